@@ -12,6 +12,9 @@ if [ -d "$build" ] && [ "$(cat "$stamp" 2>/dev/null)" != "$current" ]; then
   find "$build" -maxdepth 4 -type d -name '*_autogen' -prune -exec rm -rf {} +
 fi
 # Configure every time: it is quick, and it picks up folders and .cmake pieces added since.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+# ccache, where installed, makes fresh build folders (worktrees, CI reruns) cheap.
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" > /dev/null
 cmake --build "$build" -- -j"$(nproc)"
 echo "$current" > "$stamp"

@@ -18,3 +18,10 @@ bool isEnglish();
 }  // namespace Messages
 
 inline QString msg(int n) { return Messages::text(n); }
+
+// A text of this program's own beside the table (captions and messages added since):
+// its Russian or English form by the language in force when it is shown.
+inline QString ruEn(const QString &russian, const QString &english)
+{
+    return Messages::isEnglish() ? english : russian;
+}

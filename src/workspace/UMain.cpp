@@ -188,6 +188,13 @@ TFMain::TFMain(TDM &dm, QWidget *parent) : QMainWindow(parent), dm_(dm)
     setCentralWidget(buildWorkArea());
     connectOwnActions();
     connectExchange();
+    connectTransfers();
+    connectQuery();
+    connectViews();
+    connectPrinting();
+    connectExternal();
+    connectReports();
+    connectLanguage();
 
     // The exchange log of the device commands: present, never shown.
     logSent_ = new QPlainTextEdit(this);

@@ -152,6 +152,28 @@ private:
     void applyDetailColumns(int conType);
 
     void connectExchange();
+
+    // ---- transfers, meter dialogs, insert and delete (UMainTransfers.cpp) ----
+    void connectTransfers();
+
+    // ---- archive queries (UMainQuery.cpp) ----
+    void connectQuery();
+
+    // ---- load-profile chart and vector diagram (UMainViews.cpp) ----
+    void connectViews();
+
+    // ---- grid printing and save-as (UMainPrinting.cpp) ----
+    void connectPrinting();
+
+    // ---- external tables (UMainExternal.cpp) ----
+    void connectExternal();
+
+    // ---- reports (UMainReports.cpp) ----
+    void connectReports();
+
+    // ---- language, help and about (UMainLanguage.cpp) ----
+    void connectLanguage();
+
     void AsynComAscii1BeginFrame();
     void AsynComAscii1EndFrame();
     void AsynComAscii1SetError(TTransError Error);

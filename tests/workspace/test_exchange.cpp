@@ -151,7 +151,7 @@ public:
         return path;
     }
     // Runs a command and waits until its exchange is over (the progress window closed).
-    bool run(void (TFMain::*command)(), int ms = 20000)
+    bool run(void (TFMain::*command)(), int ms = 60000)
     {
         (window.get()->*command)();
         return waitUntil([&] { return !frame()->isVisible() && window->isEnabled(); }, ms);

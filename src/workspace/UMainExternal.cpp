@@ -1,0 +1,6 @@
+// TFMain's commands for export and import of external tables.
+#include "UMain.h"
+
+void TFMain::connectExternal()
+{
+}

@@ -1,0 +1,6 @@
+// TFMain's commands for the language switch, help and about.
+#include "UMain.h"
+
+void TFMain::connectLanguage()
+{
+}

@@ -1,0 +1,6 @@
+// TFMain's commands for report generation.
+#include "UMain.h"
+
+void TFMain::connectReports()
+{
+}
