@@ -64,6 +64,7 @@ void TDBGrid::setGridModel(GridModel *model)
     gridModel_ = model;
     QTableView::setModel(model);
     connect(model, &DataViewModel::cursorMoved, this, &TDBGrid::followCursor);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TDBGrid::noteSelectionChange);
     connect(model, &QAbstractItemModel::modelReset, this, [this] { selectCursorRow(); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { applyColumns(); });
     applyColumns();
@@ -137,6 +138,7 @@ bool TDBGrid::selectAllRows()
     if (!multiSelect_ || !hasRows())
         return false;
     selectAll();
+    markedAll_ = true;   // after selectAll: its selection change clears the flag
     return true;
 }
 
@@ -146,6 +148,7 @@ void TDBGrid::clearRowSelection()
         return;
     selectionModel()->clearSelection();
     selectCursorRow();
+    markedAll_ = markedByUser_ = false;
 }
 
 QList<int> TDBGrid::selectedViewRows() const
@@ -158,6 +161,37 @@ QList<int> TDBGrid::selectedViewRows() const
     if (rows.isEmpty() && gridModel_ && gridModel_->cursorRow() >= 0)
         rows.append(gridModel_->cursorRow());
     return rows;
+}
+
+RowMarks TDBGrid::rowMarks() const
+{
+    RowMarks marks;
+    if (!selectionModel() || !hasRows())
+        return marks;
+    if (markedAll_) {
+        marks.kind = RowMarks::All;
+        return marks;
+    }
+    QList<int> rows;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        rows.append(i.row());
+    // One row highlighted by a plain click or by moving the cursor is not a mark.
+    if (rows.isEmpty() || (rows.size() == 1 && !markedByUser_))
+        return marks;
+    std::sort(rows.begin(), rows.end());
+    marks.kind = RowMarks::Rows;
+    marks.rows = rows;
+    return marks;
+}
+
+void TDBGrid::noteSelectionChange()
+{
+    if (syncing_) {
+        markedAll_ = markedByUser_ = false;
+        return;
+    }
+    markedAll_ = false;
+    markedByUser_ = QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
 }
 
 void TDBGrid::applyColumns()

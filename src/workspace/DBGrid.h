@@ -10,6 +10,17 @@
 class GridModel;
 class DataView;
 
+// What the user marked in a grid, as the commands that act on "the marked rows" read it.
+struct RowMarks {
+    enum Kind {
+        None,   // nothing marked: the cursor row alone is highlighted, it is not a mark
+        Rows,   // the rows the user marked (Ctrl/Shift or several rows), sorted
+        All     // select-all: every row of the view, loaded or not
+    };
+    Kind kind = None;
+    QList<int> rows;   // view rows, for Rows
+};
+
 class TDBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -41,6 +52,8 @@ public:
     void clearRowSelection();
     // The view rows later commands act on: the selected rows, or the focused one.
     QList<int> selectedViewRows() const;
+    // The marked rows: explicit marks, select-all, or nothing.
+    RowMarks rowMarks() const;
 
     // Applies the specs' hidden flags and gives each column a width from its title.
     void applyColumns();
@@ -73,6 +86,7 @@ protected:
 
 private:
     void followCursor(int row);
+    void noteSelectionChange();
     void selectCursorRow();
     void startRowDrag();
     bool acceptsDrag(const QDropEvent *event) const;
@@ -84,6 +98,8 @@ private:
     bool dragSource_ = false;
     QList<const QObject *> dropSources_;
     bool syncing_ = false;
+    bool markedAll_ = false;      // select-all, until the selection changes again
+    bool markedByUser_ = false;   // the selection was made with Ctrl or Shift
     bool dragArmed_ = false;
     bool deferredPress_ = false;
     QPoint pressPos_;

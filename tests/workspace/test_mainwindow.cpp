@@ -8,6 +8,7 @@
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
 #include "TDM.h"
+#include <QTest>
 #include "TestEnvironment.h"
 #include "UMain.h"
 
@@ -288,13 +289,37 @@ TEST_F(MainWindowTest, NavigatorMovesClearTheSelectionAndSelectAllSelectsEveryRo
     window->enterGrid(types);
     window->action(QStringLiteral("ASelectTableAll"))->trigger();
     EXPECT_EQ(types->selectedViewRows().size(), dm->ADOTip.recordCount());
+    EXPECT_EQ(types->rowMarks().kind, RowMarks::All);
     window->action(QStringLiteral("DataSetNext1"))->trigger();
     EXPECT_EQ(types->selectedViewRows(), QList<int>{1});
+    EXPECT_EQ(types->rowMarks().kind, RowMarks::None);   // the cursor row is no mark
 
     // The detail grids select one row only.
     EXPECT_FALSE(window->upperDetailGrid()->multiSelect());
     EXPECT_FALSE(window->lowerDetailGrid()->multiSelect());
     EXPECT_FALSE(window->upperDetailGrid()->selectAllRows());
+}
+
+TEST_F(MainWindowTest, RowsMarkedWithCtrlOrShiftAreMarksAndAPlainClickIsNot)
+{
+    start();
+    TDBGrid *types = grid("DBGridTtip");
+    ASSERT_GE(dm->ADOTip.recordCount(), 4);
+    const auto click = [&](int row, Qt::KeyboardModifiers mods) {
+        const QRect cell = types->visualRect(types->model()->index(row, 1));
+        QTest::mouseClick(types->viewport(), Qt::LeftButton, mods, cell.center());
+    };
+    click(1, Qt::NoModifier);
+    EXPECT_EQ(types->rowMarks().kind, RowMarks::None);
+    click(3, Qt::ControlModifier);
+    EXPECT_EQ(types->rowMarks().kind, RowMarks::Rows);
+    EXPECT_EQ(types->rowMarks().rows, QList<int>({1, 3}));
+    click(2, Qt::NoModifier);
+    EXPECT_EQ(types->rowMarks().kind, RowMarks::None);
+    click(2, Qt::ControlModifier);   // Ctrl-click on the only highlighted row unmarks it
+    click(0, Qt::ControlModifier);
+    EXPECT_EQ(types->rowMarks().rows, QList<int>({0}));
+    EXPECT_EQ(types->rowMarks().kind, RowMarks::Rows);
 }
 
 // ------------------------------------------------------------------ current grid and detail panel
