@@ -1,7 +1,7 @@
 #include "XlsWriter.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "FileReplacement.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -687,24 +686,10 @@ bool XlsWriter::save(const QString &path)
 {
     if (!d->error.isEmpty()) return false;
     if (d->sheets.empty()) beginTable(QStringLiteral("Sheet1"));
-    // Into a temporary file beside the target, which then takes the target's place.
-    const QFileInfo target(path);
-    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!temporary.open()) return d->fail(temporary.errorString());
-    temporary.close();
-    if (!d->writeFile(temporary.fileName())) return false;
-    // Readable as a file saved by the user would be, or as the file it replaces.
-    const QFile::Permissions permissions =
-        target.exists() ? QFile::permissions(target.absoluteFilePath())
-                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                              QFile::ReadGroup | QFile::ReadOther;
-    QFile::setPermissions(temporary.fileName(), permissions);
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporary.fileName()).toStdString()),
-                            std::filesystem::path(QFile::encodeName(target.absoluteFilePath()).toStdString()), ec);
-    if (ec) return d->fail(QString::fromStdString(ec.message()));
-    temporary.setAutoRemove(false);   // it is the target now
-    return true;
+    FileReplacement out(path);
+    if (!out.isReady()) return d->fail(out.errorString());
+    if (!d->writeFile(out.temporaryPath())) return false;
+    return out.commit() || d->fail(out.errorString());
 }
 
 QString XlsWriter::errorString() const { return d->error; }
