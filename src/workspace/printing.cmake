@@ -1,0 +1,8 @@
+# Grid printing, the print preview and save-as: the file writers are core, the rest ui.
+set(here ${CMAKE_CURRENT_LIST_DIR})
+target_sources(rt519core PRIVATE
+  ${here}/SavePath.h ${here}/SavePath.cpp
+)
+target_sources(rt519ui PRIVATE
+  ${here}/PrintPreview.h ${here}/PrintPreview.cpp
+)
