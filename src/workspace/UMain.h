@@ -32,6 +32,7 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -164,6 +165,16 @@ private:
 
     // ---- grid printing and save-as (UMainPrinting.cpp) ----
     void connectPrinting();
+    QPrinter &gridPrinter();
+    std::shared_ptr<QPrinter> printer_;   // one printer for preview and print, made when first needed
+public:
+    // The commands behind APrintView, APrint and ASaveTableAS, on the current grid.
+    void previewCurrentGrid();
+    void printCurrentGrid();
+    void saveCurrentGrid();
+    // The line printed over a grid, by the data it shows; empty for none.
+    QString printTitle(const TDBGrid *grid) const;
+private:
 
     // ---- external tables (UMainExternal.cpp) ----
     void connectExternal();
