@@ -67,7 +67,9 @@ void GridRowSource::readRow(qint64 row, QList<TableCell> &cells)
         // A number keeps the value the grid shows (its format's rounding), as a number.
         if (isNumber(raw) && !(spec && !spec->codes.isEmpty())) {
             bool ok = false;
-            const double shown = QString(cell.text).replace(decimalPoint_, QLatin1Char('.')).toDouble(&ok);
+            const double shown = decimalPoint_ == QLatin1Char('.')
+                                     ? QStringView(cell.text).toDouble(&ok)
+                                     : QString(cell.text).replace(decimalPoint_, QLatin1Char('.')).toDouble(&ok);
             cell.number = ok ? shown : raw.toDouble();
         }
     }

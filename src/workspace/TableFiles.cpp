@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QVariant>
 
+#include <algorithm>
 #include <memory>
 
 namespace TableFiles {
@@ -37,64 +38,57 @@ QStringList titlesOf(const RowSource &source)
 }
 
 // Tab-separated: a tab or a line break inside a cell would start another cell or row.
-class PlainText final : public TextLayout {
+void tabField(QByteArray &out, qsizetype index, const QString &text)
+{
+    if (index) out += '\t';
+    const qsizetype start = out.size();
+    out += text.toUtf8();
+    for (qsizetype i = start; i < out.size(); ++i)
+        if (out[i] == '\t' || out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+}
+
+// RFC 4180: quoted when it holds a comma, a quote or a line break; quotes doubled.
+void csvField(QByteArray &out, qsizetype index, const QString &text)
+{
+    if (index) out += ',';
+    const QByteArray bytes = text.toUtf8();
+    const bool quote = std::any_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    if (!quote) {
+        out += bytes;
+        return;
+    }
+    out += '"';
+    for (char c : bytes) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// UTF-8 with BOM, a title row, then one CR LF line per row.
+class Delimited final : public TextLayout {
 public:
+    using Field = void (*)(QByteArray &out, qsizetype index, const QString &text);
+    explicit Delimited(Field field) : field_(field) {}
+
     void head(QByteArray &out, const RowSource &source, const QString &) override
     {
         out += kUtf8Bom;
-        line(out, titlesOf(source));
+        const QStringList titles = titlesOf(source);
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            field_(out, i, titles[i]);
+        out += "\r\n";
     }
     void row(QByteArray &out, const QList<TableCell> &cells) override
     {
-        QStringList texts;
-        for (const TableCell &c : cells) texts << c.text;
-        line(out, texts);
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            field_(out, i, cells[i].text);
+        out += "\r\n";
     }
 
 private:
-    static void line(QByteArray &out, const QStringList &texts)
-    {
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            if (i) out += '\t';
-            QString text = texts[i];
-            for (QChar &ch : text)
-                if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) ch = QLatin1Char(' ');
-            out += text.toUtf8();
-        }
-        out += "\r\n";
-    }
-};
-
-class Csv final : public TextLayout {
-public:
-    void head(QByteArray &out, const RowSource &source, const QString &) override
-    {
-        out += kUtf8Bom;
-        line(out, titlesOf(source));
-    }
-    void row(QByteArray &out, const QList<TableCell> &cells) override
-    {
-        QStringList texts;
-        for (const TableCell &c : cells) texts << c.text;
-        line(out, texts);
-    }
-
-private:
-    static void line(QByteArray &out, const QStringList &texts)
-    {
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            if (i) out += ',';
-            const QByteArray field = texts[i].toUtf8();
-            if (field.contains(',') || field.contains('"') || field.contains('\r') || field.contains('\n')) {
-                out += '"';
-                out += QByteArray(field).replace("\"", "\"\"");
-                out += '"';
-            } else {
-                out += field;
-            }
-        }
-        out += "\r\n";
-    }
+    Field field_;
 };
 
 QByteArray htmlEscaped(const QString &text)
@@ -197,8 +191,8 @@ private:
 std::unique_ptr<TextLayout> textLayout(Kind kind)
 {
     switch (kind) {
-    case Kind::Text: return std::make_unique<PlainText>();
-    case Kind::Csv: return std::make_unique<Csv>();
+    case Kind::Text: return std::make_unique<Delimited>(tabField);
+    case Kind::Csv: return std::make_unique<Delimited>(csvField);
     case Kind::Html: return std::make_unique<Html>();
     case Kind::Rtf: return std::make_unique<Rtf>();
     case Kind::Excel: break;
