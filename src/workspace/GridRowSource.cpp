@@ -6,25 +6,6 @@
 #include <QHeaderView>
 #include <QLocale>
 
-namespace {
-
-bool isNumber(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-}  // namespace
-
 GridRowSource::GridRowSource(const TDBGrid &grid) : model_(grid.model()), gridModel_(grid.gridModel())
 {
     const QString point = QLocale().decimalPoint();
@@ -64,8 +45,9 @@ void GridRowSource::readRow(qint64 row, QList<TableCell> &cells)
         TableCell &cell = cells[i];
         cell.text = gridModel_ ? columnText(spec ? *spec : plain, raw) : model_->data(index, Qt::DisplayRole).toString();
         cell.number.reset();
-        // A number keeps the value the grid shows (its format's rounding), as a number.
-        if (isNumber(raw) && !(spec && !spec->codes.isEmpty())) {
+        // A number (shown to the right) keeps the value the grid shows, with its format's
+        // rounding, as a number.
+        if (gridModel_ && columnAlignment(spec ? *spec : plain, raw).testFlag(Qt::AlignRight)) {
             bool ok = false;
             const double shown = decimalPoint_ == QLatin1Char('.')
                                      ? QStringView(cell.text).toDouble(&ok)

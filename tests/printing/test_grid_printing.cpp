@@ -11,6 +11,7 @@
 #include "TDM.h"
 #include "TestEnvironment.h"
 #include "UMain.h"
+#include "XlsReadBack.h"
 
 #include <QAction>
 #include <QApplication>
@@ -218,4 +219,27 @@ TEST_F(GridPrintingTest, ANameChangedByTheRuleAsksBeforeReplacingAndAFailureIsSh
     EXPECT_EQ(prompts.shown().first().icon, PromptIcon::Error);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old"));
+}
+
+TEST_F(GridPrintingTest, AnExcelFileOfAGridHasItsNumbersAsNumbersAndItsCodesAsTexts)
+{
+    TDBGrid *types = grid("DBGridTtip");
+    window->enterGrid(types);
+    prompts.answerFile(work.file(QStringLiteral("types.xls")), 4);
+    trigger("ASaveTableAS");
+    XlsReadBack xls(work.file(QStringLiteral("types.xls")));
+    ASSERT_TRUE(xls.isOpen());
+    GridRowSource rows(*types);
+    QList<TableCell> cells;
+    rows.readRow(0, cells);
+    for (int c = 0; c < rows.columnCount(); ++c) {
+        const QVariant read = xls.cell(0, 1, c);
+        if (cells[c].number) EXPECT_EQ(read, *cells[c].number) << c;
+        else if (!cells[c].text.isEmpty()) EXPECT_EQ(read, cells[c].text) << c;
+        EXPECT_EQ(xls.cell(0, 0, c), rows.title(c));
+    }
+    const int phaseMode = rows.columnCount() - 2;   // "Сх. включения", through its code list
+    EXPECT_EQ(rows.title(phaseMode), QStringLiteral("Сх. включения"));
+    EXPECT_EQ(xls.cell(0, 1, phaseMode).typeId(), QMetaType::QString);
+    EXPECT_TRUE(cells[3].number) << "the meter constant is a number";
 }
