@@ -32,7 +32,6 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
-class QPrinter;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -165,8 +164,8 @@ private:
 
     // ---- grid printing and save-as (UMainPrinting.cpp) ----
     void connectPrinting();
+    std::shared_ptr<class QPrinter> printer_;   // one printer for preview and print, made when first needed
     QPrinter &gridPrinter();
-    std::shared_ptr<QPrinter> printer_;   // one printer for preview and print, made when first needed
 public:
     // The commands behind APrintView, APrint and ASaveTableAS, on the current grid.
     void previewCurrentGrid();
