@@ -67,6 +67,26 @@ QString externalRowText(int row)
     return ruEn(QStringLiteral("Внешние данные, строка %1."), QStringLiteral("External data, row %1.")).arg(row);
 }
 
+// A copy reads the buffer's slices and writes the archive's through the page cache; a
+// larger cache while it runs saves most reads of the file.
+class LargerPageCache {
+public:
+    explicit LargerPageCache(Connection &db) : db_(db)
+    {
+        QString error;
+        if (auto current = db.prepare(QStringLiteral("PRAGMA cache_size"), &error); current && current->executeStep())
+            previous_ = current->getColumn(0).getInt64();
+        db.exec(QStringLiteral("PRAGMA cache_size = -65536"), nullptr);
+    }
+    ~LargerPageCache() { db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(previous_), nullptr); }
+    LargerPageCache(const LargerPageCache &) = delete;
+    LargerPageCache &operator=(const LargerPageCache &) = delete;
+
+private:
+    Connection &db_;
+    qint64 previous_ = -2000;
+};
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
@@ -202,6 +222,7 @@ TransferOutcome Transfers::copyBufferMeters(const QList<qint64> &bufferKeys)
     QList<BufferMeter> meters;
     if (!readBufferMeters(bufferKeys, &meters) || !checkBufferMeters(meters))
         return TransferOutcome::Stopped;
+    const LargerPageCache cache(dm_.connection());
     TransferOutcome outcome = TransferOutcome::Done;
     for (const BufferMeter &m : meters) {
         if (stopWanted_) {

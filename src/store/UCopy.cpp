@@ -79,8 +79,8 @@ void TFCopy::setCounts(const CopyCounts &counts)
 
 void TFCopy::finish()
 {
-    showCounts();
     running_ = false;
+    showCounts();
     close();
 }
 
