@@ -1,10 +1,34 @@
 #pragma once
-// What the meter-type and meter dialogs share: the key filter of their number fields
-// and the normalising of a number field's text.
+// What the meter-type and meter dialogs share: their frame of labelled fields with
+// OK and "Отмена", the key filter of their number fields and the normalising of a
+// number field's text.
+#include <QDialog>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
+
+class RecordDialog : public QDialog {
+public:
+    QPushButton *BOk;       // "OK", the default button; runs accept()
+    QPushButton *BCancel;   // "Отмена"
+
+protected:
+    RecordDialog(const char *name, QWidget *parent);
+    QLineEdit *addEdit(const char *name, int maxLength);
+    // Puts the fields under each other, each with a label, and the buttons below.
+    void layOutFields(const QList<QWidget *> &fields, int minimumWidth);
+    // The caption and the labels (in the fields' order) in the language in force.
+    void applyTexts(const QString &captionRu, const QString &captionEn, const QStringList &labelsRu,
+                    const QStringList &labelsEn);
+
+private:
+    QList<QLabel *> labels_;
+};
 
 // Lets through digits, backspace and the other control keys; with `decimal`, "." and
 // "," too, both typed as the locale's decimal separator. Other characters are dropped.

@@ -5,12 +5,7 @@
 #include "Prompts.h"
 #include "Transfers.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -21,56 +16,25 @@ enum : int { kErrorCaption = 37, kFillIn = 64, kMeterExists = 65 };
 }  // namespace
 
 TFNewIdent::TFNewIdent(DataView &lookupQuery, std::function<std::optional<qint64>()> typeKey, QWidget *parent)
-    : QDialog(parent), query_(lookupQuery), typeKey_(std::move(typeKey))
+    : RecordDialog("FNewIdent", parent), query_(lookupQuery), typeKey_(std::move(typeKey))
 {
-    setObjectName(QStringLiteral("FNewIdent"));
-    const auto edit = [this](const char *name, int maxLength) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(maxLength);
-        return e;
-    };
-    ENum = edit("ENum", 10);
-    EMaker = edit("EMaker", 16);     // what PMaker holds
-    EYear = edit("EYear", 4);
-    EAddress = edit("EAddress", 19);
+    ENum = addEdit("ENum", 10);
+    EMaker = addEdit("EMaker", 16);     // what PMaker holds
+    EYear = addEdit("EYear", 4);
+    EAddress = addEdit("EAddress", 19);
     new NumberKeys(EYear, false);
     connect(EYear, &QLineEdit::editingFinished, this, [this] { normaliseNumberField(EYear); });
-
-    auto *form = new QFormLayout;
-    for (QLineEdit *field : {ENum, EMaker, EYear, EAddress}) {
-        auto *label = new QLabel(this);
-        label->setBuddy(field);
-        labels_.append(label);
-        form->addRow(label, field);
-    }
-    BOk = new QPushButton(this);
-    BOk->setDefault(true);
-    BCancel = new QPushButton(this);
-    connect(BOk, &QPushButton::clicked, this, &TFNewIdent::accept);
-    connect(BCancel, &QPushButton::clicked, this, &TFNewIdent::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BOk);
-    buttons->addWidget(BCancel);
-    auto *outer = new QVBoxLayout(this);
-    outer->addLayout(form);
-    outer->addLayout(buttons);
+    layOutFields({ENum, EMaker, EYear, EAddress}, 320);
     applyTexts();
-    setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 }
 
 void TFNewIdent::applyTexts()
 {
-    setWindowTitle(ruEn(QStringLiteral("Новый счетчик"), QStringLiteral("New meter")));
-    const QStringList russian = {QStringLiteral("Заводской номер"), QStringLiteral("Изготовитель"),
-                                 QStringLiteral("Год выпуска"), QStringLiteral("Адресс")};
-    const QStringList english = {QStringLiteral("Serial number"), QStringLiteral("Manufacturer"),
-                                 QStringLiteral("Year of manufacture"), QStringLiteral("Address")};
-    for (int i = 0; i < labels_.size(); ++i)
-        labels_.at(i)->setText(ruEn(russian.at(i), english.at(i)));
-    BOk->setText(QStringLiteral("OK"));
-    BCancel->setText(ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")));
+    RecordDialog::applyTexts(QStringLiteral("Новый счетчик"), QStringLiteral("New meter"),
+                             {QStringLiteral("Заводской номер"), QStringLiteral("Изготовитель"),
+                              QStringLiteral("Год выпуска"), QStringLiteral("Адресс")},
+                             {QStringLiteral("Serial number"), QStringLiteral("Manufacturer"),
+                              QStringLiteral("Year of manufacture"), QStringLiteral("Address")});
 }
 
 void TFNewIdent::showEvent(QShowEvent *event)
@@ -104,7 +68,7 @@ void TFNewIdent::accept()
         showMessage(msg(kMeterExists), newRecordCaption(), PromptIcon::Warning);
         return;
     }
-    QDialog::accept();
+    RecordDialog::accept();
 }
 
 QString TFNewIdent::number() const { return trimRight(ENum->text()); }

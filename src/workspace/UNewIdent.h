@@ -2,16 +2,14 @@
 // TFNewIdent: the modal dialog for a new meter of the current type. Created once and
 // kept: its fields hold what was typed last time. OK closes it only when every field
 // is filled and the type holds no meter with that number and address.
-#include <QDialog>
+#include "DialogFields.h"
+
 #include <functional>
 #include <optional>
 
 class DataView;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
-class TFNewIdent : public QDialog {
+class TFNewIdent : public RecordDialog {
     Q_OBJECT
 public:
     // `lookupQuery` is the shared one-row lookup view (ADOQueryIdent); `typeKey` gives
@@ -22,8 +20,6 @@ public:
     QLineEdit *EMaker;
     QLineEdit *EYear;
     QLineEdit *EAddress;
-    QPushButton *BOk;
-    QPushButton *BCancel;
 
     QString number() const;    // trimmed
     QString maker() const;
@@ -41,5 +37,4 @@ private:
 
     DataView &query_;
     std::function<std::optional<qint64>()> typeKey_;
-    QList<QLabel *> labels_;
 };

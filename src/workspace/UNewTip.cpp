@@ -6,14 +6,9 @@
 #include "Transfers.h"
 
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -21,20 +16,13 @@ enum : int { kErrorCaption = 37, kTypeExists = 62, kFillIn = 64 };
 
 }  // namespace
 
-TFNewTip::TFNewTip(DataView &lookupQuery, QWidget *parent) : QDialog(parent), query_(lookupQuery)
+TFNewTip::TFNewTip(DataView &lookupQuery, QWidget *parent) : RecordDialog("FNewTip", parent), query_(lookupQuery)
 {
-    setObjectName(QStringLiteral("FNewTip"));
-    const auto edit = [this](const char *name, int maxLength) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(maxLength);
-        return e;
-    };
-    ETip = edit("ETip", 10);
-    EUnom = edit("EUnom", 6);
-    EInom = edit("EInom", 6);
-    EReduct = edit("EReduct", 7);
-    EClassT = edit("EClassT", 6);
+    ETip = addEdit("ETip", 10);
+    EUnom = addEdit("EUnom", 6);
+    EInom = addEdit("EInom", 6);
+    EReduct = addEdit("EReduct", 7);
+    EClassT = addEdit("EClassT", 6);
     new NumberKeys(EUnom, true);
     new NumberKeys(EInom, true);
     new NumberKeys(EClassT, true);
@@ -50,45 +38,20 @@ TFNewTip::TFNewTip(DataView &lookupQuery, QWidget *parent) : QDialog(parent), qu
     CBTipEnergy->setObjectName(QStringLiteral("CBTipEnergy"));
     CBTipEnergy->addItems({QStringLiteral("активная"), QStringLiteral("реактивная")});
     CBTipEnergy->setCurrentIndex(-1);
-
-    auto *form = new QFormLayout;
-    for (QWidget *field : std::initializer_list<QWidget *>{ETip, EUnom, EInom, EReduct, EClassT, CBPhaseMode, CBTipEnergy}) {
-        auto *label = new QLabel(this);
-        label->setBuddy(field);
-        labels_.append(label);
-        form->addRow(label, field);
-    }
-    BOk = new QPushButton(this);
-    BOk->setDefault(true);
-    BCancel = new QPushButton(this);
-    connect(BOk, &QPushButton::clicked, this, &TFNewTip::accept);
-    connect(BCancel, &QPushButton::clicked, this, &TFNewTip::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BOk);
-    buttons->addWidget(BCancel);
-    auto *outer = new QVBoxLayout(this);
-    outer->addLayout(form);
-    outer->addLayout(buttons);
+    layOutFields({ETip, EUnom, EInom, EReduct, EClassT, CBPhaseMode, CBTipEnergy}, 380);
     applyTexts();
-    setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
 }
 
 void TFNewTip::applyTexts()
 {
-    setWindowTitle(ruEn(QStringLiteral("Новый тип счетчика"), QStringLiteral("New meter type")));
-    const QStringList russian = {QStringLiteral("Тип счетчика"), QStringLiteral("Номинальное напряжение, В"),
-                                 QStringLiteral("Номинальный ток, А"), QStringLiteral("Постоянная счетчика, имп/кВт*ч"),
-                                 QStringLiteral("Класс точности, %"), QStringLiteral("Тип включения"),
-                                 QStringLiteral("Энергия")};
-    const QStringList english = {QStringLiteral("Meter type"), QStringLiteral("Nominal voltage, V"),
-                                 QStringLiteral("Nominal current, A"), QStringLiteral("Meter constant, imp/kW*h"),
-                                 QStringLiteral("Accuracy class, %"), QStringLiteral("Connection type"),
-                                 QStringLiteral("Energy")};
-    for (int i = 0; i < labels_.size(); ++i)
-        labels_.at(i)->setText(ruEn(russian.at(i), english.at(i)));
-    BOk->setText(QStringLiteral("OK"));
-    BCancel->setText(ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")));
+    RecordDialog::applyTexts(
+        QStringLiteral("Новый тип счетчика"), QStringLiteral("New meter type"),
+        {QStringLiteral("Тип счетчика"), QStringLiteral("Номинальное напряжение, В"), QStringLiteral("Номинальный ток, А"),
+         QStringLiteral("Постоянная счетчика, имп/кВт*ч"), QStringLiteral("Класс точности, %"),
+         QStringLiteral("Тип включения"), QStringLiteral("Энергия")},
+        {QStringLiteral("Meter type"), QStringLiteral("Nominal voltage, V"), QStringLiteral("Nominal current, A"),
+         QStringLiteral("Meter constant, imp/kW*h"), QStringLiteral("Accuracy class, %"),
+         QStringLiteral("Connection type"), QStringLiteral("Energy")});
 }
 
 QList<QLineEdit *> TFNewTip::numberFields() const
@@ -103,7 +66,7 @@ void TFNewTip::showEvent(QShowEvent *event)
         normaliseNumberField(e);
     if (QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    QDialog::showEvent(event);
+    RecordDialog::showEvent(event);
 }
 
 void TFNewTip::accept()
@@ -132,7 +95,7 @@ void TFNewTip::accept()
         showMessage(msg(kTypeExists), newRecordCaption(), PromptIcon::Warning);
         return;
     }
-    QDialog::accept();
+    RecordDialog::accept();
 }
 
 QString TFNewTip::typeName() const { return trimRight(ETip->text()); }

@@ -2,15 +2,12 @@
 // TFNewTip: the modal dialog for a new meter type. Created once and kept: its fields
 // hold what was typed last time. OK closes it only when every field is filled, the
 // numbers read as numbers and the archive holds no type of that name.
-#include <QDialog>
+#include "DialogFields.h"
 
 class DataView;
 class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
-class TFNewTip : public QDialog {
+class TFNewTip : public RecordDialog {
     Q_OBJECT
 public:
     // `lookupQuery` is the shared one-row lookup view (ADOQueryIdent).
@@ -23,8 +20,6 @@ public:
     QLineEdit *EClassT;
     QComboBox *CBPhaseMode;
     QComboBox *CBTipEnergy;
-    QPushButton *BOk;
-    QPushButton *BCancel;
 
     QString typeName() const;   // trimmed
     double unom() const;
@@ -45,5 +40,4 @@ private:
     void applyTexts();
 
     DataView &query_;
-    QList<QLabel *> labels_;
 };

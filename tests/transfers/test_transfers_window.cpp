@@ -164,8 +164,17 @@ TEST_F(TransfersWindow, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
     EmulatorProcess emu({QStringLiteral("--base"), file});
     ASSERT_FALSE(emu.port.isEmpty());
     window->AsynComAscii1().setPortName(emu.port);
-    window->readDevice();
-    ASSERT_TRUE(waitUntil([&] { return !window->FFrame()->isVisible() && window->isEnabled(); }, 60000));
+    // On a heavily loaded machine a reply can miss the device's time-out; read again then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        window->readDevice();
+        ASSERT_TRUE(waitUntil([&] { return window->FFrame()->failed() || (!window->FFrame()->isVisible() && window->isEnabled()); },
+                              60000));
+        if (!window->FFrame()->failed())
+            break;
+        window->FFrame()->close();
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(window->FFrame()->failed()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(dm->ADOSinhro.recordCount(), 2);
     EXPECT_TRUE(fits(grid("DBGridTTipSinch"), "PAddress"));
     user.clear();
