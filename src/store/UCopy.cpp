@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 
 namespace {
@@ -33,6 +34,11 @@ TFCopy::TFCopy(QWidget *anchor)
         counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         counter->setMinimumWidth(counter->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
     }
+    BStop = new QPushButton;
+    connect(BStop, &QPushButton::clicked, this, [this] {
+        stopRequested_ = true;
+        BStop->setEnabled(false);
+    });
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(16, 10, 16, 12);
     grid->setHorizontalSpacing(12);
@@ -41,6 +47,7 @@ TFCopy::TFCopy(QWidget *anchor)
     grid->addWidget(LMeters, 1, 1);
     grid->addWidget(LabelResults, 2, 0);
     grid->addWidget(LResults, 2, 1);
+    grid->addWidget(BStop, 3, 0, 1, 2, Qt::AlignHCenter);
     applyTexts();
     setFixedSize(sizeHint().expandedTo(QSize(260, 0)));
 }
@@ -51,12 +58,15 @@ void TFCopy::applyTexts()
     LabelCaption->setText(ruEn(QStringLiteral("Скопированно"), QStringLiteral("Copied")));
     LabelMeters->setText(ruEn(QStringLiteral("Счетчиков"), QStringLiteral("Meters")));
     LabelResults->setText(ruEn(QStringLiteral("Результатов"), QStringLiteral("Results")));
+    BStop->setText(ruEn(QStringLiteral("Прервать"), QStringLiteral("Stop")));
 }
 
 void TFCopy::start()
 {
     counts_ = {};
     running_ = true;
+    stopRequested_ = false;
+    BStop->setEnabled(true);
     applyTexts();
     showCounts();
     centreOnScreen();

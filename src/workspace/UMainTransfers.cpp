@@ -130,7 +130,7 @@ void TFMain::runCopy(const std::function<void(Transfers &)> &copy)
     fCopy_->start();
     Transfers transfers(dm_, [this](const CopyCounts &counts) {
         fCopy_->setCounts(counts);
-        return true;
+        return !fCopy_->stopRequested();
     });
     copy(transfers);
     fCopy_->setCounts(transfers.counts());

@@ -259,6 +259,22 @@ TEST_F(TransfersWindow, DropOfTwoMarkedBufferMetersCopiesThoseAloneWhileInputAnd
     ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 2000));   // the close came after the copy
 }
 
+TEST_F(TransfersWindow, StoppingACopyKeepsTheMeterUnderWayWholeAndCopiesNoMore)
+{
+    start();
+    const qint64 meters = count("TIdent"), results = count("TResult"), slices = count("TProfile");
+    QObject::connect(window->FCopy(), &TFCopy::countersShown, window.get(), [&] {
+        if (window->FCopy()->BStop->isEnabled())
+            window->FCopy()->BStop->click();
+    });
+    window->copyAllToArchive();
+    EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
+    EXPECT_EQ(count("TIdent"), meters + 1);
+    EXPECT_EQ(count("TResult"), results + 3);
+    EXPECT_EQ(count("TProfile"), slices + 96);
+    EXPECT_EQ(window->FCopy()->LMeters->text(), QStringLiteral("1"));
+}
+
 TEST_F(TransfersWindow, SelectAllOnTheExternalGridTakesEveryRow)
 {
     start();
