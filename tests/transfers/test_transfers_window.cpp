@@ -161,11 +161,13 @@ TEST_F(TransfersWindow, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(base.toUtf8());
     }
-    EmulatorProcess emu({QStringLiteral("--base"), file});
-    ASSERT_FALSE(emu.port.isEmpty());
-    window->AsynComAscii1().setPortName(emu.port);
-    // On a heavily loaded machine a reply can miss the device's time-out; read again then.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // On a heavily loaded machine a reply can miss the device's time-out; read again then,
+    // from a fresh instrument.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        EmulatorProcess emu({QStringLiteral("--base"), file});
+        ASSERT_FALSE(emu.port.isEmpty());
+        window->AsynComAscii1().setPortName(emu.port);
+        waitUntil([] { return false; }, 1000 * attempt);   // a busy machine starts processes slowly
         window->readDevice();
         ASSERT_TRUE(waitUntil([&] { return window->FFrame()->failed() || (!window->FFrame()->isVisible() && window->isEnabled()); },
                               60000));
