@@ -219,91 +219,107 @@ QWidget *TFSQLShape::buildTreeBox(QWidget *parent)
     return box;
 }
 
-QWidget *TFSQLShape::buildDateBox(QWidget *parent)
+// The date and error groups are alike: a tick box over a group of four modes
+// ("до"/"меньше", "после"/"больше", a range, "условие"), each with its own fields.
+struct TFSQLShape::ConditionGroup {
+    QCheckBox *toggle = nullptr;
+    QGroupBox *group = nullptr;
+    QRadioButton *modes[4] = {};
+    QWidget *fields[4] = {};    // below, above, range from, range to
+    QComboBox *extreme = nullptr;
+};
+
+struct TFSQLShape::GroupTexts {
+    const char *toggleName;
+    QString toggle;
+    const char *groupName;
+    QString title;
+    const char *modeNames[4];
+    QString modes[4];
+    const char *fieldNames[4];
+    const char *extremeName;
+    QStringList extremes;
+};
+
+TFSQLShape::ConditionGroup TFSQLShape::conditionGroup(const GroupTexts &t, QWidget *(*field)(const QString &, QWidget *),
+                                                      QWidget *parent)
+{
+    ConditionGroup g;
+    g.toggle = new QCheckBox(t.toggle, parent);
+    g.toggle->setObjectName(QLatin1String(t.toggleName));
+    g.group = new QGroupBox(t.title, parent);
+    g.group->setObjectName(QLatin1String(t.groupName));
+    for (int i = 0; i < 4; ++i) {
+        g.modes[i] = radio(QLatin1String(t.modeNames[i]), t.modes[i], g.group);
+        g.fields[i] = field(QLatin1String(t.fieldNames[i]), g.group);
+    }
+    g.extreme = keyProofCombo(t.extremes, g.group);
+    g.extreme->setObjectName(QLatin1String(t.extremeName));
+    return g;
+}
+
+QWidget *TFSQLShape::layOutConditions(const ConditionGroup &g, QWidget *parent)
 {
     auto *outer = new QWidget(parent);
     auto *layout = new QVBoxLayout(outer);
     layout->setContentsMargins(0, 0, 0, 0);
-    checkBoxData_ = new QCheckBox(QStringLiteral("По дате измерения"), outer);
-    checkBoxData_->setObjectName(QStringLiteral("CheckBoxData"));
-    layout->addWidget(checkBoxData_);
-
-    auto *group = new QGroupBox(QStringLiteral("Дата измерения"), outer);
-    group->setObjectName(QStringLiteral("GBData"));
-    dateBox_ = group;
-    auto *grid = new QGridLayout(group);
-    rbDataBefore_ = radio(QStringLiteral("RBDataBefore"), QStringLiteral("до"), group);
-    rbDataAfter_ = radio(QStringLiteral("RBDataAfter"), QStringLiteral("после"), group);
-    rbDataFromBefore_ = radio(QStringLiteral("RBDataFromBefore"), QStringLiteral("от "), group);
-    rbDataCondition_ = radio(QStringLiteral("RBDataCondition"), QStringLiteral("условие"), group);
-    dateBefore_ = datePicker(QStringLiteral("DTPBefore"), group);
-    dateAfter_ = datePicker(QStringLiteral("DTPAfter"), group);
-    dateFrom_ = datePicker(QStringLiteral("DTPFrom"), group);
-    dateTo_ = datePicker(QStringLiteral("DTPTo"), group);
-    cbDataCondition_ = keyProofCombo({QStringLiteral("Минимальное значение даты"), QStringLiteral("Максимальное значение даты")}, group);
-    cbDataCondition_->setObjectName(QStringLiteral("CBDataCondition"));
-    grid->addWidget(rbDataBefore_, 0, 0);
-    grid->addWidget(dateBefore_, 0, 1);
-    grid->addWidget(rbDataAfter_, 1, 0);
-    grid->addWidget(dateAfter_, 1, 1);
-    grid->addWidget(rbDataFromBefore_, 2, 0);
-    grid->addWidget(dateFrom_, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("до"), group), 2, 2);
-    grid->addWidget(dateTo_, 2, 3);
-    grid->addWidget(rbDataCondition_, 3, 0);
-    grid->addWidget(cbDataCondition_, 3, 1, 1, 3);
+    layout->addWidget(g.toggle);
+    auto *grid = new QGridLayout(g.group);
+    for (int row = 0; row < 4; ++row)
+        grid->addWidget(g.modes[row], row, 0);
+    grid->addWidget(g.fields[0], 0, 1);
+    grid->addWidget(g.fields[1], 1, 1);
+    grid->addWidget(g.fields[2], 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("до"), g.group), 2, 2);
+    grid->addWidget(g.fields[3], 2, 3);
+    grid->addWidget(g.extreme, 3, 1, 1, 3);
     grid->setColumnStretch(4, 1);
-    rbDataBefore_->setChecked(true);
-    layout->addWidget(group);
-
-    for (QRadioButton *b : {rbDataBefore_, rbDataAfter_, rbDataFromBefore_, rbDataCondition_})
+    g.modes[0]->setChecked(true);
+    layout->addWidget(g.group);
+    for (QRadioButton *b : g.modes)
         connect(b, &QRadioButton::toggled, this, &TFSQLShape::updateEnabling);
-    connect(checkBoxData_, &QCheckBox::toggled, this, &TFSQLShape::updateEnabling);
+    connect(g.toggle, &QCheckBox::toggled, this, &TFSQLShape::updateEnabling);
     return outer;
+}
+
+QWidget *TFSQLShape::buildDateBox(QWidget *parent)
+{
+    const GroupTexts texts{"CheckBoxData", QStringLiteral("По дате измерения"), "GBData", QStringLiteral("Дата измерения"),
+                           {"RBDataBefore", "RBDataAfter", "RBDataFromBefore", "RBDataCondition"},
+                           {QStringLiteral("до"), QStringLiteral("после"), QStringLiteral("от "), QStringLiteral("условие")},
+                           {"DTPBefore", "DTPAfter", "DTPFrom", "DTPTo"}, "CBDataCondition",
+                           {QStringLiteral("Минимальное значение даты"), QStringLiteral("Максимальное значение даты")}};
+    const ConditionGroup g = conditionGroup(texts, [](const QString &name, QWidget *p) -> QWidget * { return datePicker(name, p); }, parent);
+    checkBoxData_ = g.toggle;
+    dateBox_ = g.group;
+    std::tie(rbDataBefore_, rbDataAfter_, rbDataFromBefore_, rbDataCondition_) = std::tie(g.modes[0], g.modes[1], g.modes[2], g.modes[3]);
+    dateBefore_ = static_cast<QDateEdit *>(g.fields[0]);
+    dateAfter_ = static_cast<QDateEdit *>(g.fields[1]);
+    dateFrom_ = static_cast<QDateEdit *>(g.fields[2]);
+    dateTo_ = static_cast<QDateEdit *>(g.fields[3]);
+    cbDataCondition_ = g.extreme;
+    return layOutConditions(g, parent);
 }
 
 QWidget *TFSQLShape::buildErrorBox(QWidget *parent)
 {
-    auto *outer = new QWidget(parent);
-    auto *layout = new QVBoxLayout(outer);
-    layout->setContentsMargins(0, 0, 0, 0);
-    cbMistakeCondition_ = new QCheckBox(QStringLiteral("По значению погрешности"), outer);
-    cbMistakeCondition_->setObjectName(QStringLiteral("CBMistakeCondition"));
-    layout->addWidget(cbMistakeCondition_);
-
-    auto *group = new QGroupBox(QStringLiteral("Значения погрешности"), outer);
-    group->setObjectName(QStringLiteral("GBResult"));
-    errorBox_ = group;
-    auto *grid = new QGridLayout(group);
-    rbResultBefore_ = radio(QStringLiteral("RBResultBefore"), QStringLiteral("меньше"), group);
-    rbResultAfter_ = radio(QStringLiteral("RBResultAfter"), QStringLiteral("больше"), group);
-    rbResultFromBefore_ = radio(QStringLiteral("RBResultFromBefore"), QStringLiteral("от "), group);
-    rbResultCondition_ = radio(QStringLiteral("RBResultCondition"), QStringLiteral("условие"), group);
-    errorBelow_ = boundField(QStringLiteral("NEResultBefore"), group);
-    errorAbove_ = boundField(QStringLiteral("NEResultAfter"), group);
-    errorFrom_ = boundField(QStringLiteral("NEResultFrom"), group);
-    errorTo_ = boundField(QStringLiteral("NEResultTo"), group);
+    const GroupTexts texts{"CBMistakeCondition", QStringLiteral("По значению погрешности"), "GBResult",
+                           QStringLiteral("Значения погрешности"),
+                           {"RBResultBefore", "RBResultAfter", "RBResultFromBefore", "RBResultCondition"},
+                           {QStringLiteral("меньше"), QStringLiteral("больше"), QStringLiteral("от "), QStringLiteral("условие")},
+                           {"NEResultBefore", "NEResultAfter", "NEResultFrom", "NEResultTo"}, "CBResultCondition",
+                           {QStringLiteral("Минимальная погрешность"), QStringLiteral("Максимальная погрешность")}};
+    const ConditionGroup g = conditionGroup(texts, [](const QString &name, QWidget *p) -> QWidget * { return boundField(name, p); }, parent);
+    cbMistakeCondition_ = g.toggle;
+    errorBox_ = g.group;
+    std::tie(rbResultBefore_, rbResultAfter_, rbResultFromBefore_, rbResultCondition_) = std::tie(g.modes[0], g.modes[1], g.modes[2], g.modes[3]);
+    errorBelow_ = static_cast<QLineEdit *>(g.fields[0]);
+    errorAbove_ = static_cast<QLineEdit *>(g.fields[1]);
+    errorFrom_ = static_cast<QLineEdit *>(g.fields[2]);
+    errorTo_ = static_cast<QLineEdit *>(g.fields[3]);
     errorTo_->installEventFilter(new RaiseToLower(errorFrom_, errorTo_));
-    cbResultCondition_ = keyProofCombo({QStringLiteral("Минимальная погрешность"), QStringLiteral("Максимальная погрешность")}, group);
-    cbResultCondition_->setObjectName(QStringLiteral("CBResultCondition"));
-    grid->addWidget(rbResultBefore_, 0, 0);
-    grid->addWidget(errorBelow_, 0, 1);
-    grid->addWidget(rbResultAfter_, 1, 0);
-    grid->addWidget(errorAbove_, 1, 1);
-    grid->addWidget(rbResultFromBefore_, 2, 0);
-    grid->addWidget(errorFrom_, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("до"), group), 2, 2);
-    grid->addWidget(errorTo_, 2, 3);
-    grid->addWidget(rbResultCondition_, 3, 0);
-    grid->addWidget(cbResultCondition_, 3, 1, 1, 3);
-    grid->setColumnStretch(4, 1);
-    rbResultBefore_->setChecked(true);
-    layout->addWidget(group);
-
-    for (QRadioButton *b : {rbResultBefore_, rbResultAfter_, rbResultFromBefore_, rbResultCondition_})
-        connect(b, &QRadioButton::toggled, this, &TFSQLShape::updateEnabling);
-    connect(cbMistakeCondition_, &QCheckBox::toggled, this, &TFSQLShape::updateEnabling);
-    return outer;
+    cbResultCondition_ = g.extreme;
+    return layOutConditions(g, parent);
 }
 
 QComboBox *TFSQLShape::keyProofCombo(const QStringList &items, QWidget *parent)

@@ -62,6 +62,11 @@ private:
     QWidget *buildFieldPage();
     QWidget *buildConditionPage();
     QWidget *buildTreeBox(QWidget *parent);
+    struct ConditionGroup;
+    struct GroupTexts;
+    ConditionGroup conditionGroup(const GroupTexts &texts, QWidget *(*field)(const QString &, QWidget *),
+                                  QWidget *parent);
+    QWidget *layOutConditions(const ConditionGroup &group, QWidget *parent);
     QWidget *buildDateBox(QWidget *parent);
     QWidget *buildErrorBox(QWidget *parent);
     QComboBox *keyProofCombo(const QStringList &items, QWidget *parent);
