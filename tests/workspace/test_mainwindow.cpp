@@ -201,11 +201,11 @@ TEST_F(MainWindowTest, ActionsCarryTheirTextsAndOnlyConnectedOnesAreEnabled)
         EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(c.shortcut))) << c.name;
     }
     // Features not connected yet: present, disabled.
-    for (const char *n : {"APrint", "Action5", "APArhive", "ASelectDate", "ACopyDate",
+    for (const char *n : {"APrint", "Action5", "APArhive", "ACopyDate",
                           "AShowProfile", "AImportTable", "DataSetInsert1", "DataSetDelete1", "ATransTip"})
         EXPECT_FALSE(enabled(n)) << n;
-    // The device commands come with the window.
-    for (const char *n : {"AReadData", "AWriteBase", "ABaseDelAll", "AClearTable"})
+    // The device commands and the archive query come with the window.
+    for (const char *n : {"AReadData", "AWriteBase", "ABaseDelAll", "AClearTable", "ASelectDate"})
         EXPECT_TRUE(enabled(n)) << n;
     EXPECT_FALSE(window->action(QStringLiteral("Action3"))->isVisible());
     EXPECT_TRUE(enabled("ASelectTableAll"));
