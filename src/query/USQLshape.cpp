@@ -22,7 +22,11 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QRegularExpression>
 #include <QValidator>
+
+#include <cmath>
+#include <tuple>
 
 namespace {
 
