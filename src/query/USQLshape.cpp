@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -83,13 +84,16 @@ QRadioButton *radio(const QString &name, const QString &text, QWidget *parent)
     return button;
 }
 
-// The drop-downs change only by picking an item.
+// The drop-downs change only by picking an item; Tab still moves the focus on.
 class SwallowKeys final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *, QEvent *event) override
     {
-        return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab;
     }
 };
 

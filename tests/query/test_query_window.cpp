@@ -18,6 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
@@ -234,4 +237,36 @@ TEST_F(QueryWindowTest, BufferSelectionAsksBeforeItDropsMeasurementsThenReplaces
     useBuilder(0, selectEverything);
     EXPECT_TRUE(user.shown().isEmpty());
     EXPECT_EQ(dm->ADOSinhro.recordCount(), 24);
+}
+
+TEST_F(QueryWindowTest, DropDownsIgnoreKeysAndNumberFieldsKeepTheirRange)
+{
+    TFSQLShape shape;
+    QueryConditions c = shape.conditions();
+    c.byError = true;
+    c.errorMode = ErrorMode::Extreme;
+    shape.setConditions(c);
+    shape.show();
+    auto *extreme = shape.findChild<QComboBox *>(QStringLiteral("CBResultCondition"));
+    ASSERT_TRUE(extreme && extreme->isEnabled());
+    for (Qt::Key key : {Qt::Key_Up, Qt::Key_Home, Qt::Key_M})
+        QTest::keyClick(extreme, key);
+    EXPECT_EQ(extreme->currentIndex(), 1);
+
+    c.errorMode = ErrorMode::Between;
+    c.error1 = QStringLiteral("2,5");
+    c.error2 = QStringLiteral("1");
+    shape.setConditions(c);
+    auto *upper = shape.findChild<QLineEdit *>(QStringLiteral("NEResultTo"));
+    ASSERT_TRUE(upper);
+    // The upper bound starts from the lower one when it gains the focus.
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(upper, &focus);
+    EXPECT_EQ(upper->text(), QStringLiteral("2,5"));
+    upper->clear();
+    QTest::keyClicks(upper, QStringLiteral("1500"));
+    EXPECT_EQ(upper->text(), QStringLiteral("150"));
+    upper->clear();
+    QTest::keyClicks(upper, QStringLiteral("-7.5x"));
+    EXPECT_EQ(upper->text(), QStringLiteral("-7.5"));
 }
