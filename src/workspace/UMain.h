@@ -183,7 +183,23 @@ private:
     bool closeAfterCopy_ = false;
 
     // ---- archive queries (UMainQuery.cpp) ----
+public:
+    // ASelectDate: the builder in front of the external-data page runs an archive query
+    // into DBGridSQL; in front of any other page it puts the chosen meters into the buffer.
+    void selectFromArchive();
+    // The builder window, made on first use.
+    class TFSQLShape *FSQLShape();
+    // SQLSelectPart and SQLFromPart of the last archive query built, for the export.
+    const struct QueryHalves &SQLQuery() const;
+    // Titles, formats and code lists of the builder's fields in DBGridSQL.
+    void relabelQueryColumns();
+
+private:
     void connectQuery();
+    void runArchiveQuery(const struct BuiltQuery &query);
+    void loadBufferSelection(const struct BuiltQuery &selection);
+    class TFSQLShape *fSQLShape_ = nullptr;            // a child window
+    std::shared_ptr<struct QueryHalves> sqlQuery_;
 
     // ---- load-profile chart and vector diagram (UMainViews.cpp) ----
     void connectViews();
