@@ -1,0 +1,270 @@
+#include "ExternalTable.h"
+
+#include "FormatUnits.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace ext {
+
+bool isDbase(ExtFormat f) { return f == ExtFormat::Dbase3 || f == ExtFormat::Dbase4; }
+
+bool isParadox(ExtFormat f)
+{
+    return f == ExtFormat::Paradox3 || f == ExtFormat::Paradox4 || f == ExtFormat::Paradox5 || f == ExtFormat::Paradox7;
+}
+
+bool namesTablesInside(ExtFormat f) { return !isDbase(f) && !isParadox(f); }
+
+QString suffixOf(ExtFormat f)
+{
+    switch (f) {
+    case ExtFormat::Access: return QStringLiteral("mdb");
+    case ExtFormat::Dbase3:
+    case ExtFormat::Dbase4: return QStringLiteral("dbf");
+    case ExtFormat::Excel: return QStringLiteral("xls");
+    case ExtFormat::Sqlite: return QStringLiteral("sqlite");
+    default: return QStringLiteral("db");
+    }
+}
+
+QString declaredType(const ExtColumn &c)
+{
+    switch (c.kind) {
+    case ExtKind::Text: return c.size > 0 ? QStringLiteral("TEXT(%1)").arg(c.size) : QStringLiteral("TEXT");
+    case ExtKind::Memo: return QStringLiteral("MEMO");
+    case ExtKind::Short: return QStringLiteral("SMALLINT");
+    case ExtKind::Integer: return QStringLiteral("INTEGER");
+    case ExtKind::BigInt: return QStringLiteral("BIGINT");
+    case ExtKind::Float: return QStringLiteral("REAL");
+    case ExtKind::DateTime: return QStringLiteral("DATETIME");
+    case ExtKind::Date: return QStringLiteral("DATE");
+    case ExtKind::Time: return QStringLiteral("TIME");
+    case ExtKind::Boolean: return QStringLiteral("BOOLEAN");
+    case ExtKind::Binary: return QStringLiteral("BLOB");
+    }
+    return QStringLiteral("TEXT");
+}
+
+ExtColumn columnFromDeclared(const QString &name, const QString &declared)
+{
+    ExtColumn c;
+    c.name = name;
+    const QString t = declared.toUpper().trimmed();
+    static const QRegularExpression sized(QStringLiteral("\\(\\s*(\\d+)"));
+    if (t.startsWith(QLatin1String("SMALLINT")) || t == QLatin1String("SHORT"))
+        c.kind = ExtKind::Short;
+    else if (t.startsWith(QLatin1String("BIGINT")))
+        c.kind = ExtKind::BigInt;
+    else if (t.contains(QLatin1String("INT")))
+        c.kind = ExtKind::Integer;
+    else if (t.contains(QLatin1String("CHAR")) || t.startsWith(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB"))) {
+        c.kind = ExtKind::Text;
+        const auto m = sized.match(t);
+        c.size = m.hasMatch() ? m.captured(1).toInt() : 0;
+    } else if (t == QLatin1String("MEMO"))
+        c.kind = ExtKind::Memo;
+    else if (t.startsWith(QLatin1String("DATETIME")) || t.startsWith(QLatin1String("TIMESTAMP")))
+        c.kind = ExtKind::DateTime;
+    else if (t == QLatin1String("DATE"))
+        c.kind = ExtKind::Date;
+    else if (t == QLatin1String("TIME"))
+        c.kind = ExtKind::Time;
+    else if (t.startsWith(QLatin1String("BOOL")))
+        c.kind = ExtKind::Boolean;
+    else if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB"))
+             || t.startsWith(QLatin1String("NUMERIC")) || t.startsWith(QLatin1String("DECIMAL")))
+        c.kind = ExtKind::Float;
+    else if (t.contains(QLatin1String("BLOB")))
+        c.kind = ExtKind::Binary;
+    else
+        c.kind = ExtKind::Text;
+    return c;
+}
+
+QByteArray encode(const QString &text, const QByteArray &codec)
+{
+    QStringEncoder encoder(codec.constData());
+    if (!encoder.isValid())
+        return text.toLatin1();
+    return encoder.encode(text);
+}
+
+QString decode(const char *data, qsizetype size, const QByteArray &codec)
+{
+    QStringDecoder decoder(codec.constData());
+    if (!decoder.isValid())
+        return QString::fromLatin1(data, size);
+    return decoder.decode(QByteArrayView(data, size));
+}
+
+qint64 dayNumber(int year, int month, int day)
+{
+    static const qint64 base = QDate(1, 1, 1).toJulianDay() - 1;
+    return QDate(year, month, day).toJulianDay() - base;
+}
+
+bool parseIsoDateTime(const QString &text, int *year, int *month, int *day, int *msOfDay)
+{
+    static const QRegularExpression iso(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
+    const auto m = iso.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    *year = m.captured(1).toInt();
+    *month = m.captured(2).toInt();
+    *day = m.captured(3).toInt();
+    const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), s = m.captured(6).toInt();
+    const int ms = m.captured(7).isEmpty() ? 0 : m.captured(7).leftJustified(3, QLatin1Char('0')).toInt();
+    if (!QDate::isValid(*year, *month, *day) || h > 23 || mi > 59 || s > 59)
+        return false;
+    *msOfDay = ((h * 60 + mi) * 60 + s) * 1000 + ms;
+    return true;
+}
+
+QString isoDate(qint64 dayNo)
+{
+    static const qint64 base = QDate(1, 1, 1).toJulianDay() - 1;
+    return QDate::fromJulianDay(dayNo + base).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString isoTime(qint64 msOfDay)
+{
+    const qint64 s = msOfDay / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString isoDateTime(qint64 dayNo, qint64 msOfDay)
+{
+    return isoDate(dayNo) + QLatin1Char(' ') + isoTime(msOfDay);
+}
+
+QStringList uniqueNames(const QStringList &names, int maxBytes, const QByteArray &codec)
+{
+    auto cut = [&](const QString &name, int room) {
+        QString n = name;
+        if (room <= 0)
+            return n;
+        while (!n.isEmpty() && encode(n, codec.isEmpty() ? QByteArray("windows-1251") : codec).size() > room)
+            n.chop(1);
+        return n;
+    };
+    QStringList out;
+    QSet<QString> taken;
+    for (const QString &original : names) {
+        QString base = original.isEmpty() ? QStringLiteral("F") : original;
+        QString name = cut(base, maxBytes);
+        for (int n = 2; taken.contains(name.toLower()); ++n) {
+            const QString suffix = QStringLiteral("_%1").arg(n);
+            name = cut(base, maxBytes > 0 ? maxBytes - int(suffix.size()) : 0) + suffix;
+        }
+        taken.insert(name.toLower());
+        out.append(name);
+    }
+    return out;
+}
+
+namespace {
+
+QByteArray head(const QString &path, int size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(size);
+}
+
+quint16 le16(const QByteArray &b, int at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); }
+
+bool dbaseHeader(const QByteArray &b)
+{
+    if (b.size() < 32)
+        return false;
+    static const QSet<quint8> versions{0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x43, 0x63, 0x83, 0x8B, 0x8C, 0xCB, 0xF5, 0xFB};
+    const quint8 month = quint8(b[2]), day = quint8(b[3]);
+    const int headerLength = le16(b, 8), recordLength = le16(b, 10);
+    return versions.contains(quint8(b[0])) && month >= 1 && month <= 12 && day >= 1 && day <= 31
+           && headerLength >= 33 && recordLength >= 1;
+}
+
+bool paradoxHeader(const QByteArray &b)
+{
+    if (b.size() < 0x58)
+        return false;
+    const int headerSize = le16(b, 2);
+    const quint8 type = quint8(b[4]), blockKb = quint8(b[5]), version = quint8(b[0x39]);
+    return le16(b, 0) > 0 && headerSize > 0 && headerSize % 0x800 == 0 && (type == 0 || type == 2) && blockKb >= 1
+           && blockKb <= 32 && version >= 3 && version <= 0x0C;
+}
+
+}  // namespace
+
+bool isSqliteFile(const QString &path) { return head(path, 16) == QByteArray("SQLite format 3\0", 16); }
+
+bool hasSignature(ExtFormat f, const QString &path)
+{
+    const QByteArray b = head(path, 128);
+    switch (f) {
+    case ExtFormat::Access:
+        return b.mid(4, 15) == "Standard Jet DB" || b.mid(4, 15) == "Standard ACE DB";
+    case ExtFormat::Excel:
+        return b.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"));
+    case ExtFormat::Sqlite:
+        return isSqliteFile(path);
+    default:
+        return isDbase(f) ? dbaseHeader(b) && !paradoxHeader(b) : paradoxHeader(b);
+    }
+}
+
+bool listTables(ExtFormat f, const QString &path, QStringList *names, QString *error)
+{
+    names->clear();
+    if (f == ExtFormat::Sqlite || (f == ExtFormat::Access && isSqliteFile(path)))
+        return listSqlite(path, names, error);
+    if (f == ExtFormat::Access)
+        return listMdb(path, names, error);
+    if (f == ExtFormat::Excel)
+        return listXls(path, names, error);
+    names->append(QFileInfo(path).completeBaseName());
+    return true;
+}
+
+std::unique_ptr<TableReader> openTable(ExtFormat f, const QString &path, const QString &table, QString *error)
+{
+    if (!hasSignature(f, path) && !(f == ExtFormat::Access && isSqliteFile(path))) {
+        *error = QStringLiteral("%1 is not a file of the chosen format").arg(path);
+        return nullptr;
+    }
+    if (f == ExtFormat::Sqlite || (f == ExtFormat::Access && isSqliteFile(path)))
+        return openSqlite(path, table, error);
+    if (f == ExtFormat::Access)
+        return openMdb(path, table, error);
+    if (f == ExtFormat::Excel)
+        return openXls(path, table, error);
+    if (isDbase(f))
+        return openDbf(path, error);
+    return openParadox(path, error);
+}
+
+std::unique_ptr<TableWriter> createTable(ExtFormat f, const QString &path, const QString &table,
+                                         const QList<ExtColumn> &columns, QString *error)
+{
+    if (isDbase(f))
+        return createDbf(path, columns, error);
+    if (f == ExtFormat::Paradox5 || f == ExtFormat::Paradox7)
+        return createParadox(path, table, f == ExtFormat::Paradox7 ? 70 : 50, columns, error);
+    if (f == ExtFormat::Sqlite)
+        return createSqlite(path, table, columns, error);
+    *error = QStringLiteral("No writer for this format");
+    return nullptr;
+}
+
+}  // namespace ext

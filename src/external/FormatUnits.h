@@ -1,0 +1,26 @@
+#pragma once
+// The format units behind ext::listTables / openTable / createTable.
+#include "ExternalTable.h"
+
+namespace ext {
+
+std::unique_ptr<TableReader> openDbf(const QString &path, QString *error);
+std::unique_ptr<TableWriter> createDbf(const QString &path, const QList<ExtColumn> &columns, QString *error);
+
+std::unique_ptr<TableReader> openParadox(const QString &path, QString *error);
+// version 50 or 70
+std::unique_ptr<TableWriter> createParadox(const QString &path, const QString &table, int version, const QList<ExtColumn> &columns,
+                                           QString *error);
+
+bool listSqlite(const QString &path, QStringList *names, QString *error);
+std::unique_ptr<TableReader> openSqlite(const QString &path, const QString &table, QString *error);
+std::unique_ptr<TableWriter> createSqlite(const QString &path, const QString &table, const QList<ExtColumn> &columns,
+                                          QString *error);
+
+bool listXls(const QString &path, QStringList *names, QString *error);
+std::unique_ptr<TableReader> openXls(const QString &path, const QString &table, QString *error);
+
+bool listMdb(const QString &path, QStringList *names, QString *error);
+std::unique_ptr<TableReader> openMdb(const QString &path, const QString &table, QString *error);
+
+}  // namespace ext
