@@ -207,6 +207,25 @@ bool paradoxHeader(const QByteArray &b)
 
 }  // namespace
 
+bool validTableName(ExtFormat f, const QString &name)
+{
+    if (name.trimmed().isEmpty() || name != name.trimmed())
+        return false;
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    if (f == ExtFormat::Excel) {
+        // Both a sheet name and a defined name: a letter or "_" first, then letters,
+        // digits, "_" and "."; nothing a cell reference could be read as.
+        static const QRegularExpression defined(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_.]{0,30}$"));
+        static const QRegularExpression cell(QStringLiteral("^([A-Za-z]{1,3}\\d+|[Rr]\\d*([Cc]\\d*)?|[Cc]\\d*)$"));
+        return defined.match(name).hasMatch() && !cell.match(name).hasMatch();
+    }
+    if (f == ExtFormat::Sqlite || f == ExtFormat::Access)
+        return name.size() <= 128 && !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+    return true;
+}
+
 bool isSqliteFile(const QString &path) { return head(path, 16) == QByteArray("SQLite format 3\0", 16); }
 
 bool hasSignature(ExtFormat f, const QString &path)

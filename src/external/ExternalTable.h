@@ -101,6 +101,9 @@ QString isoTime(qint64 msOfDay);
 // Same names folded to one (letter case ignored): "A", "a" -> "A", "a_2".
 QStringList uniqueNames(const QStringList &names, int maxBytes = 0, const QByteArray &codec = {});
 
+// Whether a new table may take this name in a file of the format.
+bool validTableName(ExtFormat f, const QString &name);
+
 // Whether a file starts as the format says (a .dbf under the Paradox filter is not).
 bool hasSignature(ExtFormat f, const QString &path);
 bool isSqliteFile(const QString &path);

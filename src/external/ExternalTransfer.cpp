@@ -340,8 +340,12 @@ TransferResult importTable(Connection &connection, DataView &grid, ExtFormat for
     }
     if (!reader->error().isEmpty())
         return failed(reader->error());
-    if (total >= 0 && read != total)
-        return failed(QStringLiteral("the file says %1 rows, %2 were read").arg(total).arg(read));
+    if (total >= 0 && read != total) {
+        TransferResult r = failed(QStringLiteral("the file says %1 rows, %2 were read").arg(total).arg(read));
+        r.rows = read;
+        r.expected = total;
+        return r;
+    }
     if (!staging.commit(&error))
         return failed(error);
 

@@ -24,6 +24,7 @@ struct TransferResult {
     TransferOutcome outcome = TransferOutcome::Failed;
     QString error;          // for logs and tests; the user sees the fixed messages
     qint64 rows = 0;
+    qint64 expected = -1;   // rows the file said it holds, when fewer were read
     bool ok() const { return outcome == TransferOutcome::Done; }
 };
 

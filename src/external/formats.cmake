@@ -11,3 +11,9 @@ target_sources(rt519core PRIVATE
   ${here}/ExternalTransfer.h ${here}/ExternalTransfer.cpp
 )
 target_link_libraries(rt519core PUBLIC PkgConfig::RT519_FORMATS)
+
+# The table picker and the export/import flows with their dialogs.
+target_sources(rt519ui PRIVATE
+  ${here}/UOpenTable.h ${here}/UOpenTable.cpp
+  ${here}/xtabExport.h ${here}/xtabExport.cpp
+)
