@@ -5,7 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QtEndian>
 #include <cmath>
 #include <cstdio>
 #include <shapefil.h>
@@ -50,8 +50,12 @@ thread_local QByteArray exactPath;
 SAFile exactOpen(const char *name, const char *access)
 {
     const QByteArray n = QByteArray(name).toLower();
-    if (n.endsWith(".dbf"))
-        return reinterpret_cast<SAFile>(fopen(exactPath.constData(), access));
+    if (n.endsWith(".dbf")) {
+        FILE *f = fopen(exactPath.constData(), access);
+        if (f)
+            setvbuf(f, nullptr, _IOFBF, 1 << 16);
+        return reinterpret_cast<SAFile>(f);
+    }
     if (n.endsWith(".cpg") && QByteArray(access).startsWith('r'))
         return reinterpret_cast<SAFile>(fopen(name, access));
     return nullptr;
@@ -105,10 +109,16 @@ QByteArray codecOf(DBFHandle dbf)
     return "windows-1251";
 }
 
+// "YYYY-MM-DD HH:MM:SS"
 bool looksLikeDateTime(const QByteArray &raw)
 {
-    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
-    return iso.match(QString::fromLatin1(raw)).hasMatch();
+    static const char pattern[] = "9999-99-99 99:99:99";
+    if (raw.size() != 19)
+        return false;
+    for (int i = 0; i < 19; ++i)
+        if (pattern[i] == '9' ? !isdigit(uchar(raw[i])) : raw[i] != pattern[i])
+            return false;
+    return true;
 }
 
 class DbfReader final : public TableReader {
@@ -158,11 +168,6 @@ public:
         }
         if (sum != recordLength)
             return fail(QStringLiteral("field widths do not add up to the record length"));
-        // The header counts deleted records too.
-        int deleted = 0;
-        for (int r = 0; r < records_; ++r)
-            deleted += DBFIsRecordDeleted(dbf_, r) ? 1 : 0;
-        expected_ = records_ - deleted;
         // A 19-character text column holding nothing but date-times is how our own
         // export keeps the time; give it back as a date-time.
         for (int i = 0; i < columns_.size(); ++i)
@@ -175,8 +180,10 @@ public:
     {
         while (record_ < records_) {
             const int r = record_++;
-            if (DBFIsRecordDeleted(dbf_, r))
+            if (DBFIsRecordDeleted(dbf_, r)) {
+                ++skipped_;   // the header counts deleted records too
                 continue;
+            }
             row.resize(columns_.size());
             for (int i = 0; i < columns_.size(); ++i)
                 row[i] = value(r, i);
@@ -251,19 +258,28 @@ private:
     int record_ = 0;
 };
 
+// shapelib lays out the header; the records are then written here in large blocks
+// (the library writes one record per system call and reports no failed write).
 class DbfWriter final : public TableWriter {
 public:
-    DbfWriter(DBFHandle dbf, QString path) : dbf_(dbf), path_(std::move(path)) {}
+    explicit DbfWriter(QString path) : file_(path) {}
     ~DbfWriter() override
     {
-        if (dbf_) {
-            DBFClose(dbf_);
-            QFile::remove(path_);
+        if (file_.isOpen() || !finished_) {
+            file_.close();
+            file_.remove();
         }
     }
 
     bool define(const QList<ExtColumn> &columns)
     {
+        ioFailed = false;
+        exactPath = QFile::encodeName(file_.fileName());
+        SAHooks hooks = checkedHooks();
+        // LDID 201: the CP1251 code page mark in the header.
+        DBFHandle dbf = DBFCreateLL(exactPath.constData(), "LDID/201", &hooks);
+        if (!dbf)
+            return fail(QStringLiteral("cannot create %1").arg(file_.fileName()));
         QStringList names;
         for (const ExtColumn &c : columns)
             names.append(c.name);
@@ -282,58 +298,88 @@ public:
             case ExtKind::Boolean: type = 'L'; f.width = 1; break;
             case ExtKind::DateTime: f.width = 19; break;
             case ExtKind::Time: f.width = 8; break;
-            case ExtKind::Binary: return fail(QStringLiteral("column %1 holds binary data").arg(columns[i].name));
+            case ExtKind::Binary:
+                DBFClose(dbf);
+                return fail(QStringLiteral("column %1 holds binary data").arg(columns[i].name));
             default: f.width = std::clamp(columns[i].size > 0 ? columns[i].size : 254, 1, 254);
             }
+            f.type = type;
             const QByteArray name = encode(names[i], codec_);
-            if (DBFAddNativeFieldType(dbf_, name.constData(), type, f.width, f.decimals) < 0)
+            if (DBFAddNativeFieldType(dbf, name.constData(), type, f.width, f.decimals) < 0) {
+                DBFClose(dbf);
                 return fail(QStringLiteral("cannot add field %1").arg(names[i]));
+            }
+            recordLength_ += f.width;
             fields_.append(f);
         }
-        return true;
+        DBFClose(dbf);
+        if (ioFailed)
+            return fail(QStringLiteral("cannot write the header"));
+        if (!file_.open(QIODevice::ReadWrite))
+            return fail(file_.errorString());
+        const QByteArray h = file_.read(12);
+        if (h.size() != 12 || (quint8(h[10]) | quint8(h[11]) << 8) != recordLength_)
+            return fail(QStringLiteral("unexpected header"));
+        headerLength_ = quint8(h[8]) | quint8(h[9]) << 8;
+        // The library ends the header with an end-of-file mark; records go after the header.
+        return file_.seek(headerLength_) || fail(file_.errorString());
     }
 
     bool write(const ExtRow &row) override
     {
+        buffer_.append(' ');   // not deleted
         for (int i = 0; i < fields_.size(); ++i) {
             const QVariant &v = i < row.size() ? row[i] : QVariant();
-            bool ok = true;
-            if (v.isNull()) {
-                ok = DBFWriteNULLAttribute(dbf_, record_, i) != 0;
-            } else {
-                const QByteArray text = fieldText(fields_[i], v);
-                if (text.isNull())
-                    return fail(error_);
-                ok = DBFWriteAttributeDirectly(dbf_, record_, i, const_cast<char *>(text.constData())) != 0;
-            }
-            if (!ok || ioFailed)
-                return fail(QStringLiteral("cannot write record %1").arg(record_ + 1));
+            if (!appendField(fields_[i], v))
+                return false;
         }
-        ++record_;
+        ++records_;
+        if (buffer_.size() >= (1 << 20))
+            return flush();
         return true;
     }
 
     bool finish() override
     {
-        DBFClose(dbf_);
-        dbf_ = nullptr;
-        if (ioFailed) {
-            QFile::remove(path_);
-            return fail(QStringLiteral("writing %1 failed").arg(path_));
-        }
+        buffer_.append('\x1A');
+        if (!flush())
+            return false;
+        uchar count[4];
+        qToLittleEndian<quint32>(quint32(records_), count);
+        if (!file_.seek(4) || file_.write(reinterpret_cast<const char *>(count), 4) != 4 || !file_.flush())
+            return fail(file_.errorString());
+        file_.close();
+        if (file_.error() != QFileDevice::NoError)
+            return fail(file_.errorString());
+        finished_ = true;
         return true;
     }
 
 private:
     struct Field {
         ExtKind kind = ExtKind::Text;
+        char type = 'C';
         int width = 0;
         int decimals = 0;
     };
 
-    // The field's text, padded as the format wants; a null array when it does not fit.
-    QByteArray fieldText(const Field &f, const QVariant &v)
+    bool flush()
     {
+        if (file_.write(buffer_) != buffer_.size())
+            return fail(file_.errorString());
+        buffer_.clear();
+        return true;
+    }
+
+    // The field's text, padded as the format wants; refused when it does not fit.
+    bool appendField(const Field &f, const QVariant &v)
+    {
+        if (v.isNull()) {
+            // How the library marks a missing value of each type.
+            const char mark = f.type == 'N' ? '*' : f.type == 'D' ? '0' : f.type == 'L' ? '?' : ' ';
+            buffer_.append(f.width, mark);
+            return true;
+        }
         QByteArray text;
         switch (f.kind) {
         case ExtKind::Short:
@@ -363,23 +409,27 @@ private:
         }
         if (text.size() > f.width)
             return tooWide(f, v);
-        if (f.kind == ExtKind::Short || f.kind == ExtKind::Integer || f.kind == ExtKind::BigInt || f.kind == ExtKind::Float)
-            return text.rightJustified(f.width, ' ');
-        return text.leftJustified(f.width, ' ');
+        if (f.type == 'N')
+            buffer_.append(f.width - text.size(), ' ').append(text);
+        else
+            buffer_.append(text).append(f.width - text.size(), ' ');
+        return true;
     }
 
-    QByteArray tooWide(const Field &f, const QVariant &v)
+    bool tooWide(const Field &f, const QVariant &v)
     {
-        fail(QStringLiteral("the value %1 of record %2 does not fit its field of %3 characters")
-                 .arg(v.toString()).arg(record_ + 1).arg(f.width));
-        return QByteArray();
+        return fail(QStringLiteral("the value %1 of record %2 does not fit its field of %3 characters")
+                        .arg(v.toString()).arg(records_ + 1).arg(f.width));
     }
 
-    DBFHandle dbf_;
-    QString path_;
+    QFile file_;
     QByteArray codec_ = "windows-1251";
     QList<Field> fields_;
-    int record_ = 0;
+    QByteArray buffer_;
+    int headerLength_ = 0;
+    int recordLength_ = 1;
+    qint64 records_ = 0;
+    bool finished_ = false;
 };
 
 }  // namespace
@@ -408,16 +458,7 @@ std::unique_ptr<TableWriter> createDbf(const QString &path, const QList<ExtColum
         *error = QStringLiteral("%1 exists").arg(path);
         return nullptr;
     }
-    ioFailed = false;
-    exactPath = QFile::encodeName(path);
-    SAHooks hooks = checkedHooks();
-    // LDID 201: the CP1251 code page mark in the header.
-    DBFHandle dbf = DBFCreateLL(QFile::encodeName(path).constData(), "LDID/201", &hooks);
-    if (!dbf) {
-        *error = QStringLiteral("cannot create %1").arg(path);
-        return nullptr;
-    }
-    auto writer = std::make_unique<DbfWriter>(dbf, path);
+    auto writer = std::make_unique<DbfWriter>(path);
     if (!writer->define(columns)) {
         *error = writer->error();
         return nullptr;

@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
+#include <memory>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -87,21 +89,78 @@ ExtColumn columnFromDeclared(const QString &name, const QString &declared)
     return c;
 }
 
-QByteArray encode(const QString &text, const QByteArray &codec)
+namespace {
+
+// A single-byte code page as two tables, built once from Qt's converter: the formats
+// convert millions of short texts, and a converter looked up by name for each costs
+// more than the rest of the row.
+class ByteCodec {
+public:
+    explicit ByteCodec(const QByteArray &name) : utf8_(name.isEmpty() || name == "UTF-8")
+    {
+        if (utf8_)
+            return;
+        QStringDecoder decoder(name.constData());
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            QString one = decoder.isValid() ? decoder.decode(QByteArrayView(&byte, 1)) : QString(QChar(b));
+            decoder.resetState();
+            toUnicode_[b] = one.size() == 1 ? one.at(0).unicode() : char16_t(0xFFFD);
+            if (one.size() == 1 && !fromUnicode_.contains(toUnicode_[b]))
+                fromUnicode_.insert(toUnicode_[b], uchar(b));
+        }
+    }
+
+    QString decode(const char *data, qsizetype size) const
+    {
+        if (utf8_)
+            return QString::fromUtf8(data, size);
+        QString out(size, Qt::Uninitialized);
+        QChar *p = out.data();
+        for (qsizetype i = 0; i < size; ++i)
+            p[i] = QChar(toUnicode_[uchar(data[i])]);
+        return out;
+    }
+
+    QByteArray encode(const QString &text) const
+    {
+        if (utf8_)
+            return text.toUtf8();
+        QByteArray out(text.size(), Qt::Uninitialized);
+        char *p = out.data();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            p[i] = c < 0x80 ? char(c) : char(fromUnicode_.value(c, uchar('?')));
+        }
+        return out;
+    }
+
+private:
+    bool utf8_;
+    char16_t toUnicode_[256] = {};
+    QHash<char16_t, uchar> fromUnicode_;
+};
+
+const ByteCodec &codecNamed(const QByteArray &name)
 {
-    QStringEncoder encoder(codec.constData());
-    if (!encoder.isValid())
-        return text.toLatin1();
-    return encoder.encode(text);
+    thread_local QHash<QByteArray, std::shared_ptr<ByteCodec>> cache;
+    thread_local QByteArray lastName;
+    thread_local const ByteCodec *last = nullptr;
+    if (last && name == lastName)
+        return *last;
+    auto it = cache.find(name);
+    if (it == cache.end())
+        it = cache.insert(name, std::make_shared<ByteCodec>(name));
+    lastName = name;
+    last = it->get();
+    return *last;
 }
 
-QString decode(const char *data, qsizetype size, const QByteArray &codec)
-{
-    QStringDecoder decoder(codec.constData());
-    if (!decoder.isValid())
-        return QString::fromLatin1(data, size);
-    return decoder.decode(QByteArrayView(data, size));
-}
+}  // namespace
+
+QByteArray encode(const QString &text, const QByteArray &codec) { return codecNamed(codec).encode(text); }
+
+QString decode(const char *data, qsizetype size, const QByteArray &codec) { return codecNamed(codec).decode(data, size); }
 
 qint64 dayNumber(int year, int month, int day)
 {

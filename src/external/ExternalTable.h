@@ -38,6 +38,8 @@ public:
     const QList<ExtColumn> &columns() const { return columns_; }
     // Rows the file says it holds; -1 when it does not say.
     qint64 expectedRows() const { return expected_; }
+    // Records passed over so far that the expected count includes (deleted ones).
+    qint64 skipped() const { return skipped_; }
     // The next row; false at the end or on an error (error() is then not empty).
     virtual bool next(ExtRow &row) = 0;
     QString error() const { return error_; }
@@ -50,6 +52,7 @@ protected:
     }
     QList<ExtColumn> columns_;
     qint64 expected_ = -1;
+    qint64 skipped_ = 0;
     QString error_;
 };
 

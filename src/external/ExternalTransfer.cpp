@@ -90,20 +90,15 @@ private:
     QString error_;
 };
 
-// Every row of a table just written, counted through the format's own reader.
+// A table just written, opened again through the format's reader: its header's count
+// must be the rows written (the readers check the file holds what the header says).
 bool countBack(ExtFormat format, const QString &path, const QString &table, qint64 written, QString *error)
 {
     auto reader = openTable(format, path, table, error);
     if (!reader)
         return false;
-    qint64 n = 0;
-    ExtRow row;
-    while (reader->next(row))
-        ++n;
-    if (!reader->error().isEmpty())
-        return *error = reader->error(), false;
-    if (n != written || (reader->expectedRows() >= 0 && reader->expectedRows() != written))
-        return *error = QStringLiteral("%1 rows written, %2 read back").arg(written).arg(n), false;
+    if (reader->expectedRows() != written)
+        return *error = QStringLiteral("%1 rows written, the file says %2").arg(written).arg(reader->expectedRows()), false;
     return true;
 }
 
@@ -133,14 +128,34 @@ bool existsIgnoringCase(const QString &path)
 
 QList<ExtColumn> exportColumns(sqlite3 *db, const QString &source, const QList<ColumnInfo> &columns, QString *error)
 {
+    // One pass over the rows for what the declared types leave open: the longest text
+    // of a text column without a size, the range of whole numbers, and what an
+    // expression column holds. A column whose values contradict its declared type is
+    // treated as an expression.
     QStringList parts;
-    for (int i = 0; i < columns.size(); ++i)
+    for (int i = 0; i < columns.size(); ++i) {
         parts.append(QStringLiteral("sum(typeof(c%1)='integer'), sum(typeof(c%1)='real'), sum(typeof(c%1)='text'), "
-                                    "sum(typeof(c%1)='blob'), max(CASE WHEN typeof(c%1)='text' THEN length(c%1) END), "
-                                    "min(CASE WHEN typeof(c%1)='integer' THEN c%1 END), max(CASE WHEN typeof(c%1)='integer' THEN c%1 END)")
+                                    "sum(typeof(c%1)='blob'), max(length(c%1)), min(c%1), max(c%1)")
                          .arg(i));
+    }
+    auto needs = [&](int i, int part) {
+        const ColumnInfo &c = columns[i];
+        switch (c.kind) {
+        case ColumnKind::Text: return part == 4 || part == 3;
+        case ColumnKind::Integer: return part >= 5 || part == 1 || part == 2 || part == 3;
+        case ColumnKind::Real: return part == 2 || part == 3;
+        case ColumnKind::DateTime: return part == 0 || part == 1 || part == 3;
+        default: return true;
+        }
+    };
+    QStringList wanted;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QStringList seven = parts[i].split(QStringLiteral(", "));
+        for (int p = 0; p < 7; ++p)
+            wanted.append(needs(i, p) ? seven[p] : QStringLiteral("NULL"));
+    }
     sqlite3_stmt *st = nullptr;
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(parts.join(QStringLiteral(", ")), source).toUtf8();
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(wanted.join(QStringLiteral(", ")), source).toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW) {
         *error = sqliteError(db);
         sqlite3_finalize(st);
@@ -160,10 +175,11 @@ QList<ExtColumn> exportColumns(sqlite3 *db, const QString &source, const QList<C
             c.kind = ExtKind::Binary;
         } else if (info.kind == ColumnKind::DateTime && ints == 0 && reals == 0) {
             c.kind = ExtKind::DateTime;
-        } else if (texts > 0 || (ints == 0 && reals == 0 && info.kind != ColumnKind::Integer && info.kind != ColumnKind::Real)) {
+        } else if (info.kind == ColumnKind::Text || texts > 0
+                   || (ints == 0 && reals == 0 && info.kind != ColumnKind::Integer && info.kind != ColumnKind::Real)) {
             c.kind = ExtKind::Text;
             c.size = std::max({info.textSize, longest, 1});
-        } else if (reals > 0 || (ints == 0 && info.kind == ColumnKind::Real)) {
+        } else if (reals > 0 || info.kind == ColumnKind::Real) {
             c.kind = ExtKind::Float;
         } else {
             c.kind = low >= -2147483647 && high <= 2147483647 ? ExtKind::Integer : ExtKind::BigInt;
@@ -340,10 +356,10 @@ TransferResult importTable(Connection &connection, DataView &grid, ExtFormat for
     }
     if (!reader->error().isEmpty())
         return failed(reader->error());
-    if (total >= 0 && read != total) {
+    if (total >= 0 && read + reader->skipped() != total) {
         TransferResult r = failed(QStringLiteral("the file says %1 rows, %2 were read").arg(total).arg(read));
         r.rows = read;
-        r.expected = total;
+        r.expected = total - reader->skipped();
         return r;
     }
     if (!staging.commit(&error))
