@@ -341,6 +341,8 @@ std::unique_ptr<TableWriter> createTable(ExtFormat f, const QString &path, const
         return createParadox(path, table, f == ExtFormat::Paradox7 ? 70 : 50, columns, error);
     if (f == ExtFormat::Sqlite)
         return createSqlite(path, table, columns, error);
+    if (f == ExtFormat::Excel)
+        return createXls(path, table, columns, error);
     *error = QStringLiteral("No writer for this format");
     return nullptr;
 }

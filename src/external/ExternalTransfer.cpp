@@ -210,6 +210,9 @@ TransferResult exportRows(sqlite3 *db, const QString &source, const QList<Column
             total = sqlite3_column_int64(count, 0);
         sqlite3_finalize(count);
     }
+    // A sheet holds 65,536 rows with the title row: refused before anything is written.
+    if (target.format == ExtFormat::Excel && total >= 65536)
+        return failed(QStringLiteral("%1 rows do not fit one sheet").arg(total));
     auto writer = createTable(target.format, file, target.table, out, &error);
     if (!writer)
         return failed(error);

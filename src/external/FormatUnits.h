@@ -19,6 +19,9 @@ std::unique_ptr<TableWriter> createSqlite(const QString &path, const QString &ta
 
 bool listXls(const QString &path, QStringList *names, QString *error);
 std::unique_ptr<TableReader> openXls(const QString &path, const QString &table, QString *error);
+// A new workbook holding the table as its one sheet.
+std::unique_ptr<TableWriter> createXls(const QString &path, const QString &table, const QList<ExtColumn> &columns,
+                                       QString *error);
 
 bool listMdb(const QString &path, QStringList *names, QString *error);
 std::unique_ptr<TableReader> openMdb(const QString &path, const QString &table, QString *error);

@@ -6,6 +6,7 @@
 #include "FormatUnits.h"
 
 #include <QFile>
+#include <cmath>
 #include <freexl.h>
 
 namespace ext {
@@ -125,6 +126,7 @@ private:
     {
         for (int c = 0; c < columns_.size(); ++c) {
             bool ints = false, doubles = false, texts = false, dates = false, dateTimes = false, times = false;
+            bool wholeDoubles = true;   // a number cell holding a whole number
             int longest = 0;
             for (int r = firstRow_ + 1; r <= lastRow_; ++r) {
                 FreeXL_CellValue cell;
@@ -132,7 +134,11 @@ private:
                     return fail(QStringLiteral("cannot read row %1").arg(r + 1));
                 switch (cell.type) {
                 case FREEXL_CELL_INT: ints = true; break;
-                case FREEXL_CELL_DOUBLE: doubles = true; break;
+                case FREEXL_CELL_DOUBLE:
+                    doubles = true;
+                    wholeDoubles = wholeDoubles && std::floor(cell.value.double_value) == cell.value.double_value
+                                   && std::abs(cell.value.double_value) <= 2147483647.0;
+                    break;
                 case FREEXL_CELL_DATE: dates = true; break;
                 case FREEXL_CELL_DATETIME: dateTimes = true; break;
                 case FREEXL_CELL_TIME: times = true; break;
@@ -153,9 +159,9 @@ private:
                 col.kind = dateTimes ? ExtKind::DateTime : ExtKind::Date;
             } else if (times) {
                 col.kind = ExtKind::Time;
-            } else if (doubles) {
+            } else if (doubles && !wholeDoubles) {
                 col.kind = ExtKind::Float;
-            } else if (ints) {
+            } else if (ints || doubles) {
                 col.kind = ExtKind::Integer;
             } else {
                 col.kind = ExtKind::Text;
@@ -171,7 +177,8 @@ private:
             return {};
         switch (kind) {
         case ExtKind::Integer:
-            return cell.type == FREEXL_CELL_INT ? QVariant(qint64(cell.value.int_value)) : QVariant();
+            return cell.type == FREEXL_CELL_INT ? QVariant(qint64(cell.value.int_value))
+                                                : QVariant(qint64(cell.value.double_value));
         case ExtKind::Float:
             return cell.type == FREEXL_CELL_INT ? QVariant(double(cell.value.int_value))
                                                 : QVariant(cell.value.double_value);

@@ -45,7 +45,8 @@ QList<ExternalFormatEntry> TFxtabExport::exportFormats()
             {ExtFormat::Dbase3, QStringLiteral("dBASE III (*.dbf)")},
             {ExtFormat::Dbase4, QStringLiteral("dBASE IV (*.dbf)")},
             {ExtFormat::Paradox5, QStringLiteral("Pradox 5.x (*.db)")},
-            {ExtFormat::Paradox7, QStringLiteral("Pradox 7.x (*.db)")}};
+            {ExtFormat::Paradox7, QStringLiteral("Pradox 7.x (*.db)")},
+            {ExtFormat::Excel, QStringLiteral("Microsoft Excel (*.xls)")}};
 }
 
 QList<ExternalFormatEntry> TFxtabExport::importFormats()

@@ -77,7 +77,7 @@ TEST_P(ExternalRoundTrip, ExportThenImportKeepsValuesAndKinds)
 INSTANTIATE_TEST_SUITE_P(Formats, ExternalRoundTrip,
                          ::testing::Values(RoundTrip{ExtFormat::Dbase3, "meters3.dbf"}, RoundTrip{ExtFormat::Dbase4, "meters4.DBF"},
                                            RoundTrip{ExtFormat::Paradox5, "meters5.db"}, RoundTrip{ExtFormat::Paradox7, "meters7.db"},
-                                           RoundTrip{ExtFormat::Sqlite, "meters.sqlite"}));
+                                           RoundTrip{ExtFormat::Sqlite, "meters.sqlite"}, RoundTrip{ExtFormat::Excel, "meters.xls"}));
 
 TEST_F(ExternalTest, DbaseFileReadsBackThroughShapelib)
 {
