@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kBlockKb = 4;
 constexpr int kBlockHead = 6;
+constexpr qint64 kLastDay = 3652059;   // 9999-12-31 counted from 0001-01-01 = 1
 
 thread_local QString pxError;
 
@@ -179,16 +180,24 @@ private:
         case pxfLong:
         case pxfAutoInc:
             return qint64(qint32(qFromBigEndian<quint32>(p) ^ 0x80000000u));
-        case pxfDate:
-            return isoDate(qint32(qFromBigEndian<quint32>(p) ^ 0x80000000u));
-        case pxfTime:
-            return isoTime(qint32(qFromBigEndian<quint32>(p) ^ 0x80000000u));
+        case pxfDate: {
+            const qint32 day = qint32(qFromBigEndian<quint32>(p) ^ 0x80000000u);
+            return day >= 1 && day <= kLastDay ? QVariant(isoDate(day)) : QVariant();
+        }
+        case pxfTime: {
+            const qint32 ms = qint32(qFromBigEndian<quint32>(p) ^ 0x80000000u);
+            return ms >= 0 && ms < 86400000 ? QVariant(isoTime(ms)) : QVariant();
+        }
         case pxfCurrency:
         case pxfNumber:
             return decodeNumber(p);
         case pxfTimestamp: {
-            const qint64 ms = qint64(decodeNumber(p));
-            return isoDateTime(ms / 86400000, ms % 86400000);
+            // Milliseconds from the start of day 0; anything outside years 1 to 9999 is damage.
+            const double ms = decodeNumber(p);
+            if (!(ms >= 86400000.0 && ms < (kLastDay + 1) * 86400000.0))
+                return {};
+            const qint64 whole = qint64(ms);
+            return isoDateTime(whole / 86400000, whole % 86400000);
         }
         case pxfLogical:
             return bool(p[0] & 0x7F);

@@ -4,7 +4,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(RT519_FORMATS REQUIRED IMPORTED_TARGET GLOBAL pxlib shapelib freexl libmdb libgsf-1)
 set(here ${CMAKE_CURRENT_LIST_DIR})
 target_sources(rt519core PRIVATE
-  ${here}/ExternalTable.h ${here}/ExternalTable.cpp ${here}/FormatUnits.h
+  ${here}/ExternalTable.h ${here}/ExternalTable.cpp ${here}/ExternalWriters.cpp ${here}/FormatUnits.h
   ${here}/BiffRecords.h ${here}/BiffRecords.cpp
   ${here}/DbfTable.cpp ${here}/ParadoxTable.cpp ${here}/SqliteTable.cpp
   ${here}/XlsTable.cpp ${here}/XlsExport.cpp ${here}/MdbTable.cpp
