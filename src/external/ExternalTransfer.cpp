@@ -197,7 +197,9 @@ TransferResult exportRows(sqlite3 *db, const QString &source, const QList<Column
     const QList<ExtColumn> out = exportColumns(db, source, columns, &error);
     if (out.isEmpty())
         return failed(error.isEmpty() ? QStringLiteral("no columns") : error);
-    const bool inPlace = target.format == ExtFormat::Sqlite && QFileInfo::exists(target.path);
+    // SQLite and Excel add a table to an existing file (in one transaction, or by
+    // replacing the workbook in one step once the new one has been read back).
+    const bool inPlace = (target.format == ExtFormat::Sqlite || target.format == ExtFormat::Excel) && QFileInfo::exists(target.path);
     if (!inPlace && existsIgnoringCase(target.path))
         return failed(QStringLiteral("%1 exists").arg(target.path));
     const QString file = inPlace ? target.path : temporaryPath(target.path);

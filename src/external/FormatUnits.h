@@ -19,8 +19,11 @@ std::unique_ptr<TableWriter> createSqlite(const QString &path, const QString &ta
 
 bool listXls(const QString &path, QStringList *names, QString *error);
 std::unique_ptr<TableReader> openXls(const QString &path, const QString &table, QString *error);
-// A new workbook holding the table as its one sheet.
+// A new workbook holding the table as its one sheet; for an existing BIFF8 workbook,
+// the table added as a new sheet with every other part kept (appendXls).
 std::unique_ptr<TableWriter> createXls(const QString &path, const QString &table, const QList<ExtColumn> &columns,
+                                       QString *error);
+std::unique_ptr<TableWriter> appendXls(const QString &path, const QString &table, const QList<ExtColumn> &columns,
                                        QString *error);
 
 bool listMdb(const QString &path, QStringList *names, QString *error);

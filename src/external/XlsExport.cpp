@@ -81,10 +81,8 @@ std::unique_ptr<TableWriter> createXls(const QString &path, const QString &table
             *error = QStringLiteral("column %1 holds binary data").arg(c.name);
             return nullptr;
         }
-    if (QFileInfo::exists(path)) {
-        *error = QStringLiteral("adding to an existing workbook goes through addXlsSheet");
-        return nullptr;
-    }
+    if (QFileInfo::exists(path))
+        return appendXls(path, table, columns, error);
     return std::make_unique<XlsTableWriter>(path, table, columns);
 }
 

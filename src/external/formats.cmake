@@ -7,7 +7,7 @@ target_sources(rt519core PRIVATE
   ${here}/ExternalTable.h ${here}/ExternalTable.cpp ${here}/ExternalWriters.cpp ${here}/FormatUnits.h
   ${here}/BiffRecords.h ${here}/BiffRecords.cpp
   ${here}/DbfTable.cpp ${here}/ParadoxTable.cpp ${here}/SqliteTable.cpp
-  ${here}/XlsTable.cpp ${here}/XlsExport.cpp ${here}/MdbTable.cpp
+  ${here}/XlsTable.cpp ${here}/XlsExport.cpp ${here}/XlsAppend.cpp ${here}/MdbTable.cpp
   ${here}/ExternalTransfer.h ${here}/ExternalTransfer.cpp
 )
 target_link_libraries(rt519core PUBLIC PkgConfig::RT519_FORMATS)

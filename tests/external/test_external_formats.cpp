@@ -241,3 +241,33 @@ TEST_F(ExternalTest, OwnDatabaseUnderTheAccessFilterIsReadAsSqlite)
     EXPECT_EQ(ext::importTable(connection, *grid, ExtFormat::Access, file(QStringLiteral("nothing.mdb")), QStringLiteral("x")).outcome,
               TransferOutcome::Failed);
 }
+
+TEST_F(ExternalTest, ExcelExportAddsASheetToAnExistingWorkbookKeepingTheRest)
+{
+    const QString path = file(QStringLiteral("book.xls"));
+    ASSERT_TRUE(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("First")}).ok());
+    showSource(QStringLiteral("SELECT PNumber, PWhen FROM Src WHERE PValue IS NOT NULL"));
+    const TransferResult second = ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Second")});
+    ASSERT_TRUE(second.ok()) << second.error.toStdString();
+
+    // A clash in another letter case, or too many rows for a sheet: refused, the book unchanged.
+    const QByteArray before = fileBytes(path);
+    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("FIRST")}).outcome, TransferOutcome::Failed);
+    showSource(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65536) SELECT i FROM n"));
+    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Third")}).outcome, TransferOutcome::Failed);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(folderEntries().filter(QStringLiteral("book")), QStringList{"book.xls"});
+    EXPECT_EQ(folderEntries().filter(QStringLiteral(".rt519-")), QStringList());
+
+    QStringList names;
+    QString error;
+    ASSERT_TRUE(ext::listTables(ExtFormat::Excel, path, &names, &error)) << error.toStdString();
+    EXPECT_EQ(names, (QStringList{"First", "Second", "First$", "Second$"}));
+    // Both tables read back whole, the first through freexl as before.
+    ASSERT_TRUE(ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("First")).ok());
+    EXPECT_EQ(grid->recordCount(), 4);
+    const TransferResult r = ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("Second"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(shown(rowsOf(*grid)), (QStringList{"123456789|2024-03-01 13:45:59", "Ж-2|1999-12-31 23:59:59", "N4|2000-02-29 00:00:00"}));
+    EXPECT_EQ(grid->column(1).kind, ColumnKind::DateTime);
+}
