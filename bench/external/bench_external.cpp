@@ -72,6 +72,27 @@ int main(int argc, char **argv)
         report((std::string(f.name) + " file size").c_str(), QFileInfo(path).size() / 1048576.0, "MiB");
         QFile::remove(path);
     }
+    // Excel: a sheet's worth of rows (65,535 under the title row), written and read back.
+    if (only.isEmpty() || only.startsWith(QLatin1String("Excel"))) {
+        DataView sheet(connection);
+        sheet.setSql(result.sql().replace(QLatin1String("LIMIT ?"), QLatin1String("LIMIT 65535")));
+        if (!sheet.open())
+            return 1;
+        const QString path = QDir(folder).filePath(QStringLiteral("bench.xls"));
+        QFile::remove(path);
+        timer.restart();
+        const TransferResult out = ext::exportView(connection, sheet, {ExtFormat::Excel, path, QStringLiteral("bench")});
+        if (!out.ok()) {
+            std::fprintf(stderr, "Excel export: %s\n", qPrintable(out.error));
+            return 1;
+        }
+        report("Excel export of 65,535 rows", timer.elapsed() / 1000.0, "s");
+        timer.restart();
+        if (!ext::importTable(connection, grid, ExtFormat::Excel, path, QStringLiteral("bench")).ok())
+            return 1;
+        report("Excel import of 65,535 rows", timer.elapsed() / 1000.0, "s");
+        QFile::remove(path);
+    }
     report("peak memory", rssKiB() / 1024.0, "MiB");
     return 0;
 }
