@@ -7,7 +7,7 @@ function(rt519_external_fuzzer name)
   add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp
     ${ext}/ExternalTable.cpp ${ext}/BiffRecords.cpp ${ext}/DbfTable.cpp ${ext}/ParadoxTable.cpp
     ${ext}/SqliteTable.cpp ${ext}/XlsTable.cpp ${ext}/MdbTable.cpp)
-  target_include_directories(${name} PRIVATE ${ext})
+  target_include_directories(${name} PRIVATE ${ext} ${PROJECT_SOURCE_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE Qt6::Core PkgConfig::RT519_FORMATS sqlite3)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -1,32 +1,9 @@
-// The readers take files by name, so each input is written to a file first.
-#include "ExternalTable.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "ExternalFuzz.h"
 
 // freexl 1.0.6 itself loses a few bytes inside freexl_open on some damaged files.
 extern "C" const char *__lsan_default_suppressions() { return "leak:libfreexl.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("input.") + ext::suffixOf(ExtFormat::Excel));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return 0;
-    file.write(reinterpret_cast<const char *>(data), qint64(size));
-    file.close();
-    QStringList tables;
-    QString error;
-    if (!ext::listTables(ExtFormat::Excel, path, &tables, &error))
-        return 0;
-    for (const QString &table : tables.mid(0, 4)) {
-        auto reader = ext::openTable(ExtFormat::Excel, path, table, &error);
-        if (!reader)
-            continue;
-        ExtRow row;
-        for (int n = 0; n < 10000 && reader->next(row); ++n) {
-        }
-    }
-    return 0;
+    return fuzzReader(ExtFormat::Excel, data, size);
 }

@@ -2,6 +2,7 @@
 
 #include "BiffRecords.h"
 #include "Connection.h"
+#include "FormatUnits.h"
 #include "DataView.h"
 
 #include <QDir>
@@ -69,19 +70,8 @@ public:
         }
         const int n = sqlite3_column_count(st_);
         row.resize(n);
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st_, i)) {
-            case SQLITE_INTEGER: row[i] = qint64(sqlite3_column_int64(st_, i)); break;
-            case SQLITE_FLOAT: row[i] = sqlite3_column_double(st_, i); break;
-            case SQLITE_TEXT:
-                row[i] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st_, i)), sqlite3_column_bytes(st_, i));
-                break;
-            case SQLITE_BLOB:
-                row[i] = QByteArray(static_cast<const char *>(sqlite3_column_blob(st_, i)), sqlite3_column_bytes(st_, i));
-                break;
-            default: row[i] = QVariant();
-            }
-        }
+        for (int i = 0; i < n; ++i)
+            row[i] = sqliteValue(st_, i);
         return true;
     }
     QString error() const { return error_; }

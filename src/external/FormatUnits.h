@@ -2,6 +2,8 @@
 // The format units behind ext::listTables / openTable / createTable.
 #include "ExternalTable.h"
 
+struct sqlite3_stmt;
+
 namespace ext {
 
 std::unique_ptr<TableReader> openDbf(const QString &path, QString *error);
@@ -12,6 +14,8 @@ std::unique_ptr<TableReader> openParadox(const QString &path, QString *error);
 std::unique_ptr<TableWriter> createParadox(const QString &path, const QString &table, int version, const QList<ExtColumn> &columns,
                                            QString *error);
 
+// One column of the current row of an SQLite statement as a row value.
+QVariant sqliteValue(sqlite3_stmt *statement, int column);
 bool listSqlite(const QString &path, QStringList *names, QString *error);
 std::unique_ptr<TableReader> openSqlite(const QString &path, const QString &table, QString *error);
 std::unique_ptr<TableWriter> createSqlite(const QString &path, const QString &table, const QList<ExtColumn> &columns,

@@ -99,19 +99,8 @@ public:
         if (rc != SQLITE_ROW)
             return fail(lastError(db_));
         row.resize(columns_.size());
-        for (int i = 0; i < columns_.size(); ++i) {
-            switch (sqlite3_column_type(st_, i)) {
-            case SQLITE_INTEGER: row[i] = qint64(sqlite3_column_int64(st_, i)); break;
-            case SQLITE_FLOAT: row[i] = sqlite3_column_double(st_, i); break;
-            case SQLITE_TEXT:
-                row[i] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st_, i)), sqlite3_column_bytes(st_, i));
-                break;
-            case SQLITE_BLOB:
-                row[i] = QByteArray(static_cast<const char *>(sqlite3_column_blob(st_, i)), sqlite3_column_bytes(st_, i));
-                break;
-            default: row[i] = QVariant();
-            }
-        }
+        for (int i = 0; i < columns_.size(); ++i)
+            row[i] = sqliteValue(st_, i);
         return true;
     }
 
@@ -237,6 +226,19 @@ private:
 };
 
 }  // namespace
+
+QVariant sqliteValue(sqlite3_stmt *st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    default: return {};
+    }
+}
 
 bool listSqlite(const QString &path, QStringList *names, QString *error)
 {
