@@ -2,6 +2,7 @@
 
 #include "FileReplacement.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -46,6 +47,7 @@ constexpr int kMaxRecordData = 8224;        // data bytes of one record
 // freexl refuses a table of more than 1,048,576 texts; later texts go into their cells.
 constexpr quint32 kMaxSharedStrings = 1000000;
 constexpr int kCellXf = 15;                 // the one cell format: after the 15 style formats
+constexpr int kDateTimeXf = 16;             // date-time cells: built-in number format 22
 constexpr qint64 kRememberedChars = 4 << 20;  // texts kept for sharing (about 8 MB)
 constexpr int kMaxExtSstBuckets = (kMaxRecordData - 2) / 8;
 constexpr int kMaxExternSheets = (kMaxRecordData - 2) / 6;
@@ -373,7 +375,14 @@ struct XlsWriter::Impl {
         if (value.isNull() || !value.isValid()) return;
         Sheet &sheet = sheets[sheetIndex];
         Bytes cell;
-        if (isNumber(value)) {
+        if (value.typeId() == QMetaType::QDateTime) {
+            // Days since 1899-12-30 and the fraction of the day, as Excel counts them.
+            const QDateTime t = value.toDateTime();
+            static const QDate epoch(1899, 12, 30);
+            const double serial = double(epoch.daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
+            cell.u16(quint16(row)).u16(quint16(column)).u16(kDateTimeXf).f64(serial);
+            sheet.pending.append(record(kNumber, cell.data));
+        } else if (isNumber(value)) {
             cell.u16(quint16(row)).u16(quint16(column)).u16(kCellXf).f64(value.toDouble());
             sheet.pending.append(record(kNumber, cell.data));
         } else {
@@ -449,16 +458,16 @@ QByteArray fontRecord(bool bold)
 QByteArray formatRecords()
 {
     QByteArray out;
-    for (int i = 0; i <= kCellXf; ++i) {
+    for (int i = 0; i <= kDateTimeXf; ++i) {
         const bool style = i < kCellXf;
         Bytes b;
         b.u16(i >= 1 && i <= 4 ? (i <= 2 ? 1 : 2) : 0)   // font
-            .u16(0)                                     // number format: General
+            .u16(i == kDateTimeXf ? 22 : 0)              // number format: General, or "m/d/yy h:mm"
             .u16(style ? 0xFFF5 : 0x0001)               // locked; style, or cell of style 0
             .u8(0x20)                                   // aligned at the bottom
             .u8(0)
             .u8(0)
-            .u8(style && i > 0 ? 0xF4 : 0)              // attributes the style leaves to the cell
+            .u8(style && i > 0 ? 0xF4 : i == kDateTimeXf ? 0x04 : 0)   // attributes the style leaves to the cell
             .u32(0)
             .u32(0)
             .u16(0x20C0);                               // default pattern colours

@@ -10,8 +10,8 @@
 //   if (!book.save(path)) report(book.errorString());
 //
 // Cells: a null or invalid QVariant, or an empty text, leaves the cell empty; numbers
-// (and bools) are number cells; anything else is Unicode text, kept once in the
-// shared-string table. A text is cut at 4,000 characters, so that it fits one record
+// (and bools) are number cells; a QDateTime is a date-time cell; anything else is
+// Unicode text, kept once in the shared-string table. A text is cut at 4,000 characters, so that it fits one record
 // whole: readers such as freexl take texts split over records apart wrongly.
 //
 // A sheet holds 65,536 rows and 256 columns. A table that outgrows them goes on

@@ -219,6 +219,10 @@ private:
 
     // ---- external tables (UMainExternal.cpp) ----
     void connectExternal();
+    class TFxtabExport *xtabExport_ = nullptr;   // a child of the window
+public:
+    TFxtabExport *xtabExport() const { return xtabExport_; }
+private:
 
     // ---- reports (UMainReports.cpp) ----
     void connectReports();

@@ -1,0 +1,68 @@
+#pragma once
+// A bounds-checked walk over the records of an Excel BIFF5/BIFF8 workbook stream and
+// what the workbook globals say: sheets (with their record offsets) and defined names.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace biff {
+
+struct Record {
+    quint16 type = 0;
+    qsizetype offset = 0;       // of the record header in the stream
+    QByteArrayView data;
+};
+
+class Walk {
+public:
+    explicit Walk(QByteArrayView stream, qsizetype from = 0) : stream_(stream), at_(from) {}
+    // The next record; false at the end of the stream or when a record runs past it
+    // (truncated() then tells which).
+    bool next(Record &record);
+    bool truncated() const { return truncated_; }
+    qsizetype position() const { return at_; }
+
+private:
+    QByteArrayView stream_;
+    qsizetype at_;
+    bool truncated_ = false;
+};
+
+enum : quint16 {
+    kBof = 0x0809, kEof = 0x000A, kBoundSheet = 0x0085, kName = 0x0018, kExternSheet = 0x0017,
+    kSupBook = 0x01AE, kCodePage = 0x0042, kContinue = 0x003C, kSst = 0x00FC, kExtSst = 0x00FF,
+};
+
+struct Sheet {
+    QString name;
+    quint32 position = 0;       // offset of its BOF in the stream
+    qsizetype recordOffset = 0; // offset of its BOUNDSHEET record
+    bool worksheet = true;
+};
+
+struct Name {
+    QString name;
+    int sheet = -1;             // index among the sheets; -1 when not a single area
+    int firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
+    bool builtIn = false;
+    bool hidden = false;
+};
+
+struct Globals {
+    int version = 0;            // 5 or 8
+    QList<Sheet> sheets;
+    QList<Name> names;
+    qsizetype end = 0;          // offset just past the globals' EOF record
+    bool ok = false;
+    QString error;
+};
+
+// Reads the workbook globals (the records up to the first EOF).
+Globals readGlobals(QByteArrayView stream);
+
+// The workbook stream of an OLE2 file ("Workbook", or "Book" for BIFF5).
+bool readWorkbookStream(const QString &path, QByteArray *stream, QString *error);
+
+}  // namespace biff

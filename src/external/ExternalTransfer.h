@@ -1,0 +1,60 @@
+#pragma once
+// Moving rows between the external-data grid and external files.
+//
+// Export: the rows the grid shows (the result of the last archive query, as the
+// statement view holds them) become a new table. dBASE, Paradox and new SQLite files
+// are written to a temporary file in the target's folder, read back and counted, and
+// renamed to the target without replacing anything; on any failure or cancel no file
+// is left.
+//
+// Import: a table of an external file is read into a temporary table that keeps the
+// external column kinds (as declared types: TEXT(n), SMALLINT, INTEGER, REAL, DATETIME
+// ...), then shown through the grid's statement view. A table shorter than its file's
+// header says is refused, and the grid is left untouched.
+#include "ExternalTable.h"
+#include "Schema.h"
+
+class Connection;
+class DataView;
+struct sqlite3;
+
+enum class TransferOutcome { Done, Cancelled, Failed };
+
+struct TransferResult {
+    TransferOutcome outcome = TransferOutcome::Failed;
+    QString error;          // for logs and tests; the user sees the fixed messages
+    qint64 rows = 0;
+    qint64 expected = -1;   // rows the file said it holds, when fewer were read
+    bool ok() const { return outcome == TransferOutcome::Done; }
+};
+
+struct ExportTarget {
+    ExtFormat format = ExtFormat::Dbase4;
+    QString path;           // the file written (dBASE, Paradox: folder/table.dbf|.db)
+    QString table;          // the table's name inside the file, or the file's base name
+};
+
+namespace ext {
+
+// The file an export under `format` writes when the user chose `chosen`: dBASE and
+// Paradox take the base name in the chosen folder with their own extension; the
+// others get their extension when the name has none.
+QString exportFilePath(ExtFormat format, const QString &chosen);
+// An entry of the folder with this name, letter case ignored.
+bool existsIgnoringCase(const QString &path);
+
+// The columns an export writes for rows of `source` (a table of `db` holding columns
+// c0, c1 ... described by `columns`): kinds and sizes from the declared types and the
+// values actually present.
+QList<ExtColumn> exportColumns(sqlite3 *db, const QString &source, const QList<ColumnInfo> &columns, QString *error);
+
+TransferResult exportRows(sqlite3 *db, const QString &source, const QList<ColumnInfo> &columns,
+                          const ExportTarget &target, const ExtProgress &progress = {});
+// The rows of a statement view (the external-data grid's).
+TransferResult exportView(Connection &connection, const DataView &view, const ExportTarget &target,
+                          const ExtProgress &progress = {});
+
+TransferResult importTable(Connection &connection, DataView &grid, ExtFormat format, const QString &path,
+                           const QString &table, const ExtProgress &progress = {});
+
+}  // namespace ext

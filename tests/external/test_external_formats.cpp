@@ -1,0 +1,273 @@
+// Export of a query result and import into the external-data grid, through the real
+// format libraries, with each file also read by an independent reader.
+#include "ExternalFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+extern "C" {
+#include <paradox.h>
+}
+#include <shapefil.h>
+
+namespace {
+
+QString show(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("<null>");
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return QString::number(v.toDouble(), 'g', 17);
+    return v.toString();
+}
+
+QStringList shown(const QList<QVariantList> &rows)
+{
+    QStringList out;
+    for (const QVariantList &row : rows) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells.append(show(v));
+        out.append(cells.join(QLatin1Char('|')));
+    }
+    return out;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct RoundTrip {
+    ExtFormat format;
+    const char *file;
+};
+
+class ExternalRoundTrip : public ExternalTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+}  // namespace
+
+TEST_P(ExternalRoundTrip, ExportThenImportKeepsValuesAndKinds)
+{
+    const RoundTrip param = GetParam();
+    const ExportTarget target{param.format, ext::exportFilePath(param.format, file(QString::fromLatin1(param.file))),
+                              QStringLiteral("Meters")};
+    const TransferResult exported = ext::exportView(connection, *source, target);
+    ASSERT_TRUE(exported.ok()) << exported.error.toStdString();
+    EXPECT_EQ(exported.rows, 4);
+    // Nothing but the target is left in the folder.
+    EXPECT_EQ(folderEntries().filter(QStringLiteral(".rt519-")), QStringList());
+
+    const TransferResult imported = ext::importTable(connection, *grid, param.format, target.path, target.table);
+    ASSERT_TRUE(imported.ok()) << imported.error.toStdString();
+    ASSERT_EQ(grid->columnCount(), source->columnCount());
+    for (int c = 0; c < source->columnCount(); ++c) {
+        // dBASE keeps ten characters of a name.
+        EXPECT_EQ(grid->columnName(c), ext::isDbase(param.format) ? source->columnName(c).left(10) : source->columnName(c));
+        EXPECT_EQ(grid->column(c).kind, source->column(c).kind) << c;
+    }
+    EXPECT_EQ(shown(rowsOf(*grid)), shown(rowsOf(*source)));
+    EXPECT_TRUE(dropTypesMatch(*grid));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExternalRoundTrip,
+                         ::testing::Values(RoundTrip{ExtFormat::Dbase3, "meters3.dbf"}, RoundTrip{ExtFormat::Dbase4, "meters4.DBF"},
+                                           RoundTrip{ExtFormat::Paradox5, "meters5.db"}, RoundTrip{ExtFormat::Paradox7, "meters7.db"},
+                                           RoundTrip{ExtFormat::Sqlite, "meters.sqlite"}, RoundTrip{ExtFormat::Excel, "meters.xls"}));
+
+TEST_F(ExternalTest, DbaseFileReadsBackThroughShapelib)
+{
+    const QString path = file(QStringLiteral("Types.dbf"));
+    ASSERT_TRUE(ext::exportView(connection, *source, {ExtFormat::Dbase4, path, QStringLiteral("Types")}).ok());
+    DBFHandle dbf = DBFOpen(QFile::encodeName(path).constData(), "rb");
+    ASSERT_NE(dbf, nullptr);
+    EXPECT_STREQ(DBFGetCodePage(dbf), "LDID/201");
+    EXPECT_EQ(DBFGetRecordCount(dbf), 4);
+    EXPECT_EQ(QStringDecoder("windows-1251").decode(QByteArray(DBFReadStringAttribute(dbf, 1, 1))),
+              QStringLiteral("Завод \"Прибор\""));
+    EXPECT_STREQ(DBFReadStringAttribute(dbf, 0, 4), "220.125000");
+    EXPECT_STREQ(DBFReadStringAttribute(dbf, 0, 5), "2024-03-01 13:45:59");
+    EXPECT_TRUE(DBFIsAttributeNULL(dbf, 2, 2));
+    DBFClose(dbf);
+}
+
+TEST_F(ExternalTest, ParadoxFileReadsBackThroughPxlib)
+{
+    const QString path = file(QStringLiteral("Types.db"));
+    ASSERT_TRUE(ext::exportView(connection, *source, {ExtFormat::Paradox7, path, QStringLiteral("Types")}).ok());
+    pxdoc_t *px = PX_new();
+    ASSERT_GE(PX_open_file(px, QFile::encodeName(path).constData()), 0);
+    PX_set_targetencoding(px, "UTF-8");
+    ASSERT_EQ(PX_get_num_records(px), 4);
+    EXPECT_EQ(px->px_head->px_doscodepage, 1251);
+    EXPECT_EQ(px->px_head->px_fileversion, 70);
+    QByteArray record(px->px_head->px_recordsize, '\0');
+    ASSERT_NE(PX_get_record(px, 1, record.data()), nullptr);
+    pxfield_t *fields = PX_get_fields(px);
+    char *data = record.data();
+    char *text = nullptr;
+    ASSERT_GT(PX_get_data_alpha(px, data + 9, fields[1].px_flen, &text), 0);
+    EXPECT_EQ(QString::fromUtf8(text), QStringLiteral("Завод \"Прибор\""));
+    px->free(px, text);
+    long year = 0;
+    ASSERT_GT(PX_get_data_long(px, data + 9 + 16, 4, &year), 0);
+    EXPECT_EQ(year, 1998);
+    double value = 0, when = 0;
+    ASSERT_GT(PX_get_data_double(px, data + 9 + 16 + 4 + 16, 8, &value), 0);
+    EXPECT_EQ(value, -0.5);
+    ASSERT_GT(PX_get_data_double(px, data + 9 + 16 + 4 + 16 + 8, 8, &when), 0);
+    char *stamp = PX_timestamp2string(px, when, "Y-m-d H:i:s");
+    EXPECT_STREQ(stamp, "1999-12-31 23:59:59");
+    px->free(px, stamp);
+    PX_close(px);
+    PX_delete(px);
+}
+
+TEST_F(ExternalTest, ExistingTargetInAnyLetterCaseIsRefusedAndKeptAsItWas)
+{
+    const QByteArray before("not to be touched");
+    for (const auto &[format, existing, chosen] :
+         {std::tuple{ExtFormat::Dbase4, "TYPES.DBF", "types.dbf"}, std::tuple{ExtFormat::Paradox5, "Types.DB", "types.txt"}}) {
+        QFile f(file(QString::fromLatin1(existing)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+        f.close();
+        const QString target = ext::exportFilePath(format, file(QString::fromLatin1(chosen)));
+        const TransferResult r = ext::exportView(connection, *source, {format, target, QStringLiteral("types")});
+        EXPECT_EQ(r.outcome, TransferOutcome::Failed);
+        EXPECT_EQ(fileBytes(file(QString::fromLatin1(existing))), before);
+        EXPECT_FALSE(QFileInfo::exists(target) && target != file(QString::fromLatin1(existing)));
+    }
+    EXPECT_EQ(folderEntries().filter(QStringLiteral(".rt519-")), QStringList());
+}
+
+TEST_F(ExternalTest, NumberTooWideForItsFieldFailsAndLeavesNoFile)
+{
+    showSource(QStringLiteral("SELECT PNumber, 1e15 * PValue AS PBig FROM Src"));
+    const QString path = file(QStringLiteral("wide.dbf"));
+    const TransferResult r = ext::exportView(connection, *source, {ExtFormat::Dbase4, path, QStringLiteral("wide")});
+    EXPECT_EQ(r.outcome, TransferOutcome::Failed);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(folderEntries().filter(QStringLiteral(".rt519-")), QStringList());
+}
+
+TEST_F(ExternalTest, AwkwardColumnNamesSurviveEveryFormat)
+{
+    showSource(QStringLiteral("SELECT 1 AS rowid, 2 AS \"a\"\"b\", 3 AS x, 4 AS X, 5 AS PIndication, 6 AS PIndicationInverse"));
+    for (ExtFormat format : {ExtFormat::Sqlite, ExtFormat::Dbase4, ExtFormat::Paradox7}) {
+        const QString path = file(QStringLiteral("names.") + ext::suffixOf(format));
+        ASSERT_TRUE(ext::exportView(connection, *source, {format, path, QStringLiteral("names")}).ok());
+        const TransferResult r = ext::importTable(connection, *grid, format, path, QStringLiteral("names"));
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        QStringList names;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            names.append(grid->columnName(c));
+        const QStringList expected = format == ExtFormat::Dbase4
+                                         ? QStringList{"rowid", "a\"b", "x", "X_2", "PIndicatio", "PIndicat_2"}
+                                         : QStringList{"rowid", "a\"b", "x", "X_2", "PIndication", "PIndicationInverse"};
+        EXPECT_EQ(names, expected) << ext::suffixOf(format).toStdString();
+        EXPECT_EQ(shown(rowsOf(*grid)), QStringList{"1|2|3|4|5|6"});
+    }
+}
+
+TEST_F(ExternalTest, DbaseWithDeletedRecordsAndDosCodePage)
+{
+    const QString path = file(QStringLiteral("dos.dbf"));
+    DBFHandle dbf = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/101");   // CP866
+    ASSERT_NE(dbf, nullptr);
+    DBFAddField(dbf, "NAME", FTString, 20, 0);
+    QStringEncoder dos("IBM866");
+    const QStringList names{QStringLiteral("Первый"), QStringLiteral("Удалённый"), QStringLiteral("Третий")};
+    for (int i = 0; i < names.size(); ++i)
+        DBFWriteStringAttribute(dbf, i, 0, QByteArray(dos.encode(names[i])).constData());
+    DBFMarkRecordDeleted(dbf, 1, 1);
+    DBFClose(dbf);
+
+    const TransferResult r = ext::importTable(connection, *grid, ExtFormat::Dbase3, path, {});
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(shown(rowsOf(*grid)), (QStringList{QStringLiteral("Первый"), QStringLiteral("Третий")}));
+}
+
+TEST_F(ExternalTest, WrongFormatOrTruncatedFileIsRefusedAndTheGridKept)
+{
+    const QString dbf = file(QStringLiteral("t.dbf"));
+    const QString db = file(QStringLiteral("t.db"));
+    ASSERT_TRUE(ext::exportView(connection, *source, {ExtFormat::Dbase4, dbf, QStringLiteral("t")}).ok());
+    ASSERT_TRUE(ext::exportView(connection, *source, {ExtFormat::Paradox5, db, QStringLiteral("t")}).ok());
+    ASSERT_TRUE(ext::importTable(connection, *grid, ExtFormat::Dbase4, dbf, {}).ok());
+    const QStringList before = shown(rowsOf(*grid));
+
+    // A .dbf chosen under the Paradox filter, a .db under the dBASE one.
+    EXPECT_EQ(ext::importTable(connection, *grid, ExtFormat::Paradox7, dbf, {}).outcome, TransferOutcome::Failed);
+    EXPECT_EQ(ext::importTable(connection, *grid, ExtFormat::Dbase3, db, {}).outcome, TransferOutcome::Failed);
+    for (const QString &path : {dbf, db}) {
+        QFile f(path);
+        ASSERT_TRUE(f.resize(f.size() - 30));
+        const ExtFormat format = path == dbf ? ExtFormat::Dbase4 : ExtFormat::Paradox5;
+        EXPECT_EQ(ext::importTable(connection, *grid, format, path, {}).outcome, TransferOutcome::Failed);
+    }
+    EXPECT_EQ(shown(rowsOf(*grid)), before);
+}
+
+TEST_F(ExternalTest, SqliteExportAddsToAnExistingFileAndRefusesATakenName)
+{
+    const QString path = file(QStringLiteral("book.sqlite"));
+    ASSERT_TRUE(ext::exportView(connection, *source, {ExtFormat::Sqlite, path, QStringLiteral("First")}).ok());
+    ASSERT_TRUE(ext::exportView(connection, *source, {ExtFormat::Sqlite, path, QStringLiteral("Second")}).ok());
+    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Sqlite, path, QStringLiteral("FIRST")}).outcome,
+              TransferOutcome::Failed);
+    QStringList names;
+    QString error;
+    ASSERT_TRUE(ext::listTables(ExtFormat::Sqlite, path, &names, &error));
+    EXPECT_EQ(names, (QStringList{"First", "Second"}));
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("SELECT count(*) FROM First").getInt(), 4);
+    EXPECT_EQ(db.execAndGet("SELECT PMaker FROM Second WHERE PNumber = 'Ж-2'").getString(), "Завод \"Прибор\"");
+}
+
+TEST_F(ExternalTest, OwnDatabaseUnderTheAccessFilterIsReadAsSqlite)
+{
+    QStringList names;
+    QString error;
+    ASSERT_TRUE(ext::listTables(ExtFormat::Access, connection.path(), &names, &error)) << error.toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Src")));
+    const TransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, connection.path(), QStringLiteral("Src"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(shown(rowsOf(*grid)), shown(rowsOf(*source)));
+    EXPECT_EQ(ext::importTable(connection, *grid, ExtFormat::Access, file(QStringLiteral("nothing.mdb")), QStringLiteral("x")).outcome,
+              TransferOutcome::Failed);
+}
+
+TEST_F(ExternalTest, ExcelExportAddsASheetToAnExistingWorkbookKeepingTheRest)
+{
+    const QString path = file(QStringLiteral("book.xls"));
+    ASSERT_TRUE(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("First")}).ok());
+    showSource(QStringLiteral("SELECT PNumber, PWhen FROM Src WHERE PValue IS NOT NULL"));
+    const TransferResult second = ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Second")});
+    ASSERT_TRUE(second.ok()) << second.error.toStdString();
+
+    // A clash in another letter case, or too many rows for a sheet: refused, the book unchanged.
+    const QByteArray before = fileBytes(path);
+    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("FIRST")}).outcome, TransferOutcome::Failed);
+    showSource(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65536) SELECT i FROM n"));
+    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Third")}).outcome, TransferOutcome::Failed);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(folderEntries().filter(QStringLiteral("book")), QStringList{"book.xls"});
+    EXPECT_EQ(folderEntries().filter(QStringLiteral(".rt519-")), QStringList());
+
+    QStringList names;
+    QString error;
+    ASSERT_TRUE(ext::listTables(ExtFormat::Excel, path, &names, &error)) << error.toStdString();
+    EXPECT_EQ(names, (QStringList{"First", "Second", "First$", "Second$"}));
+    // Both tables read back whole, the first through freexl as before.
+    ASSERT_TRUE(ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("First")).ok());
+    EXPECT_EQ(grid->recordCount(), 4);
+    const TransferResult r = ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("Second"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(shown(rowsOf(*grid)), (QStringList{"123456789|2024-03-01 13:45:59", "Ж-2|1999-12-31 23:59:59", "N4|2000-02-29 00:00:00"}));
+    EXPECT_EQ(grid->column(1).kind, ColumnKind::DateTime);
+}
