@@ -54,7 +54,7 @@ int main(int argc, char **argv)
         const QString path = QDir(folder).filePath(QStringLiteral("bench.") + ext::suffixOf(f.format));
         QFile::remove(path);
         timer.restart();
-        const TransferResult out = ext::exportView(connection, result, {f.format, path, QStringLiteral("bench")});
+        const TableTransferResult out = ext::exportView(connection, result, {f.format, path, QStringLiteral("bench")});
         const double exportSeconds = timer.elapsed() / 1000.0;
         if (!out.ok()) {
             std::fprintf(stderr, "%s export: %s\n", f.name, qPrintable(out.error));
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         }
         report((std::string(f.name) + " export (written, read back, renamed)").c_str(), out.rows / exportSeconds, "rows/s");
         timer.restart();
-        const TransferResult in = ext::importTable(connection, grid, f.format, path, QStringLiteral("bench"));
+        const TableTransferResult in = ext::importTable(connection, grid, f.format, path, QStringLiteral("bench"));
         const double importSeconds = timer.elapsed() / 1000.0;
         if (!in.ok()) {
             std::fprintf(stderr, "%s import: %s\n", f.name, qPrintable(in.error));
@@ -81,7 +81,7 @@ int main(int argc, char **argv)
         const QString path = QDir(folder).filePath(QStringLiteral("bench.xls"));
         QFile::remove(path);
         timer.restart();
-        const TransferResult out = ext::exportView(connection, sheet, {ExtFormat::Excel, path, QStringLiteral("bench")});
+        const TableTransferResult out = ext::exportView(connection, sheet, {ExtFormat::Excel, path, QStringLiteral("bench")});
         if (!out.ok()) {
             std::fprintf(stderr, "Excel export: %s\n", qPrintable(out.error));
             return 1;

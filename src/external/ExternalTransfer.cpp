@@ -25,8 +25,8 @@ QString quotedName(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-TransferResult failed(const QString &error) { return {TransferOutcome::Failed, error, 0}; }
-TransferResult cancelled() { return {TransferOutcome::Cancelled, {}, 0}; }
+TableTransferResult failed(const QString &error) { return {TableTransferOutcome::Failed, error, 0}; }
+TableTransferResult cancelled() { return {TableTransferOutcome::Cancelled, {}, 0}; }
 
 QString sqliteError(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
@@ -205,7 +205,7 @@ QList<ExtColumn> exportColumns(sqlite3 *db, const QString &source, const QList<C
     return out;
 }
 
-TransferResult exportRows(sqlite3 *db, const QString &source, const QList<ColumnInfo> &columns,
+TableTransferResult exportRows(sqlite3 *db, const QString &source, const QList<ColumnInfo> &columns,
                           const ExportTarget &target, const ExtProgress &progress)
 {
     QString error;
@@ -263,10 +263,10 @@ TransferResult exportRows(sqlite3 *db, const QString &source, const QList<Column
     }
     if (progress)
         progress(written, total);
-    return {TransferOutcome::Done, {}, written};
+    return {TableTransferOutcome::Done, {}, written};
 }
 
-TransferResult exportView(Connection &connection, const DataView &view, const ExportTarget &target,
+TableTransferResult exportView(Connection &connection, const DataView &view, const ExportTarget &target,
                           const ExtProgress &progress)
 {
     if (!view.isActive() || !view.isStatementView())
@@ -354,7 +354,7 @@ private:
 
 }  // namespace
 
-TransferResult importTable(Connection &connection, DataView &grid, ExtFormat format, const QString &path,
+TableTransferResult importTable(Connection &connection, DataView &grid, ExtFormat format, const QString &path,
                            const QString &table, const ExtProgress &progress)
 {
     QString error;
@@ -377,7 +377,7 @@ TransferResult importTable(Connection &connection, DataView &grid, ExtFormat for
     if (!reader->error().isEmpty())
         return failed(reader->error());
     if (total >= 0 && read + reader->skipped() != total) {
-        TransferResult r = failed(QStringLiteral("the file says %1 rows, %2 were read").arg(total).arg(read));
+        TableTransferResult r = failed(QStringLiteral("the file says %1 rows, %2 were read").arg(total).arg(read));
         r.rows = read;
         r.expected = total - reader->skipped();
         return r;
@@ -398,7 +398,7 @@ TransferResult importTable(Connection &connection, DataView &grid, ExtFormat for
     staging.drop();
     if (progress)
         progress(read, total);
-    return {TransferOutcome::Done, {}, read};
+    return {TableTransferOutcome::Done, {}, read};
 }
 
 }  // namespace ext

@@ -18,14 +18,14 @@ class Connection;
 class DataView;
 struct sqlite3;
 
-enum class TransferOutcome { Done, Cancelled, Failed };
+enum class TableTransferOutcome { Done, Cancelled, Failed };
 
-struct TransferResult {
-    TransferOutcome outcome = TransferOutcome::Failed;
+struct TableTransferResult {
+    TableTransferOutcome outcome = TableTransferOutcome::Failed;
     QString error;          // for logs and tests; the user sees the fixed messages
     qint64 rows = 0;
     qint64 expected = -1;   // rows the file said it holds, when fewer were read
-    bool ok() const { return outcome == TransferOutcome::Done; }
+    bool ok() const { return outcome == TableTransferOutcome::Done; }
 };
 
 struct ExportTarget {
@@ -48,13 +48,13 @@ bool existsIgnoringCase(const QString &path);
 // values actually present.
 QList<ExtColumn> exportColumns(sqlite3 *db, const QString &source, const QList<ColumnInfo> &columns, QString *error);
 
-TransferResult exportRows(sqlite3 *db, const QString &source, const QList<ColumnInfo> &columns,
+TableTransferResult exportRows(sqlite3 *db, const QString &source, const QList<ColumnInfo> &columns,
                           const ExportTarget &target, const ExtProgress &progress = {});
 // The rows of a statement view (the external-data grid's).
-TransferResult exportView(Connection &connection, const DataView &view, const ExportTarget &target,
+TableTransferResult exportView(Connection &connection, const DataView &view, const ExportTarget &target,
                           const ExtProgress &progress = {});
 
-TransferResult importTable(Connection &connection, DataView &grid, ExtFormat format, const QString &path,
+TableTransferResult importTable(Connection &connection, DataView &grid, ExtFormat format, const QString &path,
                            const QString &table, const ExtProgress &progress = {});
 
 }  // namespace ext

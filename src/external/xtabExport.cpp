@@ -62,7 +62,7 @@ QList<ExternalFormatEntry> TFxtabExport::importFormats()
             {ExtFormat::Sqlite, QStringLiteral("SQLite database (*.sqlite)")}};
 }
 
-TransferResult TFxtabExport::runWithProgress(const QString &title, const std::function<TransferResult(const ExtProgress &)> &work)
+TableTransferResult TFxtabExport::runWithProgress(const QString &title, const std::function<TableTransferResult(const ExtProgress &)> &work)
 {
     // Modal: nothing else may change the grid or the store while rows move.
     QProgressDialog progress(title, ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")), 0, 0, window_);
@@ -132,11 +132,11 @@ std::optional<int> TFxtabExport::exportTable()
         if (table.isEmpty())
             return std::nullopt;
     }
-    const TransferResult result = runWithProgress(ruEn(QStringLiteral("Сохранение таблицы ..."), QStringLiteral("Saving the table ...")),
+    const TableTransferResult result = runWithProgress(ruEn(QStringLiteral("Сохранение таблицы ..."), QStringLiteral("Saving the table ...")),
                                                   [&](const ExtProgress &progress) {
                                                       return ext::exportView(dm_.connection(), rows, {format, path, table}, progress);
                                                   });
-    if (result.outcome != TransferOutcome::Failed)
+    if (result.outcome != TableTransferOutcome::Failed)
         return std::nullopt;
     showMessage(msg(kCannotSave), msg(kErrorCaption), PromptIcon::Information);
     return 2;
@@ -155,7 +155,7 @@ std::optional<int> TFxtabExport::importTable()
     const ExtFormat format = formats[open_.filter].format;
     const QString path = answer->path;
 
-    auto refuse = [&](const TransferResult &result) -> std::optional<int> {
+    auto refuse = [&](const TableTransferResult &result) -> std::optional<int> {
         dm_.ADODataSetSQL.close();
         QString text = msg(kCannotOpen);
         if (result.expected >= 0)
@@ -175,14 +175,14 @@ std::optional<int> TFxtabExport::importTable()
         if (table.isEmpty())
             return std::nullopt;
     }
-    const TransferResult result = runWithProgress(ruEn(QStringLiteral("Открытие таблицы ..."), QStringLiteral("Opening the table ...")),
+    const TableTransferResult result = runWithProgress(ruEn(QStringLiteral("Открытие таблицы ..."), QStringLiteral("Opening the table ...")),
                                                   [&](const ExtProgress &progress) {
                                                       return ext::importTable(dm_.connection(), dm_.ADODataSetSQL, format, path,
                                                                               table, progress);
                                                   });
-    if (result.outcome == TransferOutcome::Cancelled)
+    if (result.outcome == TableTransferOutcome::Cancelled)
         return std::nullopt;
-    if (result.outcome == TransferOutcome::Failed)
+    if (result.outcome == TableTransferOutcome::Failed)
         return refuse(result);
     return 0;
 }

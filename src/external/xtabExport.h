@@ -43,7 +43,7 @@ private:
 
     // The table inside a file (picker); empty when the user cancelled or it failed.
     QString chooseTable(ExtFormat format, const QString &path, bool save);
-    TransferResult runWithProgress(const QString &title, const std::function<TransferResult(const ExtProgress &)> &work);
+    TableTransferResult runWithProgress(const QString &title, const std::function<TableTransferResult(const ExtProgress &)> &work);
 
     TDM &dm_;
     QWidget *window_;

@@ -56,13 +56,13 @@ TEST_P(ExternalRoundTrip, ExportThenImportKeepsValuesAndKinds)
     const RoundTrip param = GetParam();
     const ExportTarget target{param.format, ext::exportFilePath(param.format, file(QString::fromLatin1(param.file))),
                               QStringLiteral("Meters")};
-    const TransferResult exported = ext::exportView(connection, *source, target);
+    const TableTransferResult exported = ext::exportView(connection, *source, target);
     ASSERT_TRUE(exported.ok()) << exported.error.toStdString();
     EXPECT_EQ(exported.rows, 4);
     // Nothing but the target is left in the folder.
     EXPECT_EQ(folderEntries().filter(QStringLiteral(".rt519-")), QStringList());
 
-    const TransferResult imported = ext::importTable(connection, *grid, param.format, target.path, target.table);
+    const TableTransferResult imported = ext::importTable(connection, *grid, param.format, target.path, target.table);
     ASSERT_TRUE(imported.ok()) << imported.error.toStdString();
     ASSERT_EQ(grid->columnCount(), source->columnCount());
     for (int c = 0; c < source->columnCount(); ++c) {
@@ -137,8 +137,8 @@ TEST_F(ExternalTest, ExistingTargetInAnyLetterCaseIsRefusedAndKeptAsItWas)
         f.write(before);
         f.close();
         const QString target = ext::exportFilePath(format, file(QString::fromLatin1(chosen)));
-        const TransferResult r = ext::exportView(connection, *source, {format, target, QStringLiteral("types")});
-        EXPECT_EQ(r.outcome, TransferOutcome::Failed);
+        const TableTransferResult r = ext::exportView(connection, *source, {format, target, QStringLiteral("types")});
+        EXPECT_EQ(r.outcome, TableTransferOutcome::Failed);
         EXPECT_EQ(fileBytes(file(QString::fromLatin1(existing))), before);
         EXPECT_FALSE(QFileInfo::exists(target) && target != file(QString::fromLatin1(existing)));
     }
@@ -149,8 +149,8 @@ TEST_F(ExternalTest, NumberTooWideForItsFieldFailsAndLeavesNoFile)
 {
     showSource(QStringLiteral("SELECT PNumber, 1e15 * PValue AS PBig FROM Src"));
     const QString path = file(QStringLiteral("wide.dbf"));
-    const TransferResult r = ext::exportView(connection, *source, {ExtFormat::Dbase4, path, QStringLiteral("wide")});
-    EXPECT_EQ(r.outcome, TransferOutcome::Failed);
+    const TableTransferResult r = ext::exportView(connection, *source, {ExtFormat::Dbase4, path, QStringLiteral("wide")});
+    EXPECT_EQ(r.outcome, TableTransferOutcome::Failed);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(folderEntries().filter(QStringLiteral(".rt519-")), QStringList());
 }
@@ -161,7 +161,7 @@ TEST_F(ExternalTest, AwkwardColumnNamesSurviveEveryFormat)
     for (ExtFormat format : {ExtFormat::Sqlite, ExtFormat::Dbase4, ExtFormat::Paradox7}) {
         const QString path = file(QStringLiteral("names.") + ext::suffixOf(format));
         ASSERT_TRUE(ext::exportView(connection, *source, {format, path, QStringLiteral("names")}).ok());
-        const TransferResult r = ext::importTable(connection, *grid, format, path, QStringLiteral("names"));
+        const TableTransferResult r = ext::importTable(connection, *grid, format, path, QStringLiteral("names"));
         ASSERT_TRUE(r.ok()) << r.error.toStdString();
         QStringList names;
         for (int c = 0; c < grid->columnCount(); ++c)
@@ -187,7 +187,7 @@ TEST_F(ExternalTest, DbaseWithDeletedRecordsAndDosCodePage)
     DBFMarkRecordDeleted(dbf, 1, 1);
     DBFClose(dbf);
 
-    const TransferResult r = ext::importTable(connection, *grid, ExtFormat::Dbase3, path, {});
+    const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Dbase3, path, {});
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(shown(rowsOf(*grid)), (QStringList{QStringLiteral("Первый"), QStringLiteral("Третий")}));
 }
@@ -202,13 +202,13 @@ TEST_F(ExternalTest, WrongFormatOrTruncatedFileIsRefusedAndTheGridKept)
     const QStringList before = shown(rowsOf(*grid));
 
     // A .dbf chosen under the Paradox filter, a .db under the dBASE one.
-    EXPECT_EQ(ext::importTable(connection, *grid, ExtFormat::Paradox7, dbf, {}).outcome, TransferOutcome::Failed);
-    EXPECT_EQ(ext::importTable(connection, *grid, ExtFormat::Dbase3, db, {}).outcome, TransferOutcome::Failed);
+    EXPECT_EQ(ext::importTable(connection, *grid, ExtFormat::Paradox7, dbf, {}).outcome, TableTransferOutcome::Failed);
+    EXPECT_EQ(ext::importTable(connection, *grid, ExtFormat::Dbase3, db, {}).outcome, TableTransferOutcome::Failed);
     for (const QString &path : {dbf, db}) {
         QFile f(path);
         ASSERT_TRUE(f.resize(f.size() - 30));
         const ExtFormat format = path == dbf ? ExtFormat::Dbase4 : ExtFormat::Paradox5;
-        EXPECT_EQ(ext::importTable(connection, *grid, format, path, {}).outcome, TransferOutcome::Failed);
+        EXPECT_EQ(ext::importTable(connection, *grid, format, path, {}).outcome, TableTransferOutcome::Failed);
     }
     EXPECT_EQ(shown(rowsOf(*grid)), before);
 }
@@ -219,7 +219,7 @@ TEST_F(ExternalTest, SqliteExportAddsToAnExistingFileAndRefusesATakenName)
     ASSERT_TRUE(ext::exportView(connection, *source, {ExtFormat::Sqlite, path, QStringLiteral("First")}).ok());
     ASSERT_TRUE(ext::exportView(connection, *source, {ExtFormat::Sqlite, path, QStringLiteral("Second")}).ok());
     EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Sqlite, path, QStringLiteral("FIRST")}).outcome,
-              TransferOutcome::Failed);
+              TableTransferOutcome::Failed);
     QStringList names;
     QString error;
     ASSERT_TRUE(ext::listTables(ExtFormat::Sqlite, path, &names, &error));
@@ -235,11 +235,11 @@ TEST_F(ExternalTest, OwnDatabaseUnderTheAccessFilterIsReadAsSqlite)
     QString error;
     ASSERT_TRUE(ext::listTables(ExtFormat::Access, connection.path(), &names, &error)) << error.toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("Src")));
-    const TransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, connection.path(), QStringLiteral("Src"));
+    const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, connection.path(), QStringLiteral("Src"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(shown(rowsOf(*grid)), shown(rowsOf(*source)));
     EXPECT_EQ(ext::importTable(connection, *grid, ExtFormat::Access, file(QStringLiteral("nothing.mdb")), QStringLiteral("x")).outcome,
-              TransferOutcome::Failed);
+              TableTransferOutcome::Failed);
 }
 
 TEST_F(ExternalTest, ExcelExportAddsASheetToAnExistingWorkbookKeepingTheRest)
@@ -247,14 +247,14 @@ TEST_F(ExternalTest, ExcelExportAddsASheetToAnExistingWorkbookKeepingTheRest)
     const QString path = file(QStringLiteral("book.xls"));
     ASSERT_TRUE(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("First")}).ok());
     showSource(QStringLiteral("SELECT PNumber, PWhen FROM Src WHERE PValue IS NOT NULL"));
-    const TransferResult second = ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Second")});
+    const TableTransferResult second = ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Second")});
     ASSERT_TRUE(second.ok()) << second.error.toStdString();
 
     // A clash in another letter case, or too many rows for a sheet: refused, the book unchanged.
     const QByteArray before = fileBytes(path);
-    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("FIRST")}).outcome, TransferOutcome::Failed);
+    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("FIRST")}).outcome, TableTransferOutcome::Failed);
     showSource(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65536) SELECT i FROM n"));
-    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Third")}).outcome, TransferOutcome::Failed);
+    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Third")}).outcome, TableTransferOutcome::Failed);
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_EQ(folderEntries().filter(QStringLiteral("book")), QStringList{"book.xls"});
     EXPECT_EQ(folderEntries().filter(QStringLiteral(".rt519-")), QStringList());
@@ -266,7 +266,7 @@ TEST_F(ExternalTest, ExcelExportAddsASheetToAnExistingWorkbookKeepingTheRest)
     // Both tables read back whole, the first through freexl as before.
     ASSERT_TRUE(ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("First")).ok());
     EXPECT_EQ(grid->recordCount(), 4);
-    const TransferResult r = ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("Second"));
+    const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("Second"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(shown(rowsOf(*grid)), (QStringList{"123456789|2024-03-01 13:45:59", "Ж-2|1999-12-31 23:59:59", "N4|2000-02-29 00:00:00"}));
     EXPECT_EQ(grid->column(1).kind, ColumnKind::DateTime);
