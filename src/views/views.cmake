@@ -7,4 +7,7 @@ target_sources(rt519core PRIVATE
 )
 target_sources(rt519ui PRIVATE
   ${here}/DiagramPicture.h ${here}/DiagramPicture.cpp
+  ${here}/UGraph.h ${here}/UGraph.cpp
+  ${here}/UDiagram.h ${here}/UDiagram.cpp
+  ${here}/LumColorStringGrid.h ${here}/LumColorStringGrid.cpp
 )
