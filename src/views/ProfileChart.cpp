@@ -97,6 +97,30 @@ QList<QPointF> ProfileChartData::steppedPoints(ProfileQuantity q, int first, int
     return points;
 }
 
+QList<QPointF> ProfileChartData::drawingPoints(ProfileQuantity q, int first, int last, int columns) const
+{
+    first = std::clamp(first, 0, count_);
+    last = std::clamp(last, first, count_);
+    if (columns <= 0 || last - first <= columns)
+        return steppedPoints(q, first, last);
+    const QVector<double> &v = values_[int(q)];
+    QList<QPointF> points;
+    points.reserve(3 * columns + 1);
+    const double span = last - first;
+    for (int c = 0; c < columns; ++c) {
+        const int a = first + int(span * c / columns), b = first + int(span * (c + 1) / columns);
+        if (a >= b)
+            continue;
+        const auto [low, high] = std::minmax_element(v.begin() + a, v.begin() + b);
+        points.append(QPointF(a, *low));
+        points.append(QPointF(a, *high));
+        points.append(QPointF(b, *high));
+    }
+    if (last == count_)
+        points.append(QPointF(count_, 0.0));
+    return points;
+}
+
 QVector<double> ProfileChartData::seriesValues(ProfileQuantity q) const
 {
     QVector<double> values = values_[int(q)];

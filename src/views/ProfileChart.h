@@ -62,6 +62,11 @@ public:
     // and the closing point (count, 0) when the range reaches the end: 2n + 1 points
     // for the whole day. Qt Charts has no stepped mode, hence the doubled points.
     QList<QPointF> steppedPoints(ProfileQuantity q, int first, int last) const;
+    // The points to draw slices [first, last) on a plot `columns` pixels wide: the
+    // stepped points while every slice has a pixel, otherwise for each column's slices
+    // their lowest and highest value, so a year costs no more to draw than a day. The
+    // closing point as in steppedPoints.
+    QList<QPointF> drawingPoints(ProfileQuantity q, int first, int last, int columns) const;
     // The closing point's series values: count + 1 values, the last one 0.
     QVector<double> seriesValues(ProfileQuantity q) const;
     // The value range over the whole day of the quantities shown (never of zero height).

@@ -105,6 +105,7 @@ protected:
         f.setPointSize(8);
         painter->setFont(f);
         const QRectF plot = chart()->plotArea();
+        drawBars(*painter, plot);
         drawTimeLabels(*painter, plot);
         drawDayMarks(*painter, plot);
         painter->restore();
@@ -124,6 +125,36 @@ private:
     double xOf(double slice) const
     {
         return chart()->mapToPosition(QPointF(slice, owner_->axisY_->min())).x();
+    }
+
+    // The chart's value point on the view.
+    QPointF pixelOf(const QPointF &value, const QRectF &plot) const
+    {
+        const QValueAxis *x = owner_->axisX_, *y = owner_->axisY_;
+        return {plot.left() + (value.x() - x->min()) / (x->max() - x->min()) * plot.width(),
+                plot.bottom() - (value.y() - y->min()) / (y->max() - y->min()) * plot.height()};
+    }
+
+    // The bars of the quantity chosen on the bars page: a rectangle down to zero for
+    // every flat step of its points. Painted here rather than by QAreaSeries, whose fill
+    // of a jagged outline takes seconds for a day of minutes; the area series keeps the
+    // legend entry and the colour.
+    void drawBars(QPainter &p, const QRectF &plot) const
+    {
+        const ProfileChartData &data = *owner_->data_;
+        const ChartWindow &w = owner_->window_;
+        for (int q = 0; q < kProfileQuantities; ++q) {
+            if (!owner_->areas_[q]->isVisible())
+                continue;
+            const QList<QPointF> points = data.drawingPoints(ProfileQuantity(q), w.position, w.end(), int(plot.width()));
+            const QColor color = owner_->colors_[q];
+            for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+                const QPointF &a = points.at(i), &b = points.at(i + 1);
+                if (a.y() != b.y() || b.x() <= a.x())
+                    continue;
+                p.fillRect(QRectF(pixelOf(a, plot), pixelOf(QPointF(b.x(), 0), plot)).normalized(), color);
+            }
+        }
     }
 
     void drawTimeLabels(QPainter &p, const QRectF &plot) const
@@ -211,6 +242,7 @@ TFGraph::TFGraph(QWidget *parent) : QWidget(parent, Qt::Window)
         s->setVisible(false);
     }
     view_ = new ProfileChartView(chart_, this);
+    connect(chart_, &QChart::plotAreaChanged, this, &TFGraph::applyWindow);
 
     scrollBar_ = new QScrollBar(Qt::Horizontal, this);
     scrollBar_->setObjectName(QStringLiteral("ScrollBar1"));
@@ -381,14 +413,12 @@ void TFGraph::applyWindow()
     if (!data_)
         return;
     axisX_->setRange(window_.position, window_.end());
-    // Only the window's points go to the series shown, so a step costs the window, not the day.
-    for (int q = 0; q < kProfileQuantities; ++q) {
-        const bool area = areas_[q]->isVisible(), line = lines_[q]->isVisible();
-        const QList<QPointF> points =
-            area || line ? data_->steppedPoints(quantity(q), window_.position, window_.end()) : QList<QPointF>();
-        areaEdges_[q]->replace(area ? points : QList<QPointF>());
-        lines_[q]->replace(line ? points : QList<QPointF>());
-    }
+    // Only the window's points, at most a few per pixel, go to the lines shown, so a
+    // step costs the window's width on screen, not the day. The bars are painted by the view.
+    const int columns = std::max(100, int(chart_->plotArea().width()));
+    for (int q = 0; q < kProfileQuantities; ++q)
+        lines_[q]->replace(lines_[q]->isVisible() ? data_->drawingPoints(quantity(q), window_.position, window_.end(), columns)
+                                                  : QList<QPointF>());
     view_->viewport()->update();
 }
 

@@ -2,6 +2,7 @@
 #include "ProfileChart.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +50,29 @@ TEST(ProfileChart, HalfHourDayFromMidnight)
     EXPECT_EQ(points.at(96), QPointF(48, 0));
     // A window inside the day: no closing point.
     EXPECT_EQ(chart->steppedPoints(ProfileQuantity::ActiveIn, 10, 20).size(), 20);
+    // Room for every slice: the stepped points themselves.
+    EXPECT_EQ(chart->drawingPoints(ProfileQuantity::ActiveIn, 0, 48, 500), points);
+}
+
+TEST(ProfileChart, ManySlicesPerPixelKeepTheirExtremes)
+{
+    ProfileSlices s = slicesOf(17520, 0.0);
+    s.activeIn[1000] = 500.0;   // one spike in a year
+    s.activeIn[1001] = -3.0;
+    const auto chart = ProfileChartData::make(s, at(2024, 1, 1, 0, 0), 30);
+    const QList<QPointF> points = chart->drawingPoints(ProfileQuantity::ActiveIn, 0, 17520, 1000);
+    EXPECT_LE(points.size(), 3 * 1000 + 1);
+    double high = 0, low = 0;
+    for (const QPointF &p : points) {
+        high = std::max(high, p.y());
+        low = std::min(low, p.y());
+        EXPECT_GE(p.x(), 0);
+        EXPECT_LE(p.x(), 17520);
+    }
+    EXPECT_EQ(high, 17519.0);   // the last slice's value
+    EXPECT_EQ(low, -3.0);
+    EXPECT_EQ(points.last(), QPointF(17520, 0));
+    EXPECT_EQ(points.first().x(), 0);
 }
 
 TEST(ProfileChart, DayMarksAndSliceTimes)

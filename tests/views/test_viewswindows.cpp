@@ -137,8 +137,12 @@ TEST_F(ViewsTest, WidthAndScrollMoveTheVisibleWindow)
     EXPECT_EQ(graph().axisX()->min(), 28);
     EXPECT_EQ(graph().axisX()->max(), 48);
     EXPECT_EQ(graph().widthField()->maximum(), 48);
-    // Only the window's points are handed to the chart: 20 slices, closing point.
-    EXPECT_EQ(graph().areaSeries(ProfileQuantity::ActiveOut)->upperSeries()->count(), 41);
+    // Only the window's points are handed to the lines: 20 slices, closing point.
+    graph().pageLine()->setCurrentIndex(1);
+    graph().checkBox(ProfileQuantity::ActiveIn)->setChecked(true);
+    EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveIn)->count(), 41);
+    EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveIn)->at(40), QPointF(48, 0));
+    EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveOut)->count(), 0);   // hidden: no points
 
     // A new day brings the whole day back into view.
     window->action(QStringLiteral("AShowProfile"))->trigger();
