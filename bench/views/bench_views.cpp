@@ -148,12 +148,15 @@ int main(int argc, char *argv[])
             graph.scrollBar()->setValue((i * 7) % (graph.scrollBar()->maximum() + 1));
             (void)graph.picture();
         });
+        report(qPrintable(QStringLiteral("scroll step on %1 slices, window %2, drawn: average").arg(n).arg(n / 4)),
+               scroll.average, "ms");
         report(qPrintable(QStringLiteral("scroll step on %1 slices, window %2, drawn: worst").arg(n).arg(n / 4)),
                scroll.worst, "ms");
         const Stats width = repeat(50, [&](int i) {
             graph.widthField()->setValue(1 + (i * 37) % n);
             (void)graph.picture();
         });
+        report(qPrintable(QStringLiteral("width step on %1 slices, drawn: average").arg(n)), width.average, "ms");
         report(qPrintable(QStringLiteral("width step on %1 slices, drawn: worst").arg(n)), width.worst, "ms");
         graph.widthField()->setValue(n);
         const QPointF middle(graph.chart()->plotArea().center());
