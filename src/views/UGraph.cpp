@@ -514,12 +514,13 @@ void TFGraph::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);   // hides the window; it lives on for the next chart
 }
 
-QImage TFGraph::picture() const
+QImage TFGraph::picture(double resolution) const
 {
-    QImage image(view_->size(), QImage::Format_RGB32);
+    QImage image(view_->size() * resolution, QImage::Format_RGB32);
+    image.setDevicePixelRatio(resolution);
     image.fill(Qt::white);
     QPainter painter(&image);
-    view_->render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())), view_->rect());
+    view_->render(&painter, QRectF(QPointF(0, 0), QSizeF(view_->size())), view_->rect());
     return image;
 }
 
@@ -531,7 +532,12 @@ void TFGraph::printPage(QPrinter &printer) const
     // The picture frame of the chart report: 259 x 197 mm from 1 mm above the margin.
     const double dotsPerMm = printer.resolution() / 25.4;
     const QRectF frame(0, -1 * dotsPerMm, 259 * dotsPerMm, 197 * dotsPerMm);
-    view_->render(&painter, frame, view_->rect());
+    // The chart as on screen, at three times its resolution, scaled whole into the frame:
+    // texts keep their proportions to the chart (a view rendered straight onto the
+    // printer would take its fonts at the printer's resolution).
+    const QImage chart = picture(3.0);
+    const QSizeF size = QSizeF(chart.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(frame.topLeft(), size), chart);
 }
 
 namespace {

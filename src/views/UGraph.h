@@ -62,8 +62,9 @@ public:
     QString readOutAt(const QPointF &viewPoint) const;
     // Lets the user pick a colour for the quantity (its swatch's click).
     void chooseColor(ProfileQuantity q);
-    // The chart as a picture of its on-screen size on white (what "Сохранить" writes).
-    QImage picture() const;
+    // The chart as a picture of its on-screen size on white (what "Сохранить" writes),
+    // or `resolution` times as many pixels.
+    QImage picture(double resolution = 1.0) const;
     // Draws the chart report's one page (Letter landscape) on the printer.
     void printPage(QPrinter &printer) const;
     // The three toolbar commands.

@@ -2,7 +2,8 @@
 // Runs the program in the working directory, puts the cursor of the grid's view on
 // `row`, runs "Графический вид" and saves a picture of the chart or diagram window.
 // Flags: lines (the lines page, all boxes ticked), bar=N (the bars of quantity N), legend, width=N, scroll=N, off
-// (vector lengths not to scale), next (one step forward in the diagram), size=WxH.
+// (vector lengths not to scale), next (one step forward in the diagram), size=WxH,
+// pdf=<file> (the chart's printed page as PDF).
 #include "DBGrid.h"
 #include "DataView.h"
 #include "Program.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -73,6 +75,16 @@ int main(int argc, char *argv[])
     }
     int code = 0;
     QTimer::singleShot(800, &window, [&] {
+        for (const QString &f : flags)
+            if (f.startsWith(QLatin1String("pdf="))) {
+                QPrinter printer(QPrinter::HighResolution);
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setPageSize(QPageSize(QPageSize::Letter));
+                printer.setPageOrientation(QPageLayout::Landscape);
+                printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+                printer.setOutputFileName(f.mid(4));
+                graph->printPage(printer);
+            }
         if (!shown->grab().save(args.at(1)))
             code = 1;
         QApplication::quit();
