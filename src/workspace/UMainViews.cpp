@@ -41,6 +41,8 @@ void TFMain::connectViews()
     connect(fDiagram_, &TFDiagram::priorRequested, this, [this] { stepDiagram(false); });
     connect(fDiagram_, &TFDiagram::nextRequested, this, [this] { stepDiagram(true); });
     setActionHandler(QStringLiteral("AShowProfile"), [this] { showGraphicView(); });
+    // Off at start: only entering a profile-day or results grid turns it on.
+    setWanted(QStringLiteral("AShowProfile"), false);
     setActionHandler(QStringLiteral("ARealLengthVector"), [this] { fDiagram_->redraw(); });
 }
 
