@@ -3,7 +3,11 @@
 set(here ${CMAKE_CURRENT_LIST_DIR})
 target_sources(rt519core PRIVATE
   ${here}/PhasorDiagram.h ${here}/PhasorDiagram.cpp
+  ${here}/ProfileChart.h ${here}/ProfileChart.cpp
 )
 target_sources(rt519ui PRIVATE
   ${here}/DiagramPicture.h ${here}/DiagramPicture.cpp
+  ${here}/UGraph.h ${here}/UGraph.cpp
+  ${here}/UDiagram.h ${here}/UDiagram.cpp
+  ${here}/LumColorStringGrid.h ${here}/LumColorStringGrid.cpp
 )

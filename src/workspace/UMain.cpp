@@ -373,7 +373,6 @@ void TFMain::connectOwnActions()
         if (currentGrid_)
             currentGrid_->selectAllRows();
     });
-    setActionHandler(QStringLiteral("ARealLengthVector"), [] {});
     setActionHandler(QStringLiteral("BViewHelp"), [] {});
     connect(action(QStringLiteral("BViewHelp")), &QAction::toggled, fieldLayout_, &QWidget::setVisible);
     for (const QString &name : {QStringLiteral("DataSetFirst1"), QStringLiteral("DataSetPrior1"),

@@ -23,6 +23,8 @@
 class BufferIntake;
 class DataView;
 class TFFrame;
+class TFGraph;
+class TFDiagram;
 class TDM;
 class TDBGrid;
 class GridModel;
@@ -203,6 +205,20 @@ private:
 
     // ---- load-profile chart and vector diagram (UMainViews.cpp) ----
     void connectViews();
+public:
+    TFGraph *FGraph() const { return fGraph_; }
+    TFDiagram *FDiagram() const { return fDiagram_; }
+    // AShowProfile: the chart of a profile-day grid, the diagram of a results grid.
+    void showGraphicView();
+    // The results view the diagram window steps through (null before the first diagram).
+    DataView *diagramView() const { return diagramView_; }
+private:
+    void showProfileChart(DataView &days, DataView &slices);
+    void openDiagram(DataView &results);
+    void stepDiagram(bool forward);
+    TFGraph *fGraph_ = nullptr;       // windows of their own, made once, children of this one
+    TFDiagram *fDiagram_ = nullptr;
+    DataView *diagramView_ = nullptr;
 
     // ---- grid printing and save-as (UMainPrinting.cpp) ----
     void connectPrinting();

@@ -1,0 +1,300 @@
+// "Графический вид" over a real store: which grid opens what, the chart window's
+// controls and output, and the diagram window's navigation.
+#include "AppSettings.h"
+#include "DBGrid.h"
+#include "DataView.h"
+#include "LumColorStringGrid.h"
+#include "SampleData.h"
+#include "ScriptedPrompts.h"
+#include "TDM.h"
+#include "TestEnvironment.h"
+#include "UDiagram.h"
+#include "UGraph.h"
+#include "UMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QToolButton>
+#include <QAreaSeries>
+#include <QChart>
+#include <QCheckBox>
+#include <QFile>
+#include <QImageReader>
+#include <QLineSeries>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QValueAxis>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class ViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearAppSettings();
+        QString error;
+        ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
+        dm = std::make_unique<TDM>();
+        ASSERT_TRUE(dm->open());
+        ASSERT_TRUE(fillSampleData(*dm));
+        window = std::make_unique<TFMain>(*dm);
+    }
+
+    void showFrom(const char *gridName)
+    {
+        window->enterGrid(window->grid(QLatin1String(gridName)));
+        window->action(QStringLiteral("AShowProfile"))->trigger();
+    }
+
+    void setField(DataView &view, const char16_t *name, const QVariant &value)
+    {
+        ASSERT_TRUE(view.edit());
+        ASSERT_TRUE(view.setField(name, value));
+        ASSERT_TRUE(view.post());
+    }
+
+    TFGraph &graph() { return *window->FGraph(); }
+    TFDiagram &diagram() { return *window->FDiagram(); }
+
+    ScopedWorkDir work;
+    ScriptedPrompts prompts;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TFMain> window;
+};
+
+TEST_F(ViewsTest, EachProfileGridChartsItsOwnTablesWithoutMovingTheSliceCursor)
+{
+    // Tell the buffer's slices from the archive's.
+    dm->ADOSinhroProfile.first();
+    setField(dm->ADOSinhroProfile, u"PActEnergy", 42.5);
+    dm->ADOProfile.moveTo(7);
+    dm->ADOSinhroProfile.moveTo(9);
+
+    showFrom("DBGridDataProfile");
+    ASSERT_TRUE(graph().isVisible());
+    ASSERT_TRUE(graph().data());
+    EXPECT_EQ(graph().data()->count(), dm->ADOProfile.recordCount());
+    EXPECT_EQ(graph().data()->value(ProfileQuantity::ActiveIn, 0), 0.25);
+    EXPECT_EQ(dm->ADOProfile.currentRow(), 7);
+    // The whole day in view, on the bars page with "Активная отпущенная".
+    EXPECT_EQ(graph().axisX()->min(), 0);
+    EXPECT_EQ(graph().axisX()->max(), 48);
+    EXPECT_EQ(graph().scrollBar()->maximum(), 0);
+    EXPECT_EQ(graph().pageLine()->currentIndex(), 0);
+    EXPECT_TRUE(graph().areaSeries(ProfileQuantity::ActiveOut)->isVisible());
+
+    showFrom("DBGridDataProfileSinch");
+    EXPECT_EQ(graph().data()->value(ProfileQuantity::ActiveIn, 0), 42.5);
+    EXPECT_EQ(dm->ADOSinhroProfile.currentRow(), 9);
+}
+
+TEST_F(ViewsTest, DaysWithoutSlicesOrSliceLengthLeaveTheChartAlone)
+{
+    showFrom("DBGridDataProfile");
+    ASSERT_TRUE(graph().data());
+    const QDateTime firstStart = graph().data()->sliceTime(0);
+    graph().hide();
+
+    dm->ADODataProfile.next();   // the meter's second day
+    for (const QVariant &interval : {QVariant(0), QVariant(-15), QVariant()}) {
+        setField(dm->ADODataProfile, u"PInterval", interval);
+        showFrom("DBGridDataProfile");
+        EXPECT_FALSE(graph().isVisible());
+        EXPECT_EQ(graph().data()->sliceTime(0), firstStart);
+    }
+    setField(dm->ADODataProfile, u"PInterval", 30);
+    setField(dm->ADODataProfile, u"PData", QVariant());
+    showFrom("DBGridDataProfile");
+    EXPECT_FALSE(graph().isVisible());
+    EXPECT_TRUE(prompts.shown().isEmpty());
+
+    // Any other grid opens nothing.
+    showFrom("DBGridTtip");
+    EXPECT_FALSE(graph().isVisible());
+    EXPECT_FALSE(diagram().isVisible());
+}
+
+TEST_F(ViewsTest, WidthAndScrollMoveTheVisibleWindow)
+{
+    showFrom("DBGridDataProfile");
+    graph().widthField()->setValue(10);
+    EXPECT_EQ(graph().scrollBar()->maximum(), 38);
+    graph().scrollBar()->setValue(20);
+    EXPECT_EQ(graph().axisX()->min(), 20);
+    EXPECT_EQ(graph().axisX()->max(), 30);
+    graph().scrollBar()->setValue(38);
+    graph().widthField()->setValue(20);
+    EXPECT_EQ(graph().scrollBar()->value(), 28);
+    EXPECT_EQ(graph().axisX()->min(), 28);
+    EXPECT_EQ(graph().axisX()->max(), 48);
+    EXPECT_EQ(graph().widthField()->maximum(), 48);
+    // Only the window's points are handed to the lines: 20 slices, closing point.
+    graph().pageLine()->setCurrentIndex(1);
+    graph().checkBox(ProfileQuantity::ActiveIn)->setChecked(true);
+    EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveIn)->count(), 41);
+    EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveIn)->at(40), QPointF(48, 0));
+    EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveOut)->count(), 0);   // hidden: no points
+
+    // A new day brings the whole day back into view.
+    window->action(QStringLiteral("AShowProfile"))->trigger();
+    EXPECT_EQ(graph().widthField()->value(), 48);
+    EXPECT_EQ(graph().axisX()->min(), 0);
+    EXPECT_EQ(graph().scrollBar()->maximum(), 0);
+}
+
+TEST_F(ViewsTest, PagesBoxesAndTheValueUnderThePointer)
+{
+    showFrom("DBGridDataProfile");
+    graph().resize(1000, 700);
+    graph().radioButton(ProfileQuantity::ReactiveIn)->setChecked(true);
+    for (int q = 0; q < kProfileQuantities; ++q)
+        EXPECT_EQ(graph().areaSeries(ProfileQuantity(q))->isVisible(), q == int(ProfileQuantity::ReactiveIn));
+    QApplication::processEvents();
+    QChart *chart = graph().chart();
+    const auto viewPointOf = [&](double x, double y) {
+        const QPointF scene = chart->mapToScene(chart->mapToPosition(QPointF(x, y)));
+        return QPointF(chart->scene()->views().first()->mapFromScene(scene));
+    };
+    // Slice 5 of the sample day: Q+ = 0.08 + 5 * 0.01.
+    EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 0.01)), QLocale().toString(0.08 + 5 * 0.01, 'g', 15));
+    EXPECT_EQ(graph().readOutAt(QPointF(1, 1)), QString());   // outside the plot
+
+    graph().pageLine()->setCurrentIndex(1);
+    graph().checkBox(ProfileQuantity::ActiveIn)->setChecked(true);
+    graph().checkBox(ProfileQuantity::ReactiveOut)->setChecked(true);
+    for (int q = 0; q < kProfileQuantities; ++q) {
+        EXPECT_FALSE(graph().areaSeries(ProfileQuantity(q))->isVisible());
+        EXPECT_EQ(graph().lineSeries(ProfileQuantity(q))->isVisible(),
+                  q == int(ProfileQuantity::ActiveIn) || q == int(ProfileQuantity::ReactiveOut));
+    }
+    EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveIn)->pen().width(), 2);
+    EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 0.01)), QString());   // lines give no read-out
+
+    graph().legendBox()->setChecked(true);
+    EXPECT_TRUE(chart->legend()->isVisible());
+    graph().legendBox()->setChecked(false);
+    EXPECT_FALSE(chart->legend()->isVisible());
+}
+
+TEST_F(ViewsTest, ColoursApplyToBothSeriesAndSurviveARestart)
+{
+    prompts.answerColor(0xFF123456u);
+    prompts.answerColor(std::nullopt);   // cancelled: nothing changes
+    graph().swatch(ProfileQuantity::ActiveIn, 1)->click();
+    graph().swatch(ProfileQuantity::ActiveOut, 0)->click();
+    const QColor chosen(0x12, 0x34, 0x56);
+    EXPECT_EQ(graph().color(ProfileQuantity::ActiveIn), chosen);
+    EXPECT_EQ(graph().areaSeries(ProfileQuantity::ActiveIn)->color(), chosen);
+    EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveIn)->pen().color(), chosen);
+    EXPECT_EQ(graph().color(ProfileQuantity::ActiveOut), QColor(255, 0, 0));
+
+    window.reset();
+    window = std::make_unique<TFMain>(*dm);
+    EXPECT_EQ(graph().color(ProfileQuantity::ActiveIn), chosen);
+    EXPECT_EQ(graph().areaSeries(ProfileQuantity::ActiveIn)->color(), chosen);
+}
+
+TEST_F(ViewsTest, SaveAsBmpAndPrintToPdf)
+{
+    showFrom("DBGridDataProfile");
+    graph().resize(900, 600);
+    prompts.answerFile(work.file(QStringLiteral("day")));
+    graph().saveAs();
+    QImageReader reader(work.file(QStringLiteral("day.bmp")));
+    EXPECT_EQ(reader.format(), "bmp");
+    EXPECT_EQ(reader.size(), graph().picture().size());
+    EXPECT_TRUE(prompts.shown().isEmpty());
+
+    // A place that cannot be written: said so, and nothing half-written is left.
+    const QString nowhere = work.file(QStringLiteral("missing/day.bmp"));
+    prompts.answerFile(nowhere);
+    graph().saveAs();
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown().first().icon, PromptIcon::Error);
+    EXPECT_TRUE(prompts.shown().first().text.contains(nowhere));
+    EXPECT_FALSE(QFile::exists(nowhere));
+    EXPECT_TRUE(QDir(work.path()).entryList({QStringLiteral("*.bmp*")}).size() == 1);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(work.file(QStringLiteral("chart.pdf")));
+    graph().printPage(printer);
+    EXPECT_GT(QFileInfo(work.file(QStringLiteral("chart.pdf"))).size(), 1000);
+}
+
+// Values of the result rows the sample fills: the first meter's results are four-wire,
+// three-wire and single-phase in that order.
+TEST_F(ViewsTest, DiagramOfTheCurrentResultAndItsNavigation)
+{
+    QLocale::setDefault(QLocale::c());
+    showFrom("DBGridTResult");
+    ASSERT_TRUE(diagram().isVisible());
+    ASSERT_TRUE(diagram().row());
+    EXPECT_EQ(diagram().row()->scheme, DiagramRow::FourWire);
+    EXPECT_EQ(diagram().VS()->cellText(1, 1), QLocale().toString(dm->ADOResult.field(u"PUMeasureA").toDouble(), 'f', 2));
+    EXPECT_EQ(window->diagramView(), &dm->ADOResult);
+
+    // The steps move the results view the window was opened for, whatever has the focus.
+    window->enterGrid(window->grid(QStringLiteral("DBGridTIdent")));
+    const int meter = dm->ADOIdent.currentRow();
+    diagram().nextButton()->click();
+    EXPECT_EQ(dm->ADOResult.currentRow(), 1);
+    EXPECT_EQ(dm->ADOIdent.currentRow(), meter);
+    EXPECT_EQ(diagram().row()->scheme, DiagramRow::ThreeWire);
+    EXPECT_EQ(diagram().VS()->cellText(2, 2), QStringLiteral("-"));
+    // A single-phase row has no diagram: the window is cleared, not left stale.
+    diagram().nextButton()->click();
+    EXPECT_EQ(dm->ADOResult.currentRow(), 2);
+    EXPECT_FALSE(diagram().row());
+    EXPECT_TRUE(diagram().scene().arrows.empty());
+    EXPECT_EQ(diagram().VS()->cellText(1, 1), QString());
+    // On the last row the row stays.
+    diagram().nextButton()->click();
+    EXPECT_EQ(dm->ADOResult.currentRow(), 2);
+    diagram().priorButton()->click();
+    EXPECT_EQ(diagram().row()->scheme, DiagramRow::ThreeWire);
+
+    diagram().closeButton()->click();
+    EXPECT_FALSE(diagram().isVisible());
+    // A single-phase row does not open the window.
+    dm->ADOResult.last();
+    showFrom("DBGridTResult");
+    EXPECT_FALSE(diagram().isVisible());
+    EXPECT_TRUE(prompts.shown().isEmpty());
+}
+
+TEST_F(ViewsTest, BufferResultsAndTheLengthOption)
+{
+    // The buffer's second result is three-wire with I2 = 0: it gets its diagram.
+    dm->ADOSinhroResult.moveTo(1);
+    ASSERT_EQ(dm->ADOSinhroResult.field(u"PIMeasureB").toDouble(), 0.0);
+    showFrom("DBGridTSinhroResult");
+    ASSERT_TRUE(diagram().isVisible());
+    ASSERT_TRUE(diagram().row());
+    EXPECT_EQ(window->diagramView(), &dm->ADOSinhroResult);
+    diagram().resize(1000, 600);
+    const auto currentLength = [&] {
+        const PhasorArrow *i1 = diagram().scene().arrow(QStringLiteral("I1"));
+        return i1 ? std::hypot(i1->to.x() - i1->from.x(), i1->to.y() - i1->from.y()) : -1.0;
+    };
+    const double toScale = currentLength();
+    QAction *option = window->action(QStringLiteral("ARealLengthVector"));
+    ASSERT_TRUE(option->isEnabled());
+    option->trigger();
+    EXPECT_FALSE(option->isChecked());
+    const DiagramScene off = diagram().scene();
+    // Option off: currents 0.3 of the drawing's side (the circle's box and 20 on each side).
+    EXPECT_NEAR(currentLength(), 0.3 * (off.circle.width() + 40), 1.0);
+    EXPECT_NE(currentLength(), toScale);
+}
+
+}  // namespace
