@@ -6,3 +6,9 @@ target_sources(rt519core PRIVATE
   ${here}/LangFile.h ${here}/LangFile.cpp
   ${here}/ReportAliases.h ${here}/ReportAliases.cpp
 )
+target_sources(rt519ui PRIVATE
+  ${here}/PlainText.h ${here}/PlainText.cpp
+  ${here}/USelLang.h ${here}/USelLang.cpp
+  ${here}/UAbaut.h ${here}/UAbaut.cpp
+  ${here}/HelpWindow.h ${here}/HelpWindow.cpp
+)

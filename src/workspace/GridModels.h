@@ -35,6 +35,8 @@ public:
 
     const ColumnSpec *columnDef(int column) const;
     int specCount() const { return int(specs_.size()); }
+    // New title, hint or code list of a column (the English interface).
+    void setColumnDef(int column, const ColumnSpec &spec);
 
     // Sort markers on the titles: ascending shows the down marker, descending the up one.
     void setSortMarker(int column, Qt::SortOrder order);
@@ -64,6 +66,7 @@ public:
 
     int columnOf(const QString &field) const;
     const ColumnSpec &columnDef(int column) const { return specs_.at(column); }
+    void setColumnDef(int column, const ColumnSpec &spec);
     void setColumnField(int column, const QString &field);
     void setColumnTitle(int column, const QString &title);
     QVariant rawValue(int column) const;
