@@ -13,11 +13,14 @@
 
 namespace {
 
+bool startDetached(const QString &program, const QString &folder)
+{
+    return QProcess::startDetached(program, {}, folder);
+}
+
 Program::Starter &starter()
 {
-    static Program::Starter start = [](const QString &program, const QString &folder) {
-        return QProcess::startDetached(program, {}, folder);
-    };
+    static Program::Starter start = startDetached;
     return start;
 }
 
@@ -25,7 +28,7 @@ Program::Starter &starter()
 
 void Program::setStarter(Starter start)
 {
-    starter() = std::move(start);
+    starter() = start ? std::move(start) : Starter(startDetached);
 }
 
 std::unique_ptr<Program> Program::start()

@@ -28,7 +28,8 @@ public:
     // could not be started (the user was told).
     int finish(int code);
 
-    // How a new instance is started (program, working folder); tests record instead.
+    // How a new instance is started (program, working folder); tests record instead,
+    // null puts the real start back.
     using Starter = std::function<bool(const QString &program, const QString &folder)>;
     static void setStarter(Starter starter);
 

@@ -212,6 +212,7 @@ void TFMain::applyMainSection()
     applyBufferTexts(sec);
     applyArchiveTexts(sec);
     applyDetailTexts(sec);
+    sec.flush();   // the template lists the sections in the order they are read
 
     LangSection dm(QStringLiteral("DM"));
     retitle(grid(QStringLiteral("DBGridTTipSinch")), dm,

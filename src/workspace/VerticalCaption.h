@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class VerticalCaption : public QWidget {
+    Q_OBJECT
 public:
     VerticalCaption(const QString &text, QWidget *parent);
     QString text() const { return text_; }
