@@ -76,6 +76,7 @@ void retitle(TDBGrid *grid, LangSection &sec, const QStringList &keys, const QSt
             spec.hint = hints.at(c);
         model->setColumnDef(c, spec);
     }
+    grid->applyColumns();   // widths follow the new titles
 }
 
 void retitle(CurrentRowModel *model, LangSection &sec, const QStringList &keys)
@@ -308,6 +309,8 @@ void TFMain::applyDetailTexts(LangSection &sec)
              QStringLiteral("PIMeasureA"), QStringLiteral("PIMeasureB"), QStringLiteral("PIMeasureC"),
              QStringLiteral("PRectUA"), QStringLiteral("PRectUB"), QStringLiteral("PRectUC"),
              QStringLiteral("PRectIA"), QStringLiteral("PRectIB"), QStringLiteral("PRectIC")});
+    dbGridDop1_->applyColumns();
+    dbGridDop_->applyColumns();
 }
 
 // Texts of the main window that the language file has no key for.
