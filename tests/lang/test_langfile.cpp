@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -219,4 +221,25 @@ TEST_F(LangSectionTest, EnglishReportAliasesKeepTheDiagramAndHideTheKeys)
     EXPECT_EQ(lists.value(QStringLiteral("DBProfileData")),
               QStringList({"-PIndex=PIndex", "-PSecIndex=PSecIndex", "PData=Start date", "PInterval=Interval"}));
     EXPECT_EQ(lists.value(QStringLiteral("DBTip")).first(), QStringLiteral("-PIndex=PIndex"));
+}
+
+TEST(ShippedHelp, EveryLinkAndPictureOfBothLanguagesExists)
+{
+    const QDir help(sourceDataDir() + QStringLiteral("/help"));
+    const QRegularExpression target(QStringLiteral("(?:href|src)=\"([^\"#]+)\""));
+    for (const char *lang : {"rus", "eng"}) {
+        const QDir pages(help.filePath(QLatin1String(lang)));
+        ASSERT_TRUE(pages.exists(QStringLiteral("index.html"))) << lang;
+        const QStringList files = pages.entryList({QStringLiteral("*.html")});
+        EXPECT_GE(files.size(), 12) << lang;
+        for (const QString &file : files) {
+            const QString html = QString::fromUtf8(readAll(pages.filePath(file)));
+            EXPECT_TRUE(html.contains(QStringLiteral("<title>"))) << file.toStdString();
+            for (auto m = target.globalMatch(html); m.hasNext();) {
+                const QString link = m.next().captured(1);
+                if (!link.startsWith(QLatin1String("http")))
+                    EXPECT_TRUE(QFileInfo::exists(pages.filePath(link))) << lang << "/" << file.toStdString() << " -> " << link.toStdString();
+            }
+        }
+    }
 }
