@@ -237,8 +237,10 @@ TEST(ShippedHelp, EveryLinkAndPictureOfBothLanguagesExists)
             EXPECT_TRUE(html.contains(QStringLiteral("<title>"))) << file.toStdString();
             for (auto m = target.globalMatch(html); m.hasNext();) {
                 const QString link = m.next().captured(1);
-                if (!link.startsWith(QLatin1String("http")))
-                    EXPECT_TRUE(QFileInfo::exists(pages.filePath(link))) << lang << "/" << file.toStdString() << " -> " << link.toStdString();
+                if (!link.startsWith(QLatin1String("http"))) {
+                    EXPECT_TRUE(QFileInfo::exists(pages.filePath(link)))
+                        << lang << "/" << file.toStdString() << " -> " << link.toStdString();
+                }
             }
         }
     }
