@@ -224,6 +224,14 @@ TEST_F(LanguageTest, HelpOpensTheContentsOfTheLanguageAndNamesAMissingFile)
     EXPECT_FALSE(window->helpWindow()->isModal());
     EXPECT_EQ(window->helpWindow()->browser()->source(), QUrl::fromLocalFile(work.file("help/rus/index.html")));
     EXPECT_EQ(prompts.shown().size(), 1);
+    // The about window's contact panel leads to the project's page of the help.
+    QFile project(work.file("help/rus/project.html"));
+    ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+    project.close();
+    window->aboutWindow()->show();
+    emit window->aboutWindow()->ContactText->linkActivated(QStringLiteral("project"));
+    EXPECT_FALSE(window->aboutWindow()->isVisible());
+    EXPECT_EQ(window->helpWindow()->browser()->source(), QUrl::fromLocalFile(work.file("help/rus/project.html")));
 
     // The English help follows the switch, in the working folder of that moment.
     choose("English");
