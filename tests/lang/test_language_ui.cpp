@@ -16,8 +16,12 @@
 #include "TestEnvironment.h"
 #include "UAbaut.h"
 #include "UCom.h"
+#include "UCopy.h"
 #include "UFrame.h"
 #include "UMain.h"
+#include "UNewIdent.h"
+#include "UNewTip.h"
+#include "USQLshape.h"
 #include "USelLang.h"
 #include "VerticalCaption.h"
 
@@ -270,6 +274,14 @@ TEST_F(LanguageTest, ShippedFileLeavesNoRussianTextAndNoKeyNameAndStaysByteIdent
     window->languageDialog()->show();
     texts << shownTexts(window->languageDialog());
     window->languageDialog()->hide();
+    for (QWidget *dialog : std::initializer_list<QWidget *>{window->FNewTip(), window->FNewIdent(), window->FSQLShape()}) {
+        dialog->show();
+        texts << shownTexts(dialog);
+        dialog->hide();
+    }
+    window->FCopy()->start();
+    texts << shownTexts(window->FCopy());
+    window->FCopy()->finish();
 
     EXPECT_TRUE(russianIn(texts).isEmpty()) << russianIn(texts).join(QLatin1String(" | ")).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Number of meters - 0 ")));
