@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "AsynCom.h"
+#include "LangFile.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -144,6 +145,16 @@ void TFCom::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
+    if (englishChosen()) applyLanguage();
     selectRemembered();
     centreOnScreen();
+}
+
+void TFCom::applyLanguage()
+{
+    LangSection sec(QStringLiteral("FCom"));
+    setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
+    RGCom->setTitle(sec.text(QStringLiteral("Dost_Port")));
+    BitBtn1->setText(sec.text(QStringLiteral("Btn_OK")));
+    BitBtn2->setText(sec.text(QStringLiteral("Btn_Cancel")));
 }

@@ -35,6 +35,7 @@ private:
     void buildControls();
     void selectRemembered();
     void centreOnScreen();
+    void applyLanguage();
 
     TAsynCom &engine_;
     QStringList entries_;

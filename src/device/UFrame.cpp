@@ -1,6 +1,8 @@
 #include "UFrame.h"
 
+#include "LangFile.h"
 #include "Messages.h"
+#include "PlainText.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -61,6 +63,8 @@ TFFrame::TFFrame(QWidget *parent)
     setPalette(white);
     buildControls();
 }
+
+TFFrame::~TFFrame() = default;
 
 void TFFrame::buildControls()
 {
@@ -155,6 +159,8 @@ void TFFrame::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (showing_) return;  // back from minimised, not a new showing
     showing_ = true;
+    languageHold_ = std::make_unique<LangWriteHold>();
+    if (englishChosen()) applyLanguage();
     centreOnScreen();
     emit shown();
 }
@@ -178,6 +184,21 @@ void TFFrame::endShowing()
     if (!showing_) return;
     showing_ = false;
     emit closed();
+    languageHold_.reset();
+}
+
+void TFFrame::applyLanguage()
+{
+    LangSection sec(QStringLiteral("FFrame"));
+    setPlainText(LabelCom, sec.text(QStringLiteral("Label")));
+    setPlainText(LabelUsePort, sec.text(QStringLiteral("UsePort")));
+    setPlainText(LabelBitrate, sec.text(QStringLiteral("Bitreit")));
+    setPlainText(LabelPortState, sec.text(QStringLiteral("PortCond")));
+    setPlainText(LOpenPort, sec.text(QStringLiteral("PortOpen")));
+    setPlainText(LabelRead, sec.text(QStringLiteral("Read")));
+    setPlainText(LabelWrite, sec.text(QStringLiteral("Write")));
+    SpeedButton1->setText(sec.text(QStringLiteral("Close")));
+    fitContents();
 }
 
 void TFFrame::paintEvent(QPaintEvent *event)

@@ -9,6 +9,9 @@
 // when that widget is destroyed); setAnchor changes only the screen.
 #include <QPointer>
 #include <QWidget>
+#include <memory>
+
+class LangWriteHold;
 
 class QLabel;
 class QPushButton;
@@ -17,6 +20,7 @@ class TFFrame : public QWidget {
     Q_OBJECT
 public:
     explicit TFFrame(QWidget *parent = nullptr);
+    ~TFFrame() override;
 
     // The widget whose screen the window is centred on; nullptr for the primary screen.
     void setAnchor(QWidget *anchor);
@@ -65,10 +69,14 @@ private:
     void setStateLine(const QString &text, const QColor &colour);
     void centreOnScreen();
     void endShowing();
+    void applyLanguage();
 
     QPointer<QWidget> anchor_;
     quint32 received_ = 0;
     quint32 sent_ = 0;
     bool failed_ = false;
     bool showing_ = false;
+    // Additions to the language file wait until the showing ends: a message box must
+    // not block while the line's timers run.
+    std::unique_ptr<LangWriteHold> languageHold_;
 };

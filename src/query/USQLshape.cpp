@@ -1,7 +1,9 @@
 #include "USQLshape.h"
 
 #include "DeviceItems.h"
+#include "LangFile.h"
 #include "Messages.h"
+#include "PlainText.h"
 #include "Prompts.h"
 
 #include <QAction>
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeView>
@@ -328,6 +331,59 @@ QWidget *TFSQLShape::buildErrorBox(QWidget *parent)
     errorTo_->installEventFilter(new RaiseToLower(errorFrom_, errorTo_));
     cbResultCondition_ = g.extreme;
     return layOutConditions(g, parent);
+}
+
+void TFSQLShape::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && englishChosen())
+        applyLanguage();
+}
+
+// Section FSQLShape of the language file. The field lists need no rebuilding after it:
+// they are filled with the switchable captions just before each showing.
+void TFSQLShape::applyLanguage()
+{
+    LangSection sec(QStringLiteral("FSQLShape"));
+    const auto text = [&sec](const char *key) { return sec.text(QLatin1String(key)); };
+    // A list is refilled, not added to, and keeps the condition chosen last time.
+    const auto refill = [](QComboBox *list, const QStringList &items) {
+        const int chosen = list->currentIndex();
+        list->clear();
+        list->addItems(items);
+        list->setCurrentIndex(chosen);
+    };
+    setWindowTitle(text("Form_Caption"));
+    aExecuteSQL_->setText(text("MakeRequest"));
+    cbIdent_->setText(text("OnTypeNum"));
+    pages_->setTabText(1, text("Uslovie"));
+    checkBoxData_->setText(text("OnDateIzm"));
+    static_cast<QGroupBox *>(dateBox_)->setTitle(text("Date"));
+    rbDataBefore_->setText(text("Before"));
+    rbDataAfter_->setText(text("After"));
+    rbDataFromBefore_->setText(text("From"));
+    setPlainText(dateBox_->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly), text("To"));
+    rbDataCondition_->setText(text("Condition"));
+    refill(cbDataCondition_, {text("MinDate"), text("MaxDate")});
+    cbMistakeCondition_->setText(text("OnMistake"));
+    static_cast<QGroupBox *>(errorBox_)->setTitle(text("Mistake"));
+    rbResultBefore_->setText(text("smaller"));
+    rbResultAfter_->setText(text("Bigger"));
+    rbResultFromBefore_->setText(text("From"));
+    setPlainText(errorBox_->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly), text("To"));
+    rbResultCondition_->setText(text("Condition"));
+    refill(cbResultCondition_, {text("MinPogr"), text("MaxPogr")});
+    pages_->setTabText(0, text("ParamZapr"));
+    setPlainText(pages_->widget(0)->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly), text("SelectFields"));
+    const char *groups[3] = {"TypeCH", "SvedOCH", "RezIzm"};
+    for (int i = 0; i < 3; ++i)
+        static_cast<QGroupBox *>(lists_[i]->parentWidget())->setTitle(text(groups[i]));
+    // The tick commands have no key of their own.
+    for (QWidget *owner : {static_cast<QWidget *>(tv1_), static_cast<QWidget *>(lists_[0]),
+                           static_cast<QWidget *>(lists_[1]), static_cast<QWidget *>(lists_[2])}) {
+        owner->actions().at(0)->setText(QStringLiteral("Tick all"));
+        owner->actions().at(1)->setText(QStringLiteral("Untick all"));
+    }
 }
 
 QComboBox *TFSQLShape::keyProofCombo(const QStringList &items, QWidget *parent)

@@ -57,8 +57,12 @@ public:
     QAction *selectAllAction() const { return aSelectAll_; }
     QAction *deselectAllAction() const { return aDeSelectAll_; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::optional<BuiltQuery> run(QueryMode mode);
+    void applyLanguage();
     QWidget *buildFieldPage();
     QWidget *buildConditionPage();
     QWidget *buildTreeBox(QWidget *parent);

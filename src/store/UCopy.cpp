@@ -1,6 +1,8 @@
 #include "UCopy.h"
 
+#include "LangFile.h"
 #include "Messages.h"
+#include "PlainText.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -22,9 +24,10 @@ TFCopy::TFCopy(QWidget *anchor)
     setObjectName(QStringLiteral("FCopy"));
     if (anchor)
         connect(anchor, &QObject::destroyed, this, [this] { delete this; });
-    LabelCaption = new QLabel;
-    LabelMeters = new QLabel;
-    LabelResults = new QLabel;
+    setWindowTitle(QStringLiteral("Копированние записей"));
+    LabelCaption = new QLabel(QStringLiteral("Скопированно"));
+    LabelMeters = new QLabel(QStringLiteral("Счетчиков"));
+    LabelResults = new QLabel(QStringLiteral("Результатов"));
     LMeters = new QLabel(QStringLiteral("0"));
     LResults = new QLabel(QStringLiteral("0"));
     QFont bold = LabelCaption->font();
@@ -48,17 +51,20 @@ TFCopy::TFCopy(QWidget *anchor)
     grid->addWidget(LabelResults, 2, 0);
     grid->addWidget(LResults, 2, 1);
     grid->addWidget(BStop, 3, 0, 1, 2, Qt::AlignHCenter);
-    applyTexts();
+    BStop->setText(QStringLiteral("Прервать"));
     setFixedSize(sizeHint().expandedTo(QSize(260, 0)));
 }
 
 void TFCopy::applyTexts()
 {
-    setWindowTitle(ruEn(QStringLiteral("Копированние записей"), QStringLiteral("Copying records")));
-    LabelCaption->setText(ruEn(QStringLiteral("Скопированно"), QStringLiteral("Copied")));
-    LabelMeters->setText(ruEn(QStringLiteral("Счетчиков"), QStringLiteral("Meters")));
-    LabelResults->setText(ruEn(QStringLiteral("Результатов"), QStringLiteral("Results")));
     BStop->setText(ruEn(QStringLiteral("Прервать"), QStringLiteral("Stop")));
+    if (!englishChosen())
+        return;   // the Russian texts come with the window
+    LangSection sec(QStringLiteral("FCopy"));
+    setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
+    setPlainText(LabelCaption, sec.text(QStringLiteral("Copy")));
+    setPlainText(LabelMeters, sec.text(QStringLiteral("Schet")));
+    setPlainText(LabelResults, sec.text(QStringLiteral("Result")));
 }
 
 void TFCopy::start()

@@ -1,7 +1,9 @@
 #include "DialogFields.h"
 
 #include "DeviceItems.h"
+#include "LangFile.h"
 #include "Messages.h"
+#include "PlainText.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -49,13 +51,24 @@ void RecordDialog::layOutFields(const QList<QWidget *> &fields, int minimumWidth
     setMinimumWidth(minimumWidth);
 }
 
-void RecordDialog::applyTexts(const QString &captionRu, const QString &captionEn, const QStringList &labelsRu,
-                              const QStringList &labelsEn)
+void RecordDialog::setRussianTexts(const QString &caption, const QStringList &labels)
 {
-    setWindowTitle(ruEn(captionRu, captionEn));
-    for (int i = 0; i < labels_.size() && i < labelsRu.size() && i < labelsEn.size(); ++i)
-        labels_.at(i)->setText(ruEn(labelsRu.at(i), labelsEn.at(i)));
-    BCancel->setText(ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")));
+    setWindowTitle(caption);
+    for (int i = 0; i < labels_.size() && i < labels.size(); ++i)
+        labels_.at(i)->setText(labels.at(i));
+    BCancel->setText(QStringLiteral("Отмена"));
+    setFixedSize(sizeHint().expandedTo(minimumSize()));
+}
+
+void RecordDialog::applyLanguage(const QStringList &labelKeys)
+{
+    if (!englishChosen())
+        return;
+    LangSection sec(objectName());
+    setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
+    for (int i = 0; i < labels_.size() && i < labelKeys.size(); ++i)
+        setPlainText(labels_.at(i), sec.text(labelKeys.at(i)));
+    BCancel->setText(sec.text(QStringLiteral("BtnCencel")));
     setFixedSize(sizeHint().expandedTo(minimumSize()));
 }
 

@@ -22,9 +22,12 @@ protected:
     QLineEdit *addEdit(const char *name, int maxLength);
     // Puts the fields under each other, each with a label, and the buttons below.
     void layOutFields(const QList<QWidget *> &fields, int minimumWidth);
-    // The caption and the labels (in the fields' order) in the language in force.
-    void applyTexts(const QString &captionRu, const QString &captionEn, const QStringList &labelsRu,
-                    const QStringList &labelsEn);
+    // The Russian caption and labels (in the fields' order), set once at creation.
+    void setRussianTexts(const QString &caption, const QStringList &labels);
+    // Under the English setting, the window's section of the language file (named as
+    // the window): "Form_Caption", the labels' keys in the fields' order, "BtnCencel".
+    // Called at each showing.
+    void applyLanguage(const QStringList &labelKeys);
 
 private:
     QList<QLabel *> labels_;

@@ -88,6 +88,16 @@ const ColumnSpec *GridModel::columnDef(int column) const
     return column >= 0 && column < specs_.size() ? &specs_.at(column) : nullptr;
 }
 
+void GridModel::setColumnDef(int column, const ColumnSpec &spec)
+{
+    if (column < 0 || column >= specs_.size())
+        return;
+    specs_[column] = spec;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column));
+}
+
 void GridModel::setSpecsByName(const QList<ColumnSpec> &specs)
 {
     specsByName_.clear();
@@ -195,6 +205,16 @@ void CurrentRowModel::setColumnField(int column, const QString &field)
     if (column < 0 || column >= specs_.size() || specs_[column].field == field)
         return;
     specs_[column].field = field;
+    if (rows_ > 0)
+        emit dataChanged(index(0, column), index(0, column));
+}
+
+void CurrentRowModel::setColumnDef(int column, const ColumnSpec &spec)
+{
+    if (column < 0 || column >= specs_.size())
+        return;
+    specs_[column] = spec;
+    emit headerDataChanged(Qt::Horizontal, column, column);
     if (rows_ > 0)
         emit dataChanged(index(0, column), index(0, column));
 }

@@ -35,6 +35,8 @@ public:
 
     const ColumnSpec *columnDef(int column) const;
     int specCount() const { return int(specs_.size()); }
+    // New title, hint or code list of a column (the English interface).
+    void setColumnDef(int column, const ColumnSpec &spec);
 
     // A grid of all the view's columns (made without specs) whose columns are known
     // only once the view is open: specs picked by field name, letter case ignored.
@@ -70,6 +72,7 @@ public:
 
     int columnOf(const QString &field) const;
     const ColumnSpec &columnDef(int column) const { return specs_.at(column); }
+    void setColumnDef(int column, const ColumnSpec &spec);
     void setColumnField(int column, const QString &field);
     void setColumnTitle(int column, const QString &title);
     QVariant rawValue(int column) const;

@@ -112,7 +112,7 @@ double GridPrinter::paintPageHeader(QPainter &painter, int page) const
     painter.setPen(Qt::black);
     const double text = painter.fontMetrics().height();
     painter.drawText(QRectF(0, 0, width_, text), Qt::AlignHCenter | Qt::AlignTop,
-                     QStringLiteral("Страница. %1").arg(page + 1));
+                     ruEn(QStringLiteral("Страница. %1"), QStringLiteral("Page %1.")).arg(page + 1));
     painter.setPen(QPen(Qt::black, 0.2 * mm_));
     const double first = text + mm_;
     painter.drawLine(QPointF(0, first), QPointF(width_, first));

@@ -4,11 +4,37 @@
 #include "UCom.h"
 #include "UMain.h"
 
+#include "Messages.h"
+#include "Prompts.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QProcess>
+
+namespace {
+
+bool startDetached(const QString &program, const QString &folder)
+{
+    return QProcess::startDetached(program, {}, folder);
+}
+
+Program::Starter &starter()
+{
+    static Program::Starter start = startDetached;
+    return start;
+}
+
+}  // namespace
+
+void Program::setStarter(Starter start)
+{
+    starter() = start ? std::move(start) : Starter(startDetached);
+}
 
 std::unique_ptr<Program> Program::start()
 {
     std::unique_ptr<Program> program(new Program);
+    program->startFolder_ = QDir::currentPath();
     program->dm_ = std::make_unique<TDM>();
     if (!program->dm_->open())
         return nullptr;
@@ -41,7 +67,20 @@ int runProgram()
     if (!program)
         return 1;
     program->mainWindow().showMaximized();
-    const int code = QApplication::exec();
-    program->stop();
-    return code;
+    return program->finish(QApplication::exec());
+}
+
+int Program::finish(int code)
+{
+    const bool restart = main_ && main_->restartWanted();
+    stop();
+    if (!restart)
+        return code;
+    const QString self = QCoreApplication::applicationFilePath();
+    if (starter()(self, startFolder_))
+        return code;
+    showMessage(ruEn(QStringLiteral("Не удалось перезапустить программу:\n%1"), QStringLiteral("Unable to restart the program:\n%1"))
+                    .arg(QDir::toNativeSeparators(self)),
+                msg(37), PromptIcon::Error);
+    return 2;
 }

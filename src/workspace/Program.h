@@ -3,6 +3,8 @@
 // the data module first (without it nothing can run), then the main window and the
 // other windows; at the end the windows first (the main window keeps its layout),
 // then the data module (views closed, pictures cleared, file compacted).
+#include <QString>
+#include <functional>
 #include <memory>
 
 class TDM;
@@ -20,9 +22,20 @@ public:
     TFCom &portDialog() const { return *com_; }
     // Destroys the windows, then closes the data module.
     void stop();
+    // The end of a run: stop(), then, when the main window asked for a restart, a new
+    // instance in the folder this one started in, so it opens the store only after
+    // this one closed and compacted it. Returns `code`, or 2 when the new instance
+    // could not be started (the user was told).
+    int finish(int code);
+
+    // How a new instance is started (program, working folder); tests record instead,
+    // null puts the real start back.
+    using Starter = std::function<bool(const QString &program, const QString &folder)>;
+    static void setStarter(Starter starter);
 
 private:
     Program() = default;
+    QString startFolder_;
     std::unique_ptr<TDM> dm_;
     std::unique_ptr<TFMain> main_;
     TFCom *com_ = nullptr;   // a dialog of the main window, which deletes it

@@ -9,6 +9,7 @@
 #include "Messages.h"
 #include "TDM.h"
 #include "UFrame.h"
+#include "VerticalCaption.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
@@ -46,32 +46,6 @@ const QStringList kNavigatorNames = {QStringLiteral("DataSetFirst1"), QStringLit
                                      QStringLiteral("DataSetNext1"),  QStringLiteral("DataSetLast1"),
                                      QStringLiteral("DataSetDelete1"), QStringLiteral("DataSetInsert1"),
                                      QStringLiteral("DataSetPost1"),  QStringLiteral("DataSetCancel1")};
-
-// The side strips' caption: a word written bottom to top.
-class VerticalCaption : public QWidget {
-public:
-    VerticalCaption(const QString &text, QWidget *parent) : QWidget(parent), text_(text)
-    {
-        QFont f = font();
-        f.setBold(true);
-        setFont(f);
-        setFixedWidth(fontMetrics().height() + 8);
-        setMinimumHeight(fontMetrics().horizontalAdvance(text_) + 16);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::Dark).darker(130));
-        p.translate(width() / 2.0 + fontMetrics().ascent() / 2.0 - 1, 8 + fontMetrics().horizontalAdvance(text_));
-        p.rotate(-90);
-        p.drawText(0, 0, text_);
-    }
-
-private:
-    QString text_;
-};
 
 QLabel *captionText(const QString &text, QWidget *parent)
 {
@@ -179,7 +153,7 @@ TFMain::TFMain(TDM &dm, QWidget *parent) : QMainWindow(parent), dm_(dm)
 {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(QStringLiteral("Kelvatron RT519"));
-    helpFile_ = QDir::current().filePath(QStringLiteral("help/RT519_rus.HLP"));
+    helpFile_ = QDir::current().filePath(QStringLiteral("help/rus/index.html"));
 
     buildActions();
     buildMenus();
@@ -315,8 +289,7 @@ void TFMain::buildActions()
     QAction *vectors = addAction(QStringLiteral("ARealLengthVector"), QStringLiteral("Длина векторов в масштабе"), {});
     vectors->setCheckable(true);
     vectors->setChecked(true);
-    QAction *language = addAction(QStringLiteral("Action3"), QStringLiteral("Язык"), {}, key("F4"));
-    language->setVisible(false);
+    addAction(QStringLiteral("Action3"), QStringLiteral("Язык"), {}, key("F4"));
     addAction(QStringLiteral("APArhive"), QStringLiteral("Из \"Архива\""), {});
     addAction(QStringLiteral("APSinhro"), QStringLiteral("Из \"Буфера обмена\""), {});
     addAction(QStringLiteral("ASArhive"), QStringLiteral("Из \"Архива\""), {});
@@ -373,8 +346,6 @@ void TFMain::connectOwnActions()
         if (currentGrid_)
             currentGrid_->selectAllRows();
     });
-    setActionHandler(QStringLiteral("BViewHelp"), [] {});
-    connect(action(QStringLiteral("BViewHelp")), &QAction::toggled, fieldLayout_, &QWidget::setVisible);
     for (const QString &name : {QStringLiteral("DataSetFirst1"), QStringLiteral("DataSetPrior1"),
                                 QStringLiteral("DataSetNext1"), QStringLiteral("DataSetLast1"),
                                 QStringLiteral("DataSetPost1"), QStringLiteral("DataSetCancel1")})
@@ -674,22 +645,7 @@ QWidget *TFMain::buildBufferPane()
     auto *el = new QVBoxLayout(external);
     el->setContentsMargins(0, 0, 0, 0);
     el->setSpacing(0);
-    fieldLayout_ = new QFrame(external);
-    fieldLayout_->setObjectName(QStringLiteral("PFieldLayout"));
-    static_cast<QFrame *>(fieldLayout_)->setFrameShape(QFrame::StyledPanel);
-    auto *fl = new QHBoxLayout(fieldLayout_);
-    fl->setContentsMargins(6, 4, 6, 4);
-    for (const auto &[first, second] : {std::pair{QStringLiteral("Номер "), QStringLiteral("String[9]")},
-                                        std::pair{QStringLiteral("Производитель"), QStringLiteral("String[16]")},
-                                        std::pair{QStringLiteral("Год выпуска"), QStringLiteral("Integer")},
-                                        std::pair{QStringLiteral("Адрес"), QStringLiteral("String[16]")}}) {
-        auto *label = new QLabel(first + QLatin1Char('\n') + second, fieldLayout_);
-        label->setAlignment(Qt::AlignCenter);
-        label->setFrameShape(QFrame::Panel);
-        label->setFrameShadow(QFrame::Sunken);
-        label->setMargin(3);
-        fl->addWidget(label, 1);
-    }
+    fieldLayout_ = buildFieldLayoutStrip(external);
     el->addWidget(fieldLayout_);
     el->addWidget(grid(QStringLiteral("DBGridSQL")), 1);
     pcData_->addTab(external, QStringLiteral("Работа с внешними данными"));
@@ -846,18 +802,6 @@ void TFMain::saveLayout() const
     s->sync();
 }
 
-void TFMain::readLanguage()
-{
-    auto s = openAppSettings();
-    if (s->value(QStringLiteral("Lang")).toString().isEmpty())
-        s->setValue(QStringLiteral("Lang"), QStringLiteral("Russian"));
-    if (s->value(QStringLiteral("Lang")).toString() == QLatin1String("English")) {
-        helpFile_ = QDir::current().filePath(QStringLiteral("help/RT519_eng.HLP"));
-        // The window's own English texts come with the language file reader.
-        Messages::switchToEnglish();
-    }
-}
-
 // ---------------------------------------------------------------- behaviour
 
 void TFMain::onPageChanged(int index)
@@ -889,7 +833,7 @@ void TFMain::updateExportEnabling()
 
 void TFMain::updateBufferCount()
 {
-    bufferCount_->setText(QStringLiteral("Количество счетчиков - ") + QString::number(dm_.ADOSinhro.recordCount())
+    bufferCount_->setText(bufferCountPrefix_ + QString::number(dm_.ADOSinhro.recordCount())
                           + QLatin1Char(' '));
 }
 

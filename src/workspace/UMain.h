@@ -244,7 +244,34 @@ private:
     void connectReports();
 
     // ---- language, help and about (UMainLanguage.cpp) ----
+public:
+    // The English interface at once: the main window's texts (sections FMain and DM),
+    // the English help, the switchable messages and the report aliases.
+    void switchToEnglish();
+    // The help window at a page of the interface's help (its contents when empty).
+    void showHelp(const QString &page = QString());
+    // The language dialog asked for a restart; the program starts anew once stopped.
+    bool restartWanted() const { return restartWanted_; }
+    class TFSelLang *languageDialog() const { return fSelLang_; }
+    class TFAbout *aboutWindow() const { return fAbout_; }
+    class THelpWindow *helpWindow() const { return helpWindow_; }
+
+private:
     void connectLanguage();
+    QWidget *buildFieldLayoutStrip(QWidget *parent);
+    void applyMainSection();
+    void applyMenuTexts(class LangSection &sec);
+    void applyBufferTexts(LangSection &sec);
+    void applyArchiveTexts(LangSection &sec);
+    void applyDetailTexts(LangSection &sec);
+    void applyBuiltInEnglish();
+    void requestRestart();
+    TFSelLang *fSelLang_ = nullptr;
+    TFAbout *fAbout_ = nullptr;
+    THelpWindow *helpWindow_ = nullptr;
+    QList<QLabel *> fieldLayoutLabels_;
+    QString bufferCountPrefix_ = QStringLiteral("Количество счетчиков - ");
+    bool restartWanted_ = false;
 
     void AsynComAscii1BeginFrame();
     void AsynComAscii1EndFrame();

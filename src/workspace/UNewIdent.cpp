@@ -30,16 +30,13 @@ TFNewIdent::TFNewIdent(DataView &lookupQuery, std::function<std::optional<qint64
 
 void TFNewIdent::applyTexts()
 {
-    RecordDialog::applyTexts(QStringLiteral("Новый счетчик"), QStringLiteral("New meter"),
-                             {QStringLiteral("Заводской номер"), QStringLiteral("Изготовитель"),
-                              QStringLiteral("Год выпуска"), QStringLiteral("Адресс")},
-                             {QStringLiteral("Serial number"), QStringLiteral("Manufacturer"),
-                              QStringLiteral("Year of manufacture"), QStringLiteral("Address")});
+    setRussianTexts(QStringLiteral("Новый счетчик"), {QStringLiteral("Заводской номер"), QStringLiteral("Изготовитель"),
+                                                      QStringLiteral("Год выпуска"), QStringLiteral("Адресс")});
 }
 
 void TFNewIdent::showEvent(QShowEvent *event)
 {
-    applyTexts();
+    applyLanguage({QStringLiteral("ZavNum"), QStringLiteral("Manuf"), QStringLiteral("Year"), QStringLiteral("Adres")});
     QDialog::showEvent(event);
 }
 

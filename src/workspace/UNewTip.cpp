@@ -1,6 +1,7 @@
 #include "UNewTip.h"
 
 #include "DialogFields.h"
+#include "LangFile.h"
 #include "Messages.h"
 #include "Prompts.h"
 #include "Transfers.h"
@@ -44,14 +45,30 @@ TFNewTip::TFNewTip(DataView &lookupQuery, QWidget *parent) : RecordDialog("FNewT
 
 void TFNewTip::applyTexts()
 {
-    RecordDialog::applyTexts(
-        QStringLiteral("Новый тип счетчика"), QStringLiteral("New meter type"),
-        {QStringLiteral("Тип счетчика"), QStringLiteral("Номинальное напряжение, В"), QStringLiteral("Номинальный ток, А"),
-         QStringLiteral("Постоянная счетчика, имп/кВт*ч"), QStringLiteral("Класс точности, %"),
-         QStringLiteral("Тип включения"), QStringLiteral("Энергия")},
-        {QStringLiteral("Meter type"), QStringLiteral("Nominal voltage, V"), QStringLiteral("Nominal current, A"),
-         QStringLiteral("Meter constant, imp/kW*h"), QStringLiteral("Accuracy class, %"),
-         QStringLiteral("Connection type"), QStringLiteral("Energy")});
+    setRussianTexts(QStringLiteral("Новый тип счетчика"),
+                    {QStringLiteral("Тип счетчика"), QStringLiteral("Номинальное напряжение, В"),
+                     QStringLiteral("Номинальный ток, А"), QStringLiteral("Постоянная счетчика, имп/кВт*ч"),
+                     QStringLiteral("Класс точности, %"), QStringLiteral("Тип включения"), QStringLiteral("Энергия")});
+}
+
+void TFNewTip::applyLanguage()
+{
+    if (!englishChosen())
+        return;
+    RecordDialog::applyLanguage({QStringLiteral("TipCh"), QStringLiteral("Unom"), QStringLiteral("Inom"),
+                                 QStringLiteral("PostCh"), QStringLiteral("KlToch"), QStringLiteral("TipVkl"),
+                                 QStringLiteral("Energy")});
+    // The lists are refilled, not added to, and keep the choice made.
+    LangSection sec(objectName());
+    const auto refill = [&sec](QComboBox *list, const QStringList &keys) {
+        const int chosen = list->currentIndex();
+        list->clear();
+        for (const QString &key : keys)
+            list->addItem(sec.text(key));
+        list->setCurrentIndex(chosen);
+    };
+    refill(CBPhaseMode, {QStringLiteral("1ph"), QStringLiteral("3ph3w"), QStringLiteral("3ph4w")});
+    refill(CBTipEnergy, {QStringLiteral("Activ"), QStringLiteral("Reakt")});
 }
 
 QList<QLineEdit *> TFNewTip::numberFields() const
@@ -61,7 +78,7 @@ QList<QLineEdit *> TFNewTip::numberFields() const
 
 void TFNewTip::showEvent(QShowEvent *event)
 {
-    applyTexts();
+    applyLanguage();
     for (QLineEdit *e : numberFields())
         normaliseNumberField(e);
     if (QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())

@@ -38,6 +38,7 @@ protected:
 private:
     QList<QLineEdit *> numberFields() const;
     void applyTexts();
+    void applyLanguage();
 
     DataView &query_;
 };

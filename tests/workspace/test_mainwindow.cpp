@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, StoredLanguageIsKept)
     openAppSettings()->setValue(QStringLiteral("Lang"), QStringLiteral("Russian "));
     start(false);
     EXPECT_EQ(openAppSettings()->value(QStringLiteral("Lang")).toString(), QStringLiteral("Russian "));
-    EXPECT_TRUE(window->helpFile().endsWith(QStringLiteral("help/RT519_rus.HLP")));
+    EXPECT_TRUE(window->helpFile().endsWith(QStringLiteral("help/rus/index.html")));
 }
 
 // ------------------------------------------------------------------ actions
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, ActionsCarryTheirTextsAndOnlyConnectedOnesAreEnabled)
     for (const char *n : {"AReadData", "AWriteBase", "ABaseDelAll", "AClearTable", "ACopyDate", "DataSetInsert1",
                           "DataSetDelete1", "ATransTip", "ASelectDate", "APrint", "APrintView", "ASaveTableAS"})
         EXPECT_TRUE(enabled(n)) << n;
-    EXPECT_FALSE(window->action(QStringLiteral("Action3"))->isVisible());
+    EXPECT_TRUE(window->action(QStringLiteral("Action3"))->isVisible());
     EXPECT_TRUE(enabled("ASelectTableAll"));
     EXPECT_TRUE(enabled("ARealLengthVector"));
     int copies = 0;
