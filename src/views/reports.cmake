@@ -1,0 +1,11 @@
+# Reports: datasets, template scanning and rendering (core); the report window, its
+# preview and printing, and the template editor (ui).
+set(here ${CMAKE_CURRENT_LIST_DIR})
+find_path(KAINJOW_MUSTACHE_INCLUDE kainjow/mustache.hpp REQUIRED)
+target_include_directories(rt519core PRIVATE ${KAINJOW_MUSTACHE_INCLUDE})
+target_sources(rt519core PRIVATE
+  ${here}/ReportDatasets.h ${here}/ReportDatasets.cpp
+  ${here}/ReportData.h ${here}/ReportData.cpp
+  ${here}/ReportTemplate.h ${here}/ReportTemplate.cpp
+  ${here}/ReportTemplates.h ${here}/ReportTemplates.cpp
+)
