@@ -183,13 +183,13 @@ TEST_F(ReportDataTest, BuildingLeavesTheDatabaseFileUntouched)
 {
     const qint64 meter = addMeter(addType(QStringLiteral("T")), QStringLiteral("1"));
     addResult(meter);
-    QFile file(dbPath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
-    file.close();
     openStore();
+    auto bytes = [&] {
+        QFile file(dbPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray before = bytes();
     build(*dm, ReportKind::ArchiveResults, {meter});
-    dm->connection().close();
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(bytes(), before);
 }

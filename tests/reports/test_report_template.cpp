@@ -71,18 +71,26 @@ TEST(ReportTemplate, ListsComeOnlyFromTheInnermostRow)
 TEST(ReportTemplate, WarnsAboutTagsThatMatchNoAliasWhereTheyStand)
 {
     const auto datasets = ReportDatasets::forKind(ReportKind::ArchiveResults, false);
-    const ReportTemplate t(QStringLiteral(
+    const QString text = QStringLiteral(
         "{{Date}}{{Тип счетчика}}{{#DBTip}}{{Тип счетчика}}{{#DBIdent}}{{Тип счетчика}}{{Номер счетчика}}\n"
         "{{#DBResult}}{{Line#}}{{UA}}{{Вектораня диаграмма}}{{Векторная диаграмма}}{{/DBResult}}"
-        "{{#DBProfile}}{{/DBProfile}}{{/DBIdent}}{{#Адрес}}{{/Адрес}}{{/DBTip}}{{#DBIdent}}{{/DBIdent}}{{>part}}"));
+        "{{#DBProfile}}{{/DBProfile}}{{/DBIdent}}{{#Адрес}}{{/Адрес}}{{/DBTip}}{{#DBIdent}}{{/DBIdent}}{{>part}}");
+    const ReportTemplate t(text);
     ASSERT_TRUE(t.isValid()) << t.error().toStdString();
+    auto warning = [&](const QString &tag, const QString &name, int from = 0) {
+        const int at = int(text.indexOf(tag, from));
+        const int lineStart = int(text.lastIndexOf(QLatin1Char('\n'), at)) + 1;
+        return QStringLiteral("Строка %1, позиция %2: тег «%3» не соответствует ни одному полю")
+            .arg(lineStart == 0 ? 1 : 2).arg(at - lineStart + 1).arg(name);
+    };
+    const int secondLine = int(text.indexOf(QLatin1Char('\n')));
     EXPECT_EQ(t.unknownTags(datasets),
-              (QStringList{QStringLiteral("Строка 1, позиция 9: тег «Тип счетчика» не соответствует ни одному полю"),
-                           QStringLiteral("Строка 2, позиция 55: тег «Векторная диаграмма» не соответствует ни одному полю"),
-                           QStringLiteral("Строка 2, позиция 90: тег «DBProfile» не соответствует ни одному полю"),
-                           QStringLiteral("Строка 2, позиция 130: тег «Адрес» не соответствует ни одному полю"),
-                           QStringLiteral("Строка 2, позиция 158: тег «DBIdent» не соответствует ни одному полю"),
-                           QStringLiteral("Строка 2, позиция 183: тег «part» не соответствует ни одному полю")}));
+              (QStringList{warning(QStringLiteral("{{Тип"), QStringLiteral("Тип счетчика")),
+                           warning(QStringLiteral("{{Векторная"), QStringLiteral("Векторная диаграмма")),
+                           warning(QStringLiteral("{{#DBProfile"), QStringLiteral("DBProfile")),
+                           warning(QStringLiteral("{{#Адрес"), QStringLiteral("Адрес")),
+                           warning(QStringLiteral("{{#DBIdent"), QStringLiteral("DBIdent"), secondLine),
+                           warning(QStringLiteral("{{>part"), QStringLiteral("part"))}));
 }
 
 TEST(ReportTemplates, ListHoldsTheKindsTemplatesSortedAndChoosesTheRememberedOne)
