@@ -9,3 +9,9 @@ target_sources(rt519core PRIVATE
   ${here}/ReportTemplate.h ${here}/ReportTemplate.cpp
   ${here}/ReportTemplates.h ${here}/ReportTemplates.cpp
 )
+target_sources(rt519ui PRIVATE
+  ${here}/ReportDocument.h ${here}/ReportDocument.cpp
+  ${here}/ReportPreview.h ${here}/ReportPreview.cpp
+  ${here}/UInitReport.h ${here}/UInitReport.cpp
+  ${here}/ReportEditor.h ${here}/ReportEditor.cpp
+)
