@@ -8,6 +8,7 @@ packages=(
   pxlib-dev libshp-dev libfreexl-dev mdbtools-dev libgsf-1-dev libkainjow-mustache-dev
   googletest libbenchmark-dev
   xvfb xauth x11-apps poppler-utils fonts-dejavu-core
+  dpkg-dev desktop-file-utils appstream lintian sqlite3
 )
 missing=()
 for p in "${packages[@]}"; do
