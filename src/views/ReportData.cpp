@@ -58,6 +58,19 @@ QString text(SQLite::Statement &st, int column)
     return c.isNull() ? QString() : QString::fromUtf8(c.getText());
 }
 
+// "YYYY-MM-DD HH:MM:SS" as "DD.MM.YYYY HH:MM", cut from the stored text: the profile
+// tree shows a day per row, and parsing 200,000 date-times would cost it seconds.
+QString dayStartText(const QString &stored)
+{
+    static const QString pattern = QStringLiteral("dd.mm.yyyy hh:nn");
+    const bool stored19 = stored.size() == 19 && stored[4] == QLatin1Char('-') && stored[7] == QLatin1Char('-')
+                          && stored[10] == QLatin1Char(' ') && stored[13] == QLatin1Char(':');
+    if (!stored19)
+        return DisplayFormat::cell(QVariant(stored), pattern);
+    return stored.mid(8, 2) + QLatin1Char('.') + stored.mid(5, 2) + QLatin1Char('.') + stored.left(4)
+           + QLatin1Char(' ') + stored.mid(11, 5);
+}
+
 QString fieldText(const ReportField &field, const QVariant &raw, QChar decimalPoint)
 {
     if (!field.codes.isEmpty())
@@ -143,9 +156,7 @@ std::vector<ReportTreeGroup> loadReportTree(Connection &connection, ReportKind k
             ReportTreeChild child{st->getColumn(2).getInt64(), 0, text(*st, 3)};
             if (days) {
                 child.dayKey = st->getColumn(4).getInt64();
-                const QString start =
-                    DisplayFormat::cell(QVariant(text(*st, 5)), QStringLiteral("dd.mm.yyyy hh:nn"));
-                child.text += QStringLiteral(" (") + start + QLatin1Char(')');
+                child.text += QStringLiteral(" (") + dayStartText(text(*st, 5)) + QLatin1Char(')');
             }
             groups[*found].children.push_back(std::move(child));
         }

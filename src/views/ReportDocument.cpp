@@ -89,11 +89,7 @@ QVariant ReportDocument::loadResource(int type, const QUrl &name)
         }
         ++picturesDrawn_;
     }
-    if (image.isNull()) {
-        image = QImage(pictureSize(), QImage::Format_RGB32);
-        image.fill(Qt::white);
-    }
-    return image;
+    return image;   // null: the row keeps an empty place in the page
 }
 
 bool paintReport(QTextDocument &document, QPrinter &printer, const std::function<bool(int, int)> &progress)

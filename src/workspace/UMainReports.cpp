@@ -2,6 +2,7 @@
 // window for their kind with this window disabled until it closes.
 #include "UMain.h"
 
+#include "DiagramPicture.h"
 #include "ReportDatasets.h"
 #include "UInitReport.h"
 
@@ -10,6 +11,7 @@
 void TFMain::connectReports()
 {
     fInitReport_ = std::make_shared<TFInitReport>(dm_);
+    fInitReport_->setPictureFunction(diagramPicture);
     fInitReport_->setRealLengthVectors([this] {
         const QAction *option = action(QStringLiteral("ARealLengthVector"));
         return !option || option->isChecked();

@@ -105,14 +105,15 @@ TEST_F(ReportWindowTest, PreviewAndPdfShowDiagramsAndLeaveTheDatabaseAsItWas)
         // What the preview paints is what the PDF holds: one painting function for both.
         ASSERT_TRUE(saveReportPdf(document, pdf));
         drawnInPreview = static_cast<ReportDocument &>(document).picturesDrawn();
-        const QImage blank = document.resource(QTextDocument::ImageResource, QUrl(reportPictureUrl(1))).value<QImage>();
-        EXPECT_EQ(blank.size(), ReportDocument::pictureSize());
-        EXPECT_EQ(blank.pixel(300, 300), qRgb(255, 255, 255));
+        const QVariant singlePhase = document.resource(QTextDocument::ImageResource, QUrl(reportPictureUrl(1)));
+        EXPECT_TRUE(singlePhase.value<QImage>().isNull());
+        const QImage drawn = document.resource(QTextDocument::ImageResource, QUrl(reportPictureUrl(2))).value<QImage>();
+        EXPECT_EQ(drawn.size(), ReportDocument::pictureSize());
     });
     window->preview();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(drawnInPreview, 3);
-    EXPECT_EQ(picturesAsked, 3 + 1);
+    EXPECT_EQ(picturesAsked, 3 + 2);
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
 
     const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
