@@ -45,7 +45,7 @@ TFInitReport::TFInitReport(TDM &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("FInitReport"));
     setWindowTitle(QStringLiteral("Формирование отчетов"));
-    resize(520, 640);
+    resize(760, 640);
 
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
