@@ -15,3 +15,7 @@ target_sources(rt519ui PRIVATE
   ${here}/UInitReport.h ${here}/UInitReport.cpp
   ${here}/ReportEditor.h ${here}/ReportEditor.cpp
 )
+# The archive profile reports double as the built-in report shown when no template is chosen.
+qt_add_resources(rt519core "builtin_reports" PREFIX "/builtin" BASE "${PROJECT_SOURCE_DIR}/data" FILES
+  "${PROJECT_SOURCE_DIR}/data/Report_Rus/Профиль нагрузки (архив).html"
+  "${PROJECT_SOURCE_DIR}/data/Report_Eng/Load profile (archive).html")

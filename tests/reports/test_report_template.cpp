@@ -145,6 +145,7 @@ TEST(ReportTemplates, ShippedTemplatesUseOnlyTheirKindsAliases)
             }
         }
         const ReportTemplate builtIn(ReportTemplates::builtInProfileReport(shipped.english));
+        EXPECT_TRUE(builtIn.uses(QStringLiteral("DBProfile")));
         EXPECT_EQ(builtIn.unknownTags(ReportDatasets::forKind(ReportKind::ArchiveProfiles, shipped.english)),
                   QStringList());
     }
