@@ -109,10 +109,10 @@ void TFInitReport::showFor(ReportKind kind)
     kind_ = kind;
     folder_ = english() ? englishFolder_ : russianFolder_;
     buildTree();
+    const QStringList names = ReportTemplates::list(folder_, kind_);
     templates_->clear();
-    templates_->addItems(ReportTemplates::list(folder_, kind_));
-    templates_->setCurrentIndex(
-        ReportTemplates::chooseIndex(ReportTemplates::list(folder_, kind_), ReportTemplates::rememberedName()));
+    templates_->addItems(names);
+    templates_->setCurrentIndex(ReportTemplates::chooseIndex(names, ReportTemplates::rememberedName()));
     show();
     raise();
     activateWindow();
