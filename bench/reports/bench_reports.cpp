@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     installPrompts(&printing);
 
     const QString source = SyntheticArchive::ensure();
-    const QString folder = QFileInfo(source).absolutePath() + QStringLiteral("/../bench-reports");
+    const QString folder = QStringLiteral(RT519_BENCH_COPY_DIR);
     QDir().mkpath(folder);
     const QString copy = folder + QStringLiteral("/EnergyDB.mdb");
     QFile::remove(copy);
@@ -151,5 +151,7 @@ int main(int argc, char **argv)
     report("protocol ticked to PDF, total CPU", preparedCpu + cpuSeconds() - cpu, "s");
     std::printf("PDF: %s, %lld bytes\n", qPrintable(pdf), QFileInfo(pdf).size());
     std::printf("rss at end: %ld KiB\n", rssKiB());
+    dm.close();
+    QFile::remove(copy);
     return 0;
 }
