@@ -1,5 +1,7 @@
 #include "FileReplacement.h"
 
+#include "Messages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,11 @@
 FileReplacement::FileReplacement(const QString &target) : target_(QFileInfo(target).absoluteFilePath())
 {
     const QFileInfo info(target_);
+    // A file marked read-only is not replaced (a rename would ignore the mark).
+    if (info.exists() && !(info.permissions() & QFile::WriteOwner)) {
+        error_ = ruEn(QStringLiteral("файл защищён от записи"), QStringLiteral("the file is read-only"));
+        return;
+    }
     QTemporaryFile temporary(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
     if (!temporary.open()) {
         error_ = temporary.errorString();

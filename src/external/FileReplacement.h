@@ -1,7 +1,8 @@
 #pragma once
 // FileReplacement: a new version of a file is written to a temporary file beside it,
 // which then takes the file's place in one step. Until then the old file stays whole,
-// and a write that fails or is cancelled leaves it untouched.
+// and a write that fails or is cancelled leaves it untouched. A file marked read-only
+// is not replaced: isReady() is false.
 //
 //   FileReplacement out(path);
 //   if (!out.isReady()) fail(out.errorString());

@@ -67,24 +67,39 @@ QString externalRowText(int row)
     return ruEn(QStringLiteral("Внешние данные, строка %1."), QStringLiteral("External data, row %1.")).arg(row);
 }
 
-// A copy reads the buffer's slices and writes the archive's through the page cache; a
-// larger cache while it runs saves most reads of the file.
-class LargerPageCache {
+qint64 pragmaValue(Connection &db, const char *name, qint64 fallback)
+{
+    QString error;
+    auto query = db.prepare(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)), &error);
+    return query && query->executeStep() ? query->getColumn(0).getInt64() : fallback;
+}
+
+// How the store runs while a copy writes many rows, restored afterwards:
+//  - a larger page cache, so reading the buffer's slices and writing the archive's
+//    mostly stays in memory;
+//  - no foreign-key check per row: every row the copy writes is filed under a parent
+//    it has just found or stored itself, and it deletes nothing. The setting changes
+//    only outside a transaction, that is before the first meter.
+class CopySettings {
 public:
-    explicit LargerPageCache(Connection &db) : db_(db)
+    explicit CopySettings(Connection &db)
+        : db_(db), cacheSize_(pragmaValue(db, "cache_size", -2000)), foreignKeys_(pragmaValue(db, "foreign_keys", 1))
     {
-        QString error;
-        if (auto current = db.prepare(QStringLiteral("PRAGMA cache_size"), &error); current && current->executeStep())
-            previous_ = current->getColumn(0).getInt64();
         db.exec(QStringLiteral("PRAGMA cache_size = -65536"), nullptr);
+        db.exec(QStringLiteral("PRAGMA foreign_keys = OFF"), nullptr);
     }
-    ~LargerPageCache() { db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(previous_), nullptr); }
-    LargerPageCache(const LargerPageCache &) = delete;
-    LargerPageCache &operator=(const LargerPageCache &) = delete;
+    ~CopySettings()
+    {
+        db_.exec(QStringLiteral("PRAGMA foreign_keys = %1").arg(foreignKeys_), nullptr);
+        db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize_), nullptr);
+    }
+    CopySettings(const CopySettings &) = delete;
+    CopySettings &operator=(const CopySettings &) = delete;
 
 private:
     Connection &db_;
-    qint64 previous_ = -2000;
+    qint64 cacheSize_;
+    qint64 foreignKeys_;
 };
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -222,7 +237,7 @@ TransferOutcome Transfers::copyBufferMeters(const QList<qint64> &bufferKeys)
     QList<BufferMeter> meters;
     if (!readBufferMeters(bufferKeys, &meters) || !checkBufferMeters(meters))
         return TransferOutcome::Stopped;
-    const LargerPageCache cache(dm_.connection());
+    const CopySettings settings(dm_.connection());
     TransferOutcome outcome = TransferOutcome::Done;
     for (const BufferMeter &m : meters) {
         if (stopWanted_) {

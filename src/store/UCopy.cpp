@@ -81,10 +81,10 @@ void TFCopy::setCounts(const CopyCounts &counts)
     counts_ = counts;
     if (sinceShown_.isValid() && sinceShown_.elapsed() < kRepaintEveryMs)
         return;
-    sinceShown_.start();
     showCounts();
     // Let the counters repaint; the main window is disabled, so no input reaches it.
     QCoreApplication::processEvents();
+    sinceShown_.start();   // the pause counts from the end of this repaint
 }
 
 void TFCopy::finish()

@@ -206,6 +206,16 @@ private:
 
     // ---- grid printing and save-as (UMainPrinting.cpp) ----
     void connectPrinting();
+    std::shared_ptr<class QPrinter> printer_;   // one printer for preview and print, made when first needed
+    QPrinter &gridPrinter();
+public:
+    // The commands behind APrintView, APrint and ASaveTableAS, on the current grid.
+    void previewCurrentGrid();
+    void printCurrentGrid();
+    void saveCurrentGrid();
+    // The line printed over a grid, by the data it shows; empty for none.
+    QString printTitle(const TDBGrid *grid) const;
+private:
 
     // ---- external tables (UMainExternal.cpp) ----
     void connectExternal();

@@ -259,3 +259,18 @@ TEST_F(XlsWriterTest, TextsPastTheSharedTableGoIntoTheirCells)
     const int lastSheet = count / perSheet, rowsBefore = lastSheet * perSheet;
     EXPECT_EQ(read.cell(lastSheet, count - rowsBefore, 0), QStringLiteral("№7"));
 }
+
+TEST_F(XlsWriterTest, AReadOnlyFileIsNotReplaced)
+{
+    QFile old(path());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    XlsWriter book;
+    book.appendRow({1});
+    EXPECT_FALSE(book.save(path()));
+    EXPECT_FALSE(book.errorString().isEmpty());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The name a file is saved under, from the name chosen in a save dialog.
+#include <QString>
+#include <optional>
+
+// The extension rule: the name stays when its last characters equal the extension,
+// letter case ignored ("data.csv", "mycsv"); else "." and the extension are appended
+// ("data" -> "data.csv", "data.txt" -> "data.txt.csv").
+QString withExtension(const QString &path, const QString &extension);
+
+// withExtension(); when that changed the name and such a file exists, asks (through
+// prompts()) before it is replaced, as the dialog only asked about the name it saw.
+// Empty: the user said no.
+std::optional<QString> confirmSavePath(const QString &chosen, const QString &extension);
