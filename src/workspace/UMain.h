@@ -242,6 +242,8 @@ private:
 
     // ---- reports (UMainReports.cpp) ----
     void connectReports();
+    void openReports(int kind);
+    std::shared_ptr<class TFInitReport> fInitReport_;   // its own window: usable while this one is disabled
 
     // ---- language, help and about (UMainLanguage.cpp) ----
 public:

@@ -201,11 +201,13 @@ TEST_F(MainWindowTest, ActionsCarryTheirTextsAndOnlyConnectedOnesAreEnabled)
         EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(c.shortcut))) << c.name;
     }
     // Features not connected yet: present, disabled.
-    for (const char *n : {"Action5", "APArhive", "AShowProfile", "AImportTable"})
+    for (const char *n : {"Action5", "AShowProfile", "AImportTable"})
         EXPECT_FALSE(enabled(n)) << n;
     // The device commands, the transfers, the archive query and grid printing come with the window.
     for (const char *n : {"AReadData", "AWriteBase", "ABaseDelAll", "AClearTable", "ACopyDate", "DataSetInsert1",
                           "DataSetDelete1", "ATransTip", "ASelectDate", "APrint", "APrintView", "ASaveTableAS"})
+        EXPECT_TRUE(enabled(n)) << n;
+    for (const char *n : {"APArhive", "APSinhro", "ASArhive", "ASSinhro"})
         EXPECT_TRUE(enabled(n)) << n;
     EXPECT_TRUE(window->action(QStringLiteral("Action3"))->isVisible());
     EXPECT_TRUE(enabled("ASelectTableAll"));

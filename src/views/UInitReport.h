@@ -1,0 +1,80 @@
+#pragma once
+// TFInitReport: the report window. The user ticks meters (or archive profile days) in
+// a tree, picks a template of the report kind and previews, prints or edits it.
+//
+//   TFInitReport reports(dm);
+//   reports.setPictureFunction(diagramPicture);
+//   reports.showFor(ReportKind::ArchiveResults);   // fills tree and template list
+//   ... closed() when it closes (close button, Esc, or before a preview)
+#include "ReportDatasets.h"
+#include "ReportDocument.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QAction;
+class TDM;
+
+class TFInitReport : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFInitReport(TDM &dm, QWidget *parent = nullptr);
+    ~TFInitReport() override;
+
+    void setPictureFunction(ReportPictureFunction picture) { picture_ = std::move(picture); }
+    void setRealLengthVectors(std::function<bool()> option) { realLength_ = std::move(option); }
+    // What preview and print do with a prepared report (tests replace the dialogs).
+    void setPreviewer(std::function<void(QTextDocument &)> previewer) { previewer_ = std::move(previewer); }
+    void setPrinter(std::function<void(QTextDocument &)> printer) { printer_ = std::move(printer); }
+
+    // Fills the tree and the template list for the kind and shows the window.
+    void showFor(ReportKind kind);
+    ReportKind kind() const { return kind_; }
+    QString templateFolder() const { return folder_; }
+
+    QTreeWidget *tree() const { return tree_; }
+    QComboBox *templates() const { return templates_; }
+    QAction *action(const QString &name) const;   // "ASelectAll", "ADeSelectAll", "APreeView", "APrint", "ADesign"
+
+    void setAllTicked(bool ticked);
+    void refreshTemplates();
+    void preview();
+    void print();
+    void design();
+
+    // The report of the ticked rows in the chosen template; null, after telling the
+    // user why, when nothing is ticked, no template is chosen, it cannot be read or
+    // the user declines a long report.
+    std::unique_ptr<ReportDocument> prepareReport();
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildTree();
+    void onItemChanged(QTreeWidgetItem *item);
+    std::vector<qint64> tickedKeys() const;
+    bool english() const;
+
+    TDM &dm_;
+    ReportKind kind_ = ReportKind::ArchiveResults;
+    QString russianFolder_;
+    QString englishFolder_;
+    QString folder_;
+    QTreeWidget *tree_ = nullptr;
+    QComboBox *templates_ = nullptr;
+    QHash<QString, QAction *> actions_;
+    bool ticking_ = false;
+    ReportPictureFunction picture_;
+    std::function<bool()> realLength_;
+    std::function<void(QTextDocument &)> previewer_;
+    std::function<void(QTextDocument &)> printer_;
+};

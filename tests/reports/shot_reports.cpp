@@ -1,0 +1,61 @@
+// Pictures of the report window, the template editor and a protocol PDF, for looking
+// at them: rt519-report-shot <output folder>
+#include "DiagramPicture.h"
+#include "ReportEditor.h"
+#include "ReportPreview.h"
+#include "ReportTemplates.h"
+#include "SampleData.h"
+#include "TDM.h"
+#include "UInitReport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".")).absolutePath();
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    const QString data = QStringLiteral(RT519_SOURCE_DIR "/data/Report_Rus");
+    QDir().mkpath(QStringLiteral("Report_Rus"));
+    for (const QString &name : QDir(data).entryList(QDir::Files))
+        QFile::copy(QDir(data).filePath(name), QStringLiteral("Report_Rus/") + name);
+    QString error;
+    if (!createSampleDatabase(work.path(), &error))
+        return 1;
+    TDM dm;
+    if (!dm.open() || !fillSampleData(dm))
+        return 1;
+
+    TFInitReport window(dm);
+    window.setPictureFunction(diagramPicture);
+    window.showFor(ReportKind::ArchiveResults);
+    window.templates()->setCurrentIndex(0);
+    window.tree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    window.tree()->expandAll();
+    app.processEvents();
+    window.grab().save(out + QStringLiteral("/report-window.png"));
+
+    window.setPreviewer([&](QTextDocument &document) { saveReportPdf(document, out + QStringLiteral("/protocol.pdf")); });
+    window.preview();
+
+    QString text;
+    ReportTemplates::read(QStringLiteral("Report_Rus/Протокол поверки (архив).html"), &text);
+    ReportEditor editor(ReportKind::ArchiveResults, false, QStringLiteral("Report_Rus"), QString(),
+                        text + QStringLiteral("{{Нет поля}}"), diagramPicture);
+    editor.show();
+    app.processEvents();
+    editor.grab().save(out + QStringLiteral("/report-editor.png"));
+
+    window.showFor(ReportKind::ArchiveProfiles);
+    window.templates()->setCurrentIndex(0);
+    window.tree()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    window.setPreviewer([&](QTextDocument &document) { saveReportPdf(document, out + QStringLiteral("/profile.pdf")); });
+    window.preview();
+    return 0;
+}

@@ -1,0 +1,153 @@
+// Template scanning, lookup rules, warnings, the template folders and the shipped templates.
+#include "ReportData.h"
+#include "ReportTemplate.h"
+#include "ReportTemplates.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+}
+
+}  // namespace
+
+TEST(ReportTemplate, RefusesBrokenTemplatesWithLineAndColumn)
+{
+    const QString deep = QStringLiteral("{{#a}}").repeated(ReportTemplate::kMaxDepth + 1);
+    const struct {
+        QString text;
+        QString error;
+    } cases[] = {
+        {QStringLiteral("ab\n  {{Адрес"), QStringLiteral("Строка 2, позиция 3: тег не закрыт")},
+        {QStringLiteral("{{#DBTip}}\n{{#DBIdent}}{{/DBTip}}"), QStringLiteral("Строка 2, позиция 1: раздел «DBIdent» не закрыт")},
+        {QStringLiteral("x{{/DBTip}}"), QStringLiteral("Строка 1, позиция 2: раздел «DBTip» закрыт, но не открыт")},
+        {QStringLiteral("{{#DBTip}}"), QStringLiteral("Строка 1, позиция 1: раздел «DBTip» не закрыт")},
+        {QStringLiteral("{{=<% %>=}}"), QStringLiteral("Строка 1, позиция 1: смена разделителей тегов не поддерживается")},
+        {deep, QStringLiteral("Строка 1, позиция %1: разделы вложены глубже 32 уровней").arg(32 * 6 + 1)},
+    };
+    for (const auto &c : cases) {
+        const ReportTemplate t(c.text);
+        EXPECT_FALSE(t.isValid());
+        EXPECT_EQ(t.error(), c.error) << c.text.left(40).toStdString();
+        EXPECT_TRUE(t.render({}).isEmpty());
+    }
+}
+
+TEST(ReportTemplate, LooksUpWholeNamesFirstAndRendersNullAsNothing)
+{
+    const QVariantMap root{
+        {QStringLiteral("Акт. принятая"), QStringLiteral("1,5")},
+        {QStringLiteral("a"), QVariantMap{{QStringLiteral("b"), QStringLiteral("path")}}},
+        {QStringLiteral("empty"), QString()},
+        {QStringLiteral("html"), QStringLiteral("<b>&")},
+        {QStringLiteral("self"), QStringLiteral("{{>self}}")},
+    };
+    const ReportTemplate t(QStringLiteral("{{Акт. принятая}}|{{a.b}}|{{empty}}|{{html}}|{{{html}}}|{{>self}}|{{! note }}"));
+    ASSERT_TRUE(t.isValid()) << t.error().toStdString();
+    EXPECT_EQ(t.render(root), QStringLiteral("1,5|path||&lt;b&gt;&amp;|<b>&||"));
+}
+
+TEST(ReportTemplate, ListsComeOnlyFromTheInnermostRow)
+{
+    // A row that lacks its list (here a meter without DBResult) shows nothing rather than
+    // the enclosing row's list; plain values still come from outer rows.
+    const QVariantMap root{
+        {QStringLiteral("Date"), QStringLiteral("01.05.2024")},
+        {QStringLiteral("DBResult"), QVariantList{QVariantMap{{QStringLiteral("x"), QStringLiteral("outer")}}}},
+        {QStringLiteral("DBIdent"), QVariantList{QVariantMap{{QStringLiteral("n"), QStringLiteral("1")}}}},
+    };
+    const ReportTemplate t(QStringLiteral("{{#DBIdent}}{{n}} {{Date}} [{{#DBResult}}{{x}}{{/DBResult}}]{{/DBIdent}}"));
+    EXPECT_EQ(t.render(root), QStringLiteral("1 01.05.2024 []"));
+}
+
+TEST(ReportTemplate, WarnsAboutTagsThatMatchNoAliasWhereTheyStand)
+{
+    const auto datasets = ReportDatasets::forKind(ReportKind::ArchiveResults, false);
+    const QString text = QStringLiteral(
+        "{{Date}}{{Тип счетчика}}{{#DBTip}}{{Тип счетчика}}{{#DBIdent}}{{Тип счетчика}}{{Номер счетчика}}\n"
+        "{{#DBResult}}{{Line#}}{{UA}}{{Вектораня диаграмма}}{{Векторная диаграмма}}{{/DBResult}}"
+        "{{#DBProfile}}{{/DBProfile}}{{/DBIdent}}{{#Адрес}}{{/Адрес}}{{/DBTip}}{{#DBIdent}}{{/DBIdent}}{{>part}}");
+    const ReportTemplate t(text);
+    ASSERT_TRUE(t.isValid()) << t.error().toStdString();
+    auto warning = [&](const QString &tag, const QString &name, int from = 0) {
+        const int at = int(text.indexOf(tag, from));
+        const int lineStart = int(text.lastIndexOf(QLatin1Char('\n'), at)) + 1;
+        return QStringLiteral("Строка %1, позиция %2: тег «%3» не соответствует ни одному полю")
+            .arg(lineStart == 0 ? 1 : 2).arg(at - lineStart + 1).arg(name);
+    };
+    const int secondLine = int(text.indexOf(QLatin1Char('\n')));
+    EXPECT_EQ(t.unknownTags(datasets),
+              (QStringList{warning(QStringLiteral("{{Тип"), QStringLiteral("Тип счетчика")),
+                           warning(QStringLiteral("{{Векторная"), QStringLiteral("Векторная диаграмма")),
+                           warning(QStringLiteral("{{#DBProfile"), QStringLiteral("DBProfile")),
+                           warning(QStringLiteral("{{#Адрес"), QStringLiteral("Адрес")),
+                           warning(QStringLiteral("{{#DBIdent"), QStringLiteral("DBIdent"), secondLine),
+                           warning(QStringLiteral("{{>part"), QStringLiteral("part"))}));
+}
+
+TEST(ReportTemplates, ListHoldsTheKindsTemplatesSortedAndChoosesTheRememberedOne)
+{
+    ScopedWorkDir work;
+    const QString folder = work.file(QStringLiteral("Report_Rus"));
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/б профиль.html"), QStringLiteral("{{#DBTip}}{{#DBIdent}}{{#DBProfileData}}{{#DBProfile}}{{/DBProfile}}{{/DBProfileData}}{{/DBIdent}}{{/DBTip}}"));
+    writeFile(folder + QStringLiteral("/А протокол.html"), QStringLiteral("{{#DBResult}}{{/DBResult}}"));
+    writeFile(folder + QStringLiteral("/в протокол.html"), QStringLiteral("{{#DBResult}}{{/DBResult}}"));
+    writeFile(folder + QStringLiteral("/сломан.html"), QStringLiteral("{{#DBResult}}"));
+    writeFile(folder + QStringLiteral("/не шаблон.txt"), QStringLiteral("{{#DBResult}}{{/DBResult}}"));
+
+    EXPECT_EQ(ReportTemplates::folder(false), folder);
+    const QStringList protocols = ReportTemplates::list(folder, ReportKind::ArchiveResults);
+    EXPECT_EQ(protocols, (QStringList{QStringLiteral("А протокол.html"), QStringLiteral("в протокол.html")}));
+    EXPECT_EQ(ReportTemplates::list(folder, ReportKind::ArchiveProfiles), QStringList{QStringLiteral("б профиль.html")});
+    EXPECT_TRUE(ReportTemplates::list(folder, ReportKind::BufferResults).isEmpty());
+    EXPECT_TRUE(ReportTemplates::list(work.file(QStringLiteral("missing")), ReportKind::BufferResults).isEmpty());
+
+    EXPECT_EQ(ReportTemplates::chooseIndex(protocols, QStringLiteral("в протокол.html")), 1);
+    EXPECT_EQ(ReportTemplates::chooseIndex(protocols, QStringLiteral("gone.html")), 0);
+    EXPECT_EQ(ReportTemplates::chooseIndex(protocols, QString()), -1);
+    EXPECT_EQ(ReportTemplates::chooseIndex({}, QStringLiteral("gone.html")), -1);
+}
+
+// Every shipped template (and the built-in report) is of one kind and renders its
+// sample rows without a warning.
+TEST(ReportTemplates, ShippedTemplatesUseOnlyTheirKindsAliases)
+{
+    struct Shipped {
+        QString folder;
+        bool english;
+    };
+    int checked = 0;
+    for (const Shipped &shipped : {Shipped{QStringLiteral("Report_Rus"), false}, Shipped{QStringLiteral("Report_Eng"), true}}) {
+        const QString folder = QDir(sourceDataDir()).filePath(shipped.folder);
+        QStringList all = QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files);
+        EXPECT_EQ(all.size(), 4) << shipped.folder.toStdString();
+        for (int kind = 1; kind <= 4; ++kind) {
+            const QStringList names = ReportTemplates::list(folder, ReportKind(kind));
+            EXPECT_EQ(names.size(), 1) << shipped.folder.toStdString() << " kind " << kind;
+            for (const QString &name : names) {
+                QString text;
+                ASSERT_TRUE(ReportTemplates::read(QDir(folder).filePath(name), &text));
+                const ReportTemplate t(text);
+                EXPECT_EQ(t.unknownTags(ReportDatasets::forKind(ReportKind(kind), shipped.english)), QStringList())
+                    << name.toStdString();
+                const ReportContent sample = sampleReportContent(ReportKind(kind), shipped.english, QDate(2024, 5, 1));
+                EXPECT_TRUE(t.render(sample.root).contains(QStringLiteral("01.05.2024"))) << name.toStdString();
+                ++checked;
+            }
+        }
+        const ReportTemplate builtIn(ReportTemplates::builtInProfileReport(shipped.english));
+        EXPECT_TRUE(builtIn.uses(QStringLiteral("DBProfile")));
+        EXPECT_EQ(builtIn.unknownTags(ReportDatasets::forKind(ReportKind::ArchiveProfiles, shipped.english)),
+                  QStringList());
+    }
+    EXPECT_EQ(checked, 8);
+}

@@ -1,0 +1,275 @@
+// The report window from the main window's actions to the preview, print and PDF, and
+// the template editor.
+#include "AppSettings.h"
+#include "ReportData.h"
+#include "ReportEditor.h"
+#include "ReportFixture.h"
+#include "ReportPreview.h"
+#include "SampleData.h"
+#include "UInitReport.h"
+#include "UMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+namespace {
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QString &name : QDir(from).entryList(QDir::Files))
+        QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
+}
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int pdfPages(const QString &path)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    const qsizetype at = info.indexOf(QLatin1String("Pages:"));
+    return at < 0 ? -1 : info.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class ReportWindowTest : public ReportFixture {
+protected:
+    void SetUp() override
+    {
+        ReportFixture::SetUp();
+        clearAppSettings();
+        copyFolder(QDir(sourceDataDir()).filePath(QStringLiteral("Report_Rus")), work.file(QStringLiteral("Report_Rus")));
+    }
+
+    void makeWindow()
+    {
+        openStore();
+        window = std::make_unique<TFInitReport>(*dm);
+        window->setPictureFunction([this](const QVariantMap &row, bool, const QSize &size) {
+            ++picturesAsked;
+            if (row.value(QStringLiteral("PConType")).toInt() == 2)
+                return QImage();   // single-phase: nothing to draw
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            return image;
+        });
+    }
+
+    QTreeWidgetItem *child(int type, int meter) { return window->tree()->topLevelItem(type)->child(meter); }
+
+    std::unique_ptr<TFInitReport> window;
+    int picturesAsked = 0;
+};
+
+TEST_F(ReportWindowTest, PreviewAndPdfShowDiagramsAndLeaveTheDatabaseAsItWas)
+{
+    const qint64 type = addType(QStringLiteral("СЕ301"));
+    const qint64 first = addMeter(type, QStringLiteral("1001"));
+    const qint64 second = addMeter(type, QStringLiteral("1002"));
+    addResult(first, QStringLiteral("TResult"), 0.37);
+    addResult(first, QStringLiteral("TResult"), 0.5, 2);   // single-phase
+    addResult(second, QStringLiteral("TResult"), -0.81);
+    makeWindow();
+    const QByteArray before = fileBytes(dbPath());
+
+    window->showFor(ReportKind::ArchiveResults);
+    ASSERT_EQ(window->templates()->count(), 1);
+    EXPECT_EQ(window->templates()->currentIndex(), -1);   // nothing remembered yet
+    window->templates()->setCurrentIndex(0);
+    window->setAllTicked(true);
+
+    const QString pdf = work.file(QStringLiteral("protocol.pdf"));
+    int drawnInPreview = 0;
+    window->setPreviewer([&](QTextDocument &document) {
+        // What the preview paints is what the PDF holds: one painting function for both.
+        ASSERT_TRUE(saveReportPdf(document, pdf));
+        drawnInPreview = static_cast<ReportDocument &>(document).picturesDrawn();
+        const QVariant singlePhase = document.resource(QTextDocument::ImageResource, QUrl(reportPictureUrl(1)));
+        EXPECT_TRUE(singlePhase.value<QImage>().isNull());
+        const QImage drawn = document.resource(QTextDocument::ImageResource, QUrl(reportPictureUrl(2))).value<QImage>();
+        EXPECT_EQ(drawn.size(), ReportDocument::pictureSize());
+    });
+    window->preview();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(drawnInPreview, 3);
+    EXPECT_EQ(picturesAsked, 3 + 2);
+    EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
+
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    for (const char *expected : {"ПРОТОКОЛ ПОВЕРКИ", "СЕ301", "1001", "1002", "0.37", "-0.81", "1Ф2П"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_EQ(pdfPages(pdf), 2);   // one protocol per meter
+    EXPECT_FALSE(text.section(QLatin1Char('\f'), 0, 0).contains(QLatin1String("1002")));
+
+    int printed = 0;
+    window->setPrinter([&](QTextDocument &document) {
+        ASSERT_TRUE(saveReportPdf(document, work.file(QStringLiteral("printed.pdf"))));
+        printed = static_cast<ReportDocument &>(document).picturesDrawn();
+    });
+    window->showFor(ReportKind::ArchiveResults);
+    window->setAllTicked(true);
+    window->print();
+    EXPECT_EQ(printed, 3);
+    EXPECT_TRUE(window->isVisible());   // print keeps the window open
+
+    EXPECT_EQ(fileBytes(dbPath()), before);
+}
+
+TEST_F(ReportWindowTest, ChecksComeBeforeTheWindowCloses)
+{
+    const qint64 meter = addMeter(addType(QStringLiteral("T")), QStringLiteral("1"));
+    addResult(meter);
+    makeWindow();
+    bool previewed = false;
+    window->setPreviewer([&](QTextDocument &) { previewed = true; });
+    window->showFor(ReportKind::ArchiveResults);
+
+    window->preview();   // nothing ticked
+    EXPECT_EQ(user.shownTexts(), QStringList{QStringLiteral("Нет выбранных счетчиков для создания отчета.")});
+    EXPECT_TRUE(window->isVisible());
+
+    user.clear();
+    window->setAllTicked(true);
+    window->templates()->setCurrentIndex(-1);
+    window->preview();
+    EXPECT_EQ(user.shownTexts(), QStringList{QStringLiteral("Необходимо выбрать шаблон для отчета.")});
+    EXPECT_TRUE(window->isVisible());
+
+    user.clear();
+    window->templates()->setCurrentIndex(0);
+    QFile::remove(QDir(window->templateFolder()).filePath(window->templates()->currentText()));
+    window->preview();
+    EXPECT_EQ(user.shownTexts(), QStringList{QStringLiteral("Ошибка! Файл шаблона для отчета не найден.")});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(previewed);
+}
+
+TEST_F(ReportWindowTest, TicksFollowTheTypeAndMeterRules)
+{
+    const qint64 type = addType(QStringLiteral("T"));
+    for (const char *number : {"1", "2"})
+        addResult(addMeter(type, QLatin1String(number)));
+    makeWindow();
+    window->showFor(ReportKind::ArchiveResults);
+    QTreeWidgetItem *top = window->tree()->topLevelItem(0);
+
+    child(0, 1)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(top->checkState(0), Qt::Checked);
+    EXPECT_EQ(child(0, 0)->checkState(0), Qt::Unchecked);
+    child(0, 1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(top->checkState(0), Qt::Unchecked);
+    top->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(child(0, 0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(child(0, 1)->checkState(0), Qt::Checked);
+    window->setAllTicked(false);
+    EXPECT_EQ(top->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(child(0, 1)->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(ReportWindowTest, EditorWarnsAndSavesIntoTheLanguageFolder)
+{
+    makeWindow();
+    const QString folder = work.file(QStringLiteral("Report_Rus"));
+    ReportEditor editor(ReportKind::ArchiveProfiles, false, folder, QString(),
+                        QStringLiteral("{{#DBTip}}{{Тип счетчика}} {{Нет такого}}{{/DBTip}}"), {});
+    EXPECT_TRUE(editor.problems()->text().contains(QStringLiteral("тег «Нет такого» не соответствует ни одному полю")));
+    EXPECT_TRUE(editor.preview()->toPlainText().contains(QStringLiteral("СЕ30")));
+
+    editor.source()->setPlainText(QStringLiteral("{{#DBTip}}\n{{#DBIdent}}{{/DBTip}}"));
+    editor.updatePreview();
+    EXPECT_TRUE(editor.problems()->text().contains(QStringLiteral("Строка 2, позиция 1: раздел «DBIdent» не закрыт")));
+
+    editor.source()->setPlainText(QStringLiteral("{{#DBProfile}}{{/DBProfile}}"));
+    user.answerFile(QStringLiteral("/elsewhere/Мой профиль"));
+    ASSERT_TRUE(editor.save());
+    EXPECT_EQ(editor.savedName(), QStringLiteral("Мой профиль.html"));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("Мой профиль.html"))));
+    window->showFor(ReportKind::ArchiveProfiles);
+    EXPECT_GE(window->templates()->findText(QStringLiteral("Мой профиль.html")), 0);
+}
+
+// ---------------------------------------------------------------- through the main window
+
+class ReportActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearAppSettings();
+        QString error;
+        ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
+        copyFolder(QDir(sourceDataDir()).filePath(QStringLiteral("Report_Rus")), work.file(QStringLiteral("Report_Rus")));
+        dm = std::make_unique<TDM>();
+        ASSERT_TRUE(dm->open());
+        ASSERT_TRUE(fillSampleData(*dm));
+        main = std::make_unique<TFMain>(*dm);
+    }
+
+    TFInitReport *reports() const
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<TFInitReport *>(widget))
+                return window;
+        return nullptr;
+    }
+
+    ScopedWorkDir work;
+    ScriptedPrompts user;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TFMain> main;
+};
+
+TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTheTemplate)
+{
+    const struct {
+        const char *action;
+        ReportKind kind;
+        bool byEsc;
+    } cases[] = {{"APArhive", ReportKind::ArchiveResults, false},
+                 {"ASArhive", ReportKind::ArchiveProfiles, true},
+                 {"APSinhro", ReportKind::BufferResults, true},
+                 {"ASSinhro", ReportKind::BufferProfiles, false}};
+    for (const auto &c : cases) {
+        main->action(QLatin1String(c.action))->trigger();
+        TFInitReport *window = reports();
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(main->isEnabled()) << c.action;
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->kind(), c.kind);
+        EXPECT_GT(window->tree()->topLevelItemCount(), 0) << c.action;
+        ASSERT_EQ(window->templates()->count(), 1) << c.action;
+        window->templates()->setCurrentIndex(0);
+        const QString chosen = window->templates()->currentText();
+        if (c.byEsc)
+            QTest::keyClick(window, Qt::Key_Escape);
+        else
+            window->close();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(main->isEnabled()) << c.action;
+        EXPECT_EQ(openAppSettings()->value(QStringLiteral("report/reportname")).toString(), chosen);
+
+        main->action(QLatin1String(c.action))->trigger();   // the remembered one is chosen again
+        EXPECT_EQ(reports()->templates()->currentText(), chosen);
+        reports()->close();
+    }
+}
