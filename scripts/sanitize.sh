@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs every test once more under AddressSanitizer and UndefinedBehaviorSanitizer (leaks
+# included), in build-asan/; non-zero on any failure or finding.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/sanitizers/tree.sh"
+cd "$asan_build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
