@@ -2,6 +2,7 @@
 // The program takes no command-line arguments.
 #include "Program.h"
 #include "QtPrompts.h"
+#include "StopSignals.h"
 
 #include <QApplication>
 
@@ -11,5 +12,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Kelvatron RT519"));
     QtPrompts qtPrompts;
     installPrompts(&qtPrompts);
+#ifdef Q_OS_UNIX
+    quitOnStopSignals(&app);
+#endif
     return runProgram();
 }

@@ -1,5 +1,6 @@
 // Makes an empty EnergyDB.mdb (or any path) from the schema built into the program.
-// Never overwrites an existing file.
+// Never overwrites an existing file. With --check, tells whether a file holds the
+// schema's tables (for install checks and support).
 #include "Schema.h"
 
 #include <QCoreApplication>
@@ -7,12 +8,37 @@
 
 #include <cstdio>
 
+#include <sqlite3.h>
+
+namespace {
+
+int check(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "rt519-mkdb: cannot open %s: %s\n", qPrintable(path), sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return 1;
+    }
+    const QString differences = Schema::verify(db);
+    sqlite3_close(db);
+    if (!differences.isEmpty()) {
+        std::fprintf(stderr, "rt519-mkdb: %s: %s\n", qPrintable(path), qPrintable(differences));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--check"))
+        return check(args.at(2));
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: rt519-mkdb <path>\n");
+        std::fprintf(stderr, "usage: rt519-mkdb <path> | rt519-mkdb --check <path>\n");
         return 2;
     }
     QString error;
