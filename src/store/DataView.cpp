@@ -462,6 +462,13 @@ std::optional<qint64> DataView::currentKey() const
     return keys_[row_];
 }
 
+std::optional<qint64> DataView::keyAt(int row) const
+{
+    if (row < 0 || row >= int(keys_.size()))
+        return std::nullopt;
+    return keys_[row];
+}
+
 int DataView::rowOfKey(qint64 key) const
 {
     const auto it = std::find(keys_.begin(), keys_.end(), key);

@@ -108,6 +108,7 @@ public:
     bool locate(const QString &columnNames, const QVariantList &values);
     // Key (PIndex; for statement views the result row number) of the current row.
     std::optional<qint64> currentKey() const;
+    std::optional<qint64> keyAt(int row) const;  // key of any row, without fetching it
     int rowOfKey(qint64 key) const;              // -1 when not in the view
 
     // Values of the current row (the edit buffer while editing). Unknown names give

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -53,6 +54,11 @@ TDBGrid::TDBGrid(const QString &name, QWidget *parent) : QTableView(parent)
     horizontalHeader()->setMinimumSectionSize(24);
     horizontalHeader()->setResizeContentsPrecision(100);
     setItemDelegate(new GridDelegate(this));
+    // A width the user set by hand stays when the columns fit their content again.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (!sizingColumns_ && width > 0)
+            userWidths_.insert(column);
+    });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (sortable_)
             sortByColumn(section);
@@ -200,10 +206,17 @@ void TDBGrid::applyColumns()
     if (!m)
         return;
     const QFontMetrics fm = horizontalHeader()->fontMetrics();
+    if (m->columnCount() != sizedColumnCount_) {   // other columns (a new external table)
+        userWidths_.clear();
+        sizedColumnCount_ = m->columnCount();
+    }
+    const QScopedValueRollback<bool> sizing(sizingColumns_, true);
     for (int c = 0; c < m->columnCount(); ++c) {
         const ColumnSpec *def = gridModel_ ? gridModel_->columnDef(c) : nullptr;
         if (def)
             setColumnHidden(c, def->hidden);
+        if (userWidths_.contains(c))
+            continue;
         // Wide enough for the title and the first rows (only those are measured, so
         // a large view costs no more than a small one).
         const QString title = m->headerData(c, Qt::Horizontal).toString();

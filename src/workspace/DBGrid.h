@@ -5,6 +5,7 @@
 // in-place editing through the record rules, and dragging rows to other grids.
 #include <QList>
 #include <QPoint>
+#include <QSet>
 #include <QTableView>
 
 class GridModel;
@@ -55,7 +56,8 @@ public:
     // The marked rows: explicit marks, select-all, or nothing.
     RowMarks rowMarks() const;
 
-    // Applies the specs' hidden flags and gives each column a width from its title.
+    // Applies the specs' hidden flags and fits each column to its title and the rows
+    // in sight; a column whose width the user set keeps it.
     void applyColumns();
     // Reopens the editor on a cell whose value was refused, holding the user's text.
     void reopenEditor(const QModelIndex &index, const QVariant &userValue);
@@ -101,6 +103,9 @@ private:
     bool markedAll_ = false;      // select-all, until the selection changes again
     bool markedByUser_ = false;   // the selection was made with Ctrl or Shift
     bool dragArmed_ = false;
+    bool sizingColumns_ = false;  // applyColumns at work: width changes are not the user's
+    QSet<int> userWidths_;        // columns the user resized
+    int sizedColumnCount_ = -1;
     bool deferredPress_ = false;
     QPoint pressPos_;
 };

@@ -73,11 +73,31 @@ static QStringList fieldsOf(const QList<ColumnSpec> &specs)
 GridModel::GridModel(DataView *view, QList<ColumnSpec> specs, QObject *parent)
     : DataViewModel(view, fieldsOf(specs), parent), specs_(std::move(specs))
 {
+    connect(view, &DataView::stateChanged, this, [this] {
+        if (!this->view()->isActive())
+            specsByName_.clear();
+    });
 }
 
 const ColumnSpec *GridModel::columnDef(int column) const
 {
+    if (specs_.isEmpty() && !specsByName_.isEmpty()) {
+        const auto s = specsByName_.constFind(fieldName(column).toLower());
+        return s == specsByName_.constEnd() ? nullptr : &s.value();
+    }
     return column >= 0 && column < specs_.size() ? &specs_.at(column) : nullptr;
+}
+
+void GridModel::setSpecsByName(const QList<ColumnSpec> &specs)
+{
+    specsByName_.clear();
+    for (const ColumnSpec &s : specs)
+        specsByName_.insert(s.field.toLower(), s);
+    if (columnCount() == 0)
+        return;
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void GridModel::setSortMarker(int column, Qt::SortOrder order)

@@ -36,6 +36,11 @@ public:
     const ColumnSpec *columnDef(int column) const;
     int specCount() const { return int(specs_.size()); }
 
+    // A grid of all the view's columns (made without specs) whose columns are known
+    // only once the view is open: specs picked by field name, letter case ignored.
+    // They go when the view closes, as its columns do.
+    void setSpecsByName(const QList<ColumnSpec> &specs);
+
     // Sort markers on the titles: ascending shows the down marker, descending the up one.
     void setSortMarker(int column, Qt::SortOrder order);
     bool hasSortMarker(int column) const { return markers_.contains(column); }
@@ -50,6 +55,7 @@ public:
 
 private:
     QList<ColumnSpec> specs_;
+    QHash<QString, ColumnSpec> specsByName_;   // lower-case field name -> spec
     QHash<int, Qt::SortOrder> markers_;
 };
 

@@ -988,7 +988,9 @@ void TFMain::updateNavigator()
     setWanted(QStringLiteral("DataSetNext1"), active && row >= 0 && row < count - 1);
     setWanted(QStringLiteral("DataSetLast1"), active && row >= 0 && row < count - 1);
     setWanted(QStringLiteral("DataSetInsert1"), writable);
-    setWanted(QStringLiteral("DataSetDelete1"), writable && count > 0);
+    // On the external-data grid the delete command empties the grid.
+    const bool external = navigatorGrid_ == grid(QStringLiteral("DBGridSQL"));
+    setWanted(QStringLiteral("DataSetDelete1"), (writable || external) && count > 0);
     setWanted(QStringLiteral("DataSetPost1"), editing);
     setWanted(QStringLiteral("DataSetCancel1"), editing);
 }

@@ -154,10 +154,52 @@ private:
     void connectExchange();
 
     // ---- transfers, meter dialogs, insert and delete (UMainTransfers.cpp) ----
+public:
+    class TFCopy *FCopy() const { return fCopy_; }
+    class TFNewTip *FNewTip() const { return fNewTip_; }
+    class TFNewIdent *FNewIdent() const { return fNewIdent_; }
+    bool copyRunning() const { return copying_; }
+    // The commands behind ACopyDate, the grid drops, ATransTip, ATransIdentS,
+    // DataSetInsert1 and DataSetDelete1.
+    void copyAllToArchive();
+    void copyDroppedRows(TDBGrid *target, TDBGrid *source);
+    void putMarkedTypesInBuffer();
+    void putMarkedMetersInBuffer();
+    void insertRecord();
+    void deleteMarkedRecords();
+    // Columns fit their content again (widths the user set stay).
+    void fitGridColumns(const QList<DataView *> &views);
+
+private:
     void connectTransfers();
+    bool settlePendingEdits();
+    void runCopy(const std::function<void(class Transfers &)> &copy);
+    void insertType();
+    void insertMeter();
+    TFCopy *fCopy_ = nullptr;          // a window of its own: usable while this one is disabled
+    TFNewTip *fNewTip_ = nullptr;
+    TFNewIdent *fNewIdent_ = nullptr;
+    bool copying_ = false;
+    bool closeAfterCopy_ = false;
 
     // ---- archive queries (UMainQuery.cpp) ----
+public:
+    // ASelectDate: the builder in front of the external-data page runs an archive query
+    // into DBGridSQL; in front of any other page it puts the chosen meters into the buffer.
+    void selectFromArchive();
+    // The builder window, made on first use.
+    class TFSQLShape *FSQLShape();
+    // SQLSelectPart and SQLFromPart of the last archive query built, for the export.
+    const struct QueryHalves &SQLQuery() const;
+    // Titles, formats and code lists of the builder's fields in DBGridSQL.
+    void relabelQueryColumns();
+
+private:
     void connectQuery();
+    void runArchiveQuery(const struct BuiltQuery &query);
+    void loadBufferSelection(const struct BuiltQuery &selection);
+    class TFSQLShape *fSQLShape_ = nullptr;            // a child window
+    std::shared_ptr<struct QueryHalves> sqlQuery_;
 
     // ---- load-profile chart and vector diagram (UMainViews.cpp) ----
     void connectViews();

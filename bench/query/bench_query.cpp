@@ -1,0 +1,305 @@
+// Timings of the archive query builder on the synthetic ten-year archive (2,000 types,
+// 100,000 meters, 1,000,000 results), on a copy of it in this build's bench-query folder
+// (the buffer selection writes). Prints one line per figure and the query plans.
+//
+//   QT_QPA_PLATFORM=offscreen RT519_BENCH_DATA=/work/bench-data build/bench/query/bench_query
+#include "BenchSupport.h"
+#include "BufferSelection.h"
+#include "Connection.h"
+#include "DBGrid.h"
+#include "MeterTree.h"
+#include "QueryBuilder.h"
+#include "TDM.h"
+#include "UMain.h"
+#include "USQLshape.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+double seconds(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e9;
+}
+
+// CPU time of this thread: what the work costs, apart from the other loads of a shared machine.
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+QString copyOfArchive()
+{
+    const QString source = SyntheticArchive::ensure();
+    const QDir folder(QStringLiteral(RT519_BENCH_QUERY_DIR));
+    QDir().mkpath(folder.path());
+    const QString copy = folder.filePath(TDM::databaseFileName());
+    if (!QFileInfo::exists(copy)) {
+        QElapsedTimer t;
+        t.start();
+        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=auto"), source, copy}) != 0)
+            qFatal("cannot copy %s", qPrintable(source));
+        report("copy the archive (once)", seconds(t), "s");
+    }
+    return copy;
+}
+
+// Every shape of statement: each mix of the three lists with each kind of condition.
+struct Shape {
+    QString name;
+    QueryChoice choice;
+    bool filtered;
+};
+
+std::vector<Shape> shapes(const std::vector<qint64> &someMeters)
+{
+    const std::vector<std::pair<const char *, QStringList>> lists = {
+        {"type", {"TTip.PTipCH", "TTip.PInom"}},
+        {"meter", {"TIdent.PNumber", "TIdent.PAddress"}},
+        {"result", {"TResult.PU", "TResult.PMistakeMeasure"}},
+        {"type+meter", {"TTip.PTipCH", "TIdent.PNumber"}},
+        {"type+result", {"TTip.PTipCH", "TResult.PMistakeMeasure"}},
+        {"meter+result", {"TIdent.PNumber", "TResult.PMistakeMeasure"}},
+        {"type+meter+result", {"TTip.PTipCH", "TIdent.PNumber", "TResult.PU", "TResult.PMistakeMeasure",
+                               "TResult.PDateMeasure"}},
+    };
+    std::vector<std::pair<const char *, std::function<void(QueryChoice &)>>> conditions = {
+        {"no condition", [](QueryChoice &) {}},
+        {"1,000 meters ticked", [&](QueryChoice &c) { c.conditions.byMeters = true; c.tickedMeters = someMeters; }},
+        {"date range", [](QueryChoice &c) {
+             c.conditions.byDate = true;
+             c.conditions.dateMode = DateMode::Between;
+             c.conditions.date1 = QDate(2016, 3, 1);
+             c.conditions.date2 = QDate(2016, 5, 1);
+         }},
+        {"error above 0,05", [](QueryChoice &c) {
+             c.conditions.byError = true;
+             c.conditions.errorMode = ErrorMode::Above;
+             c.conditions.error1 = QStringLiteral("0,05");
+         }},
+        {"latest date", [](QueryChoice &c) {
+             c.conditions.byDate = true;
+             c.conditions.dateMode = DateMode::Extreme;
+         }},
+        {"least error of 1,000 meters", [&](QueryChoice &c) {
+             c.conditions.byMeters = true;
+             c.tickedMeters = someMeters;
+             c.conditions.byError = true;
+             c.conditions.errorMode = ErrorMode::Extreme;
+             c.conditions.errorExtreme = Extreme::Minimum;
+         }},
+        {"1,000 meters, date range and error", [&](QueryChoice &c) {
+             c.conditions.byMeters = true;
+             c.tickedMeters = someMeters;
+             c.conditions.byDate = true;
+             c.conditions.dateMode = DateMode::After;
+             c.conditions.date1 = QDate(2016, 6, 1);
+             c.conditions.byError = true;
+             c.conditions.errorMode = ErrorMode::Between;
+             c.conditions.error1 = QStringLiteral("0,02");
+             c.conditions.error2 = QStringLiteral("0.07");
+         }},
+    };
+    std::vector<Shape> all;
+    for (const auto &[listName, fields] : lists) {
+        for (const auto &[conditionName, apply] : conditions) {
+            Shape s;
+            s.name = QStringLiteral("%1, %2").arg(QLatin1String(listName), QLatin1String(conditionName));
+            s.choice.fields = fields;
+            apply(s.choice);
+            s.filtered = s.choice.conditions.byMeters || s.choice.conditions.byDate || s.choice.conditions.byError;
+            all.push_back(s);
+        }
+    }
+    return all;
+}
+
+// Runs a statement to its last row; returns the row count.
+qint64 runToEnd(Connection &connection, const BuiltQuery &q)
+{
+    QString error;
+    auto statement = connection.prepare(q.statement, &error);
+    if (!statement)
+        qFatal("%s: %s", qPrintable(q.statement), qPrintable(error));
+    for (int i = 0; i < q.parameters.size(); ++i)
+        bindValue(*statement, i + 1, q.parameters.at(i));
+    qint64 rows = 0;
+    while (statement->executeStep())
+        ++rows;
+    return rows;
+}
+
+QStringList plan(Connection &connection, const BuiltQuery &q)
+{
+    QString error;
+    auto statement = connection.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + q.statement, &error);
+    QStringList lines;
+    if (!statement)
+        return {error};
+    for (int i = 0; i < q.parameters.size(); ++i)
+        bindValue(*statement, i + 1, q.parameters.at(i));
+    while (statement->executeStep())
+        lines << QString::fromUtf8(statement->getColumn(3).getText());
+    return lines;
+}
+
+void benchStatements(TDM &dm, const std::vector<qint64> &someMeters)
+{
+    double worst = 0, worstFiltered = 0, worstWall = 0;
+    QString worstName, worstFilteredName;
+    for (const Shape &s : shapes(someMeters)) {
+        const BuiltQuery q = buildArchiveQuery(s.choice);
+        QElapsedTimer t;
+        t.start();
+        const double cpu = cpuSeconds();
+        const qint64 rows = runToEnd(dm.connection(), q);
+        const double took = cpuSeconds() - cpu;
+        worstWall = std::max(worstWall, seconds(t));
+        std::printf("  %-52s %9lld rows %7.3f s cpu %7.3f s wall   %s\n", qPrintable(s.name), static_cast<long long>(rows),
+                    took, seconds(t), qPrintable(plan(dm.connection(), q).join(QStringLiteral(" / "))));
+        if (took > worst) {
+            worst = took;
+            worstName = s.name;
+        }
+        if (s.filtered && took > worstFiltered) {
+            worstFiltered = took;
+            worstFilteredName = s.name;
+        }
+    }
+    std::printf("slowest statement: %s; slowest filtered: %s\n", qPrintable(worstName), qPrintable(worstFilteredName));
+    report("slowest statement of every shape, run to its last row (cpu)", worst, "s");
+    report("slowest filtered statement, run to its last row (cpu)", worstFiltered, "s");
+    report("slowest statement of every shape (wall)", worstWall, "s");
+}
+
+// ASelectDate through the main window: the builder opens, `inside` acts in it.
+double throughWindow(TFMain &window, int page, const std::function<void(TFSQLShape &, double opened)> &inside)
+{
+    window.leftPages()->setCurrentIndex(page);
+    QElapsedTimer t;
+    t.start();
+    const double cpu = cpuSeconds();
+    QTimer::singleShot(0, &window, [&] {
+        TFSQLShape &shape = *window.FSQLShape();
+        shape.repaint();
+        report("  (cpu to this point)", cpuSeconds() - cpu, "s");
+        inside(shape, seconds(t));
+        if (shape.isVisible())
+            shape.reject();
+    });
+    window.action(QStringLiteral("ASelectDate"))->trigger();
+    return seconds(t);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    PrintingPrompts printing;
+    installPrompts(&printing);
+    const QString path = copyOfArchive();
+    QDir::setCurrent(QFileInfo(path).absolutePath());
+
+    TDM dm;
+    if (!dm.open())
+        return 1;
+    TFMain window(dm);
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+
+    QString error;
+    QElapsedTimer t;
+    t.start();
+    double cpu = cpuSeconds();
+    const std::vector<Tnum> meters = loadMeters(dm.connection(), &error);
+    report("read the tree's 100,000 meters (wall)", seconds(t), "s");
+    report("read the tree's 100,000 meters (cpu)", cpuSeconds() - cpu, "s");
+    std::vector<qint64> someMeters;
+    for (size_t i = 0; i < meters.size(); i += meters.size() / 1000)
+        someMeters.push_back(meters[i].meterIndex);
+
+    // The builder's window with its tree, "Отметить все" and "Снять все отметки".
+    throughWindow(window, 1, [](TFSQLShape &shape, double opened) {
+        report("open the builder with the tree of 100,000 meters", opened, "s");
+        shape.pages()->setCurrentIndex(1);
+        QueryConditions c = shape.conditions();
+        c.byMeters = true;
+        shape.setConditions(c);
+        shape.treeView()->expand(shape.tree()->index(0, 0));
+        QApplication::processEvents();
+        for (QAction *a : {shape.selectAllAction(), shape.deselectAllAction(), shape.selectAllAction()}) {
+            QElapsedTimer tick;
+            tick.start();
+            const double cpu = cpuSeconds();
+            a->trigger();
+            shape.treeView()->repaint();
+            report(qPrintable(QStringLiteral("\"%1\" on the tree, drawn (wall)").arg(a->text())), seconds(tick), "s");
+            report(qPrintable(QStringLiteral("\"%1\" on the tree, drawn (cpu)").arg(a->text())), cpuSeconds() - cpu, "s");
+        }
+        QElapsedTimer built;
+        built.start();
+        const BuiltQuery q = buildArchiveQuery(shape.choice());
+        report("build the statement with 100,000 meters ticked", seconds(built), "s");
+    });
+    // The next use starts from the same open state; the second open reads the tree again.
+    throughWindow(window, 1, [](TFSQLShape &, double opened) { report("open the builder again", opened, "s"); });
+
+    std::printf("statements (run to the last row) and their plans:\n");
+    benchStatements(dm, someMeters);
+
+    // A result of 1,000,000 rows into the external-data grid, drawn.
+    double fromExecute = 0, cpuAtExecute = 0;
+    QElapsedTimer run;
+    throughWindow(window, 1, [&](TFSQLShape &shape, double) {
+        for (int l = 0; l < 3; ++l)
+            for (int r = 0; r < shape.fieldList(l)->count(); ++r)
+                shape.fieldList(l)->item(r)->setCheckState(Qt::Checked);
+        QueryConditions c = shape.conditions();
+        c.byMeters = c.byDate = c.byError = false;
+        shape.setConditions(c);
+        run.start();
+        cpuAtExecute = cpuSeconds();
+        shape.execute();
+    });
+    window.grid(QStringLiteral("DBGridSQL"))->repaint();
+    fromExecute = seconds(run);
+    const double gridCpu = cpuSeconds() - cpuAtExecute;
+    report(qPrintable(QStringLiteral("every field, %1 rows into the grid, drawn (wall)").arg(dm.ADODataSetSQL.recordCount())),
+           fromExecute, "s");
+    report("every field into the grid, drawn (cpu)", gridCpu, "s");
+
+    // The buffer selection with every meter ticked: 100,000 meters into TSTip.
+    QueryChoice all;
+    all.conditions.byMeters = true;
+    for (const Tnum &m : meters)
+        all.tickedMeters.push_back(m.meterIndex);
+    t.restart();
+    cpu = cpuSeconds();
+    if (!loadSelectionIntoBuffer(dm, buildBufferSelection(all), &error))
+        std::printf("buffer selection failed: %s\n", qPrintable(error));
+    report(qPrintable(QStringLiteral("buffer selection of %1 meters (one transaction)").arg(dm.ADOSinhro.recordCount())),
+           seconds(t), "s");
+    report("buffer selection (cpu)", cpuSeconds() - cpu, "s");
+    return 0;
+}

@@ -1,0 +1,526 @@
+#include "Transfers.h"
+
+#include "Connection.h"
+#include "DataView.h"
+#include "Messages.h"
+#include "Prompts.h"
+#include "TDM.h"
+
+#include <QSet>
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+enum : int { kErrorCaption = 37, kTypeMismatch = 42, kNotEnoughData = 43 };
+
+// The record rules' own fill-in text (without the blank before "!").
+const QString kFillIn = QStringLiteral("Необходимо заполнить все поля данных!");
+
+// Result columns taken into the archive; the diagram picture stays behind.
+const QString kResultColumns = QStringLiteral(
+    "PUMeasureA, PUMeasureB, PUMeasureC, PUMeasureAB, PUMeasureBC, PUMeasureCA, PU, PIMeasureA, PIMeasureB, "
+    "PIMeasureC, PI, PPowerSMeasure, PPowerQMeasure, PPowerPMeasure, PFPMeasure, PMistakeMeasure, PRectUA, "
+    "PRectUB, PRectUC, PRectIA, PRectIB, PRectIC, PTimeMeasure, PDateMeasure, PFreq, PINDICATION, "
+    "PIndicationInverse, PPowerType, PConType, PPhaseIndex");
+const QString kSliceColumns = QStringLiteral(
+    "PBeginTime, PEndTime, PActEnergy, PActEnergyNot, PReactEnergy, PReactEnergyNot");
+
+QString sameTrimmed(const QString &column)
+{
+    return QStringLiteral("rtrim(%1, ' ') = ? COLLATE %2").arg(column, QLatin1String(kFoldCollation));
+}
+
+QString foldedKey(const QVariant &type, const QVariant &number, const QVariant &address)
+{
+    const QChar separator(0x1F);
+    return type.toString().toCaseFolded() + separator + number.toString().toCaseFolded() + separator
+           + address.toString().toCaseFolded();
+}
+
+void showError(const QString &text)
+{
+    showMessage(text, msg(kErrorCaption), PromptIcon::Error);
+}
+
+}  // namespace
+
+QString noArchiveTypeText()
+{
+    return ruEn(QStringLiteral("В архиве нет ни одного типа счетчика. Сначала создайте тип, затем добавляйте счетчики."),
+                QStringLiteral("The archive holds no meter type. Create a type first, then add meters."));
+}
+
+namespace {
+
+QString bufferRowText(int position)
+{
+    return ruEn(QStringLiteral("Буфер обмена, счетчик %1."), QStringLiteral("Exchange buffer, meter %1.")).arg(position);
+}
+
+QString externalRowText(int row)
+{
+    return ruEn(QStringLiteral("Внешние данные, строка %1."), QStringLiteral("External data, row %1.")).arg(row);
+}
+
+// A copy reads the buffer's slices and writes the archive's through the page cache; a
+// larger cache while it runs saves most reads of the file.
+class LargerPageCache {
+public:
+    explicit LargerPageCache(Connection &db) : db_(db)
+    {
+        QString error;
+        if (auto current = db.prepare(QStringLiteral("PRAGMA cache_size"), &error); current && current->executeStep())
+            previous_ = current->getColumn(0).getInt64();
+        db.exec(QStringLiteral("PRAGMA cache_size = -65536"), nullptr);
+    }
+    ~LargerPageCache() { db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(previous_), nullptr); }
+    LargerPageCache(const LargerPageCache &) = delete;
+    LargerPageCache &operator=(const LargerPageCache &) = delete;
+
+private:
+    Connection &db_;
+    qint64 previous_ = -2000;
+};
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a.toDouble() == b.toDouble();
+}
+
+}  // namespace
+
+LookupResult findArchiveType(DataView &query, const QString &name)
+{
+    return lookup(query, QStringLiteral("SELECT PIndex FROM TTip WHERE %1 ORDER BY PIndex").arg(sameTrimmed(QStringLiteral("PTipCH"))),
+                  {trimRight(name)});
+}
+
+LookupResult findArchiveMeter(DataView &query, qint64 typeKey, const QString &number, const QString &address)
+{
+    return lookup(query,
+                  QStringLiteral("SELECT PIndex FROM TIdent WHERE PSecIndex = ? AND %1 AND %2 ORDER BY PIndex")
+                      .arg(sameTrimmed(QStringLiteral("PNumber")), sameTrimmed(QStringLiteral("PAddress"))),
+                  {QVariant(typeKey), trimRight(number), trimRight(address)});
+}
+
+QList<qint64> keysOfRows(const DataView &view, const QList<int> &rows)
+{
+    QList<qint64> keys;
+    keys.reserve(rows.size());
+    for (int row : rows)
+        if (const std::optional<qint64> key = view.keyAt(row))
+            keys.append(*key);
+    return keys;
+}
+
+QList<qint64> keysOfAllRows(const DataView &view)
+{
+    QList<qint64> keys;
+    keys.reserve(view.recordCount());
+    for (int row = 0; row < view.recordCount(); ++row)
+        keys.append(*view.keyAt(row));
+    return keys;
+}
+
+Transfers::Transfers(TDM &dm, Progress progress) : dm_(dm), progress_(std::move(progress)) {}
+
+bool Transfers::settleEdits()
+{
+    return dm_.ADOTip.checkBrowseMode() && dm_.ADOSinhro.checkBrowseMode();
+}
+
+bool Transfers::storeFailed(const QString &error)
+{
+    showError(error);
+    return false;
+}
+
+bool Transfers::report()
+{
+    if (progress_ && !progress_(counts_))
+        stopWanted_ = true;
+    return !stopWanted_;
+}
+
+bool Transfers::postOrCancel(DataView &view)
+{
+    if (view.post())
+        return true;
+    // The refusal was shown; a row of the copy's own must not come back at the next move.
+    view.cancel();
+    return false;
+}
+
+// ---------------------------------------------------------------- buffer → archive
+
+bool Transfers::readBufferMeters(const QList<qint64> &keys, QList<BufferMeter> *meters)
+{
+    QString error;
+    auto select = dm_.connection().prepare(
+        QStringLiteral("SELECT PTipCH, PReductRate, PNumber, PAddress FROM TSTip WHERE PIndex = ?"), &error);
+    if (!select)
+        return storeFailed(error);
+    try {
+        for (qint64 key : keys) {
+            select->bind(1, static_cast<int64_t>(key));
+            if (select->executeStep()) {
+                BufferMeter m;
+                m.key = key;
+                m.type = trimRight(columnValue(select->getColumn(0)).toString());
+                m.constant = columnValue(select->getColumn(1));
+                m.number = trimRight(columnValue(select->getColumn(2)).toString());
+                m.address = trimRight(columnValue(select->getColumn(3)).toString());
+                meters->append(m);
+            }
+            select->reset();
+        }
+    } catch (const std::exception &e) {
+        return storeFailed(QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+// Everything a rule would refuse halfway is refused here, before anything is written.
+bool Transfers::checkBufferMeters(const QList<BufferMeter> &meters)
+{
+    QSet<QString> typesWithConstant;   // new types an earlier meter of this copy brings
+    for (int i = 0; i < meters.size(); ++i) {
+        const BufferMeter &m = meters.at(i);
+        if (m.type.isEmpty() || m.number.isEmpty() || m.address.isEmpty()) {
+            showError(kFillIn + QLatin1Char('\n') + bufferRowText(i + 1));
+            return false;
+        }
+        const QString folded = m.type.toCaseFolded();
+        if (!m.constant.isNull()) {
+            typesWithConstant.insert(folded);
+            continue;
+        }
+        if (typesWithConstant.contains(folded))
+            continue;
+        const LookupResult found = findArchiveType(dm_.ADOQueryIdent, m.type);
+        if (!found.ok)
+            return storeFailed(found.error);
+        if (found.rowCount == 0) {   // a new type needs the constant
+            showError(kFillIn + QLatin1Char('\n') + bufferRowText(i + 1));
+            return false;
+        }
+    }
+    return true;
+}
+
+TransferOutcome Transfers::copyBufferMeters(const QList<qint64> &bufferKeys)
+{
+    counts_ = {};
+    stopWanted_ = false;
+    QList<BufferMeter> meters;
+    if (!readBufferMeters(bufferKeys, &meters) || !checkBufferMeters(meters))
+        return TransferOutcome::Stopped;
+    const LargerPageCache cache(dm_.connection());
+    TransferOutcome outcome = TransferOutcome::Done;
+    for (const BufferMeter &m : meters) {
+        if (stopWanted_) {
+            outcome = TransferOutcome::Cancelled;
+            break;
+        }
+        const int row = dm_.ADOSinhro.rowOfKey(m.key);
+        if (row >= 0)
+            dm_.ADOSinhro.moveTo(row);
+        if (!copyOneMeter(m)) {
+            outcome = TransferOutcome::Stopped;
+            break;
+        }
+    }
+    refreshArchiveViews();
+    return outcome;
+}
+
+bool Transfers::copyOneMeter(const BufferMeter &meter)
+{
+    Connection &db = dm_.connection();
+    QString error;
+    if (!db.exec(QStringLiteral("SAVEPOINT rt519_copy_meter"), &error))
+        return storeFailed(error);
+    const CopyCounts before = counts_;
+    bool ok = fileType(meter) && fileMeter(meter);
+    if (ok) {
+        ++counts_.meters;
+        report();
+        ok = copyResults(meter.key, *dm_.ADOIdent.currentKey()) && copyProfiles(meter.key, *dm_.ADOIdent.currentKey());
+    }
+    if (ok && db.exec(QStringLiteral("RELEASE rt519_copy_meter"), &error))
+        return true;
+    if (ok)
+        showError(error);   // the commit itself failed
+    // The meter goes as a whole; the views may hold rows that are no longer stored.
+    db.exec(QStringLiteral("ROLLBACK TO rt519_copy_meter"), nullptr);
+    db.exec(QStringLiteral("RELEASE rt519_copy_meter"), nullptr);
+    counts_ = before;
+    dm_.ADOTip.cancel();
+    dm_.ADOIdent.cancel();
+    dm_.ADOTip.requery();
+    return false;
+}
+
+bool Transfers::fileType(const BufferMeter &meter)
+{
+    DataView &tip = dm_.ADOTip;
+    const LookupResult found = findArchiveType(dm_.ADOQueryIdent, meter.type);
+    if (!found.ok)
+        return storeFailed(found.error);
+    if (found.rowCount > 0) {
+        int row = tip.rowOfKey(found.firstIndex);
+        if (row < 0 && tip.requery())   // stored by someone else since the view was read
+            row = tip.rowOfKey(found.firstIndex);
+        if (row < 0 || !tip.moveTo(row))
+            return storeFailed(tip.lastError());
+        // The buffer's constant wins, but only a constant it really holds.
+        if (meter.constant.isNull() || sameValue(tip.field(u"PReductRate"), meter.constant))
+            return true;
+        if (!tip.edit() || !tip.setField(u"PReductRate", meter.constant)) {
+            tip.cancel();
+            return storeFailed(tip.lastError());
+        }
+        return postOrCancel(tip);
+    }
+    const bool filled = tip.append() && tip.setField(u"PTipCH", meter.type) && tip.setField(u"PReductRate", meter.constant)
+                        && tip.setField(u"PUnom", 0) && tip.setField(u"PInom", 0) && tip.setField(u"PClassT", 0)
+                        && tip.setField(u"PPhaseMode", 3) && tip.setField(u"PTipEnergy", 2);
+    if (!filled) {
+        tip.cancel();
+        return storeFailed(tip.lastError());
+    }
+    return postOrCancel(tip);
+}
+
+bool Transfers::fileMeter(const BufferMeter &meter)
+{
+    DataView &ident = dm_.ADOIdent;
+    const std::optional<qint64> typeKey = dm_.ADOTip.currentKey();
+    if (!typeKey)
+        return storeFailed(noArchiveTypeText());
+    const LookupResult found = findArchiveMeter(dm_.ADOQueryIdent, *typeKey, meter.number, meter.address);
+    if (!found.ok)
+        return storeFailed(found.error);
+    if (found.rowCount > 0) {
+        const int row = ident.rowOfKey(found.firstIndex);
+        if (row < 0 || !ident.moveTo(row))
+            return storeFailed(ident.lastError());
+        return true;
+    }
+    const bool filled = ident.append() && ident.setField(u"PNumber", meter.number)
+                        && ident.setField(u"PAddress", meter.address)
+                        && ident.setField(u"PMaker", QStringLiteral("Неизвестен")) && ident.setField(u"PYearOutput", 0);
+    if (!filled) {
+        ident.cancel();
+        return storeFailed(ident.lastError());
+    }
+    return postOrCancel(ident);
+}
+
+bool Transfers::copyResults(qint64 bufferMeter, qint64 archiveMeter)
+{
+    QString error;
+    auto insert = dm_.connection().prepare(QStringLiteral("INSERT INTO TResult (PSecIndex, %1) SELECT ?, %1 FROM TSResult "
+                                                          "WHERE PSecIndex = ? ORDER BY PIndex")
+                                               .arg(kResultColumns),
+                                           &error);
+    if (!insert)
+        return storeFailed(error);
+    insert->bind(1, static_cast<int64_t>(archiveMeter));
+    insert->bind(2, static_cast<int64_t>(bufferMeter));
+    int copied = 0;
+    if (!dm_.connection().write(*insert, &error, &copied))
+        return storeFailed(error);
+    counts_.results += copied;
+    report();
+    return true;
+}
+
+bool Transfers::copyProfiles(qint64 bufferMeter, qint64 archiveMeter)
+{
+    Connection &db = dm_.connection();
+    QString error;
+    auto days = db.prepare(QStringLiteral("SELECT PIndex, PData, PInterval FROM TSDataProfile WHERE PSecIndex = ? ORDER BY PIndex"),
+                           &error);
+    auto insertDay = db.prepare(QStringLiteral("INSERT INTO TDataProfile (PSecIndex, PData, PInterval) VALUES (?, ?, ?)"), &error);
+    auto insertSlices = db.prepare(QStringLiteral("INSERT INTO TProfile (PSecIndex, %1) SELECT ?, %1 FROM TSProfile "
+                                                  "WHERE PSecIndex = ? ORDER BY PIndex")
+                                       .arg(kSliceColumns),
+                                   &error);
+    if (!days || !insertDay || !insertSlices)
+        return storeFailed(error);
+    struct Day {
+        qint64 key;
+        QVariant date, interval;
+    };
+    std::vector<Day> bufferDays;
+    try {
+        days->bind(1, static_cast<int64_t>(bufferMeter));
+        while (days->executeStep())
+            bufferDays.push_back({days->getColumn(0).getInt64(), columnValue(days->getColumn(1)), columnValue(days->getColumn(2))});
+        days.reset();
+        for (const Day &day : bufferDays) {
+            insertDay->bind(1, static_cast<int64_t>(archiveMeter));
+            bindValue(*insertDay, 2, day.date);
+            bindValue(*insertDay, 3, day.interval);
+            if (!db.write(*insertDay, &error))
+                return storeFailed(error);
+            insertSlices->bind(1, static_cast<int64_t>(db.lastInsertRowid()));
+            insertSlices->bind(2, static_cast<int64_t>(day.key));
+            int copied = 0;
+            if (!db.write(*insertSlices, &error, &copied))
+                return storeFailed(error);
+            counts_.results += copied;
+            report();
+        }
+    } catch (const std::exception &e) {
+        return storeFailed(QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+void Transfers::refreshArchiveViews()
+{
+    // Results, days and slices were stored past the views; read the current meter's again.
+    dm_.ADOResult.requery();
+    dm_.ADODataProfile.requery();
+}
+
+// ---------------------------------------------------------------- external rows → archive
+
+TransferOutcome Transfers::addExternalRows(DataView &external, const QList<int> &rows)
+{
+    counts_ = {};
+    stopWanted_ = false;
+    if (external.columnCount() < 4) {
+        showError(msg(kNotEnoughData));
+        return TransferOutcome::Stopped;
+    }
+    const auto isText = [&](int c) { return external.column(c).kind == ColumnKind::Text; };
+    const ColumnKind year = external.column(2).kind;
+    if (!isText(0) || !isText(1) || !isText(3) || (year != ColumnKind::Integer && year != ColumnKind::Real)) {
+        showError(msg(kTypeMismatch));
+        return TransferOutcome::Stopped;
+    }
+    const std::optional<qint64> typeKey = dm_.ADOTip.currentKey();
+    if (!typeKey || dm_.ADOTip.state() == ViewState::Insert) {
+        showError(noArchiveTypeText());
+        return TransferOutcome::Stopped;
+    }
+    const auto text = [&](int row, int column) { return trimRight(external.value(row, column).toString()); };
+    for (int row : rows) {
+        if (text(row, 0).isEmpty() || text(row, 1).isEmpty() || external.value(row, 2).isNull() || text(row, 3).isEmpty()) {
+            showError(kFillIn + QLatin1Char('\n') + externalRowText(row + 1));
+            return TransferOutcome::Stopped;
+        }
+    }
+    DataView &ident = dm_.ADOIdent;
+    for (int row : rows) {
+        if (stopWanted_)
+            return TransferOutcome::Cancelled;
+        external.moveTo(row);
+        const QString number = text(row, 0);
+        const QString address = text(row, 3);
+        const LookupResult found = findArchiveMeter(dm_.ADOQueryIdent, *typeKey, number, address);
+        if (!found.ok) {
+            storeFailed(found.error);
+            return TransferOutcome::Stopped;
+        }
+        if (found.rowCount > 0)
+            continue;
+        const bool filled = ident.append() && ident.setField(u"PNumber", number)
+                            && ident.setField(u"PMaker", external.value(row, 1).toString())
+                            && ident.setField(u"PYearOutput", external.value(row, 2)) && ident.setField(u"PAddress", address);
+        if (!filled) {
+            ident.cancel();
+            storeFailed(ident.lastError());
+            return TransferOutcome::Stopped;
+        }
+        if (!postOrCancel(ident))
+            return TransferOutcome::Stopped;
+        ++counts_.meters;
+        report();
+    }
+    return TransferOutcome::Done;
+}
+
+// ---------------------------------------------------------------- archive → buffer
+
+int Transfers::putTypesInBuffer(const QList<qint64> &typeKeys)
+{
+    return putInBuffer(QStringLiteral("SELECT t.PTipCH, t.PReductRate, i.PNumber, i.PAddress FROM TIdent i "
+                                      "JOIN TTip t ON t.PIndex = i.PSecIndex WHERE i.PSecIndex = ? ORDER BY i.PIndex"),
+                       typeKeys);
+}
+
+int Transfers::putMetersInBuffer(const QList<qint64> &meterKeys)
+{
+    return putInBuffer(QStringLiteral("SELECT t.PTipCH, t.PReductRate, i.PNumber, i.PAddress FROM TIdent i "
+                                      "JOIN TTip t ON t.PIndex = i.PSecIndex WHERE i.PIndex = ?"),
+                       meterKeys);
+}
+
+// The buffer's identities are read once into a set, so each meter is checked without
+// a scan of the buffer.
+int Transfers::putInBuffer(const QString &sourceSql, const QList<qint64> &keys)
+{
+    Connection &db = dm_.connection();
+    QString error;
+    auto held = db.prepare(QStringLiteral("SELECT PTipCH, PNumber, PAddress FROM TSTip"), &error);
+    auto source = db.prepare(sourceSql, &error);
+    auto insert = db.prepare(QStringLiteral("INSERT INTO TSTip (PTipCH, PReductRate, PNumber, PAddress) VALUES (?, ?, ?, ?)"),
+                             &error);
+    if (!held || !source || !insert) {
+        showError(error);
+        return -1;
+    }
+    int added = 0;
+    bool ok = true;
+    {
+        TDM::WriteBatch batch(dm_);
+        try {
+            QSet<QString> inBuffer;
+            while (held->executeStep())
+                inBuffer.insert(foldedKey(columnValue(held->getColumn(0)), columnValue(held->getColumn(1)),
+                                          columnValue(held->getColumn(2))));
+            held.reset();
+            for (qint64 key : keys) {
+                source->bind(1, static_cast<int64_t>(key));
+                while (ok && source->executeStep()) {
+                    QVariant values[4];
+                    for (int c = 0; c < 4; ++c)
+                        values[c] = columnValue(source->getColumn(c));
+                    const QString identity = foldedKey(values[0], values[2], values[3]);
+                    if (inBuffer.contains(identity))
+                        continue;
+                    for (int c = 0; c < 4; ++c)
+                        bindValue(*insert, c + 1, values[c]);
+                    ok = db.write(*insert, &error);
+                    if (ok) {
+                        inBuffer.insert(identity);
+                        ++added;
+                    }
+                }
+                source->reset();
+                if (!ok)
+                    break;
+            }
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+            ok = false;
+        }
+    }
+    dm_.ADOSinhro.requery();
+    if (!ok) {
+        showError(error);
+        return -1;
+    }
+    return added;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// Transfers between the exchange buffer and the archive, run on the data module's
+// views (types and meters, so the record rules apply) and set-based statements
+// (results, days and slices).
+//
+//   Transfers copy(dm, [&](const CopyCounts &c) { window.show(c); return true; });
+//   if (!copy.settleEdits()) return;                    // a pending edit was refused
+//   copy.copyBufferMeters(keysOfMarkedBufferMeters);     // messages shown by itself
+//
+// Every buffer meter is one unit: its archive type and meter rows, results, days and
+// slices are stored together or not at all. A failure keeps every meter before it.
+#include "UTools.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+class DataView;
+class TDM;
+
+struct CopyCounts {
+    int meters = 0;        // buffer meters filed (new or found), external rows added
+    qint64 results = 0;    // results and profile slices copied
+};
+
+enum class TransferOutcome {
+    Done,
+    Stopped,     // refused or failed; the message was shown and earlier units stay
+    Cancelled,   // the progress callback asked to stop; every unit before it stays
+};
+
+// Lookups of the archive's identities: trailing blanks removed on both sides, letter
+// case ignored (Cyrillic too), values bound. rowCount 0 is "not found"; ok false is a
+// store error.
+LookupResult findArchiveType(DataView &query, const QString &name);
+LookupResult findArchiveMeter(DataView &query, qint64 typeKey, const QString &number, const QString &address);
+
+// Why meters cannot be added: the archive holds no meter type to file them under.
+QString noArchiveTypeText();
+
+// Keys (PIndex) of the given view rows, in the given order.
+QList<qint64> keysOfRows(const DataView &view, const QList<int> &rows);
+// Keys of every row of the view, in view order.
+QList<qint64> keysOfAllRows(const DataView &view);
+
+class Transfers {
+public:
+    // Called after each meter and each profile day; false asks to stop after the
+    // current meter.
+    using Progress = std::function<bool(const CopyCounts &)>;
+
+    explicit Transfers(TDM &dm, Progress progress = {});
+
+    // Posts the pending edits of the archive and buffer views (and their children);
+    // false when a post was refused (its message was shown).
+    bool settleEdits();
+
+    // Copies the buffer meters (TSTip keys), in the given order, into the archive.
+    TransferOutcome copyBufferMeters(const QList<qint64> &bufferKeys);
+    // Adds rows of an external table view (number, maker, year, address in its first
+    // four columns) as meters of the current archive type, skipping meters it holds.
+    TransferOutcome addExternalRows(DataView &external, const QList<int> &rows);
+    // Puts every meter of the given types, or the given meters, into the buffer's
+    // meter list, leaving out those it holds. The number added, or -1 on a store
+    // failure (shown).
+    int putTypesInBuffer(const QList<qint64> &typeKeys);
+    int putMetersInBuffer(const QList<qint64> &meterKeys);
+
+    const CopyCounts &counts() const { return counts_; }
+
+private:
+    struct BufferMeter {
+        qint64 key = 0;
+        QString type, number, address;
+        QVariant constant;
+    };
+
+    bool readBufferMeters(const QList<qint64> &keys, QList<BufferMeter> *meters);
+    bool checkBufferMeters(const QList<BufferMeter> &meters);
+    bool copyOneMeter(const BufferMeter &meter);
+    bool fileType(const BufferMeter &meter);
+    bool fileMeter(const BufferMeter &meter);
+    bool copyResults(qint64 bufferMeter, qint64 archiveMeter);
+    bool copyProfiles(qint64 bufferMeter, qint64 archiveMeter);
+    bool postOrCancel(DataView &view);
+    bool storeFailed(const QString &error);
+    bool report();
+    void refreshArchiveViews();
+    int putInBuffer(const QString &sourceSql, const QList<qint64> &keys);
+
+    TDM &dm_;
+    Progress progress_;
+    CopyCounts counts_;
+    bool stopWanted_ = false;
+};

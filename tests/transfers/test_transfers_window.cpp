@@ -1,0 +1,518 @@
+// The transfers, the meter dialogs, insert and delete through the main window,
+// offscreen, against a store file (and the emulated instrument for the read).
+#include "DBGrid.h"
+#include "DataView.h"
+#include "GridModels.h"
+#include "EmulatorProcess.h"
+#include "Messages.h"
+#include "RecordTexts.h"
+#include "SampleData.h"
+#include "ScriptedPrompts.h"
+#include "TDM.h"
+#include "TestEnvironment.h"
+#include "UCopy.h"
+#include "UFrame.h"
+#include "UMain.h"
+#include "UNewIdent.h"
+#include "UNewTip.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+using Row = QVariantMap;
+
+std::vector<Row> rows(const QString &dbPath, const QString &sql)
+{
+    SQLite::Database db(dbPath.toStdString(), SQLite::OPEN_READONLY, 2000);
+    SQLite::Statement st(db, sql.toStdString());
+    std::vector<Row> result;
+    while (st.executeStep()) {
+        Row row;
+        for (int c = 0; c < st.getColumnCount(); ++c) {
+            const SQLite::Column col = st.getColumn(c);
+            const QString name = QString::fromUtf8(st.getColumnName(c));
+            if (col.isNull()) row.insert(name, QVariant());
+            else if (col.isInteger()) row.insert(name, qlonglong(col.getInt64()));
+            else if (col.isFloat()) row.insert(name, col.getDouble());
+            else row.insert(name, QString::fromUtf8(col.getText()));
+        }
+        result.push_back(row);
+    }
+    return result;
+}
+
+// The row without its keys (and the picture, which stays in the buffer).
+Row payload(Row row)
+{
+    for (const char *key : {"PIndex", "PSecIndex", "PDiagramm"})
+        row.remove(QLatin1String(key));
+    return row;
+}
+
+class TransfersWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearAppSettings();
+        QString error;
+        ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        dm.reset();
+    }
+    void start(bool filled = true)
+    {
+        dm = std::make_unique<TDM>();
+        ASSERT_TRUE(dm->open());
+        if (filled) {
+            ASSERT_TRUE(fillSampleData(*dm));
+        }
+        window = std::make_unique<TFMain>(*dm);
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1366, 768);
+        window->show();
+        QApplication::processEvents();
+    }
+    QString dbPath() const { return work.file(QStringLiteral("EnergyDB.mdb")); }
+    std::vector<Row> query(const QString &sql) { return rows(dbPath(), sql); }
+    qint64 count(const char *table) { return query(QStringLiteral("SELECT count(*) AS n FROM %1").arg(table)).at(0).value("n").toLongLong(); }
+    TDBGrid *grid(const char *name) { return window->grid(QLatin1String(name)); }
+    void clickRow(TDBGrid *g, int row, Qt::KeyboardModifiers mods)
+    {
+        g->scrollTo(g->model()->index(row, 0));
+        const QRect cell = g->visualRect(g->model()->index(row, 0));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, cell.center());
+    }
+    // Runs `fill` once the modal dialog is up; `fill` closes it or leaves it open.
+    void whenShown(QDialog *dialog, std::function<void()> fill)
+    {
+        QTimer::singleShot(0, dialog, [dialog, fill] {
+            if (!dialog->isVisible())
+                return;
+            fill();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    }
+    // A column fits its widest cell in sight.
+    bool fits(TDBGrid *g, const char *field)
+    {
+        for (int c = 0; c < g->model()->columnCount(); ++c) {
+            if (g->gridModel()->fieldName(c) != QLatin1String(field))
+                continue;
+            int widest = 0;
+            for (int r = 0; r < std::min(g->model()->rowCount(), 20); ++r)
+                widest = std::max(widest, g->fontMetrics().horizontalAdvance(g->model()->index(r, c).data().toString()));
+            return g->columnWidth(c) >= widest;
+        }
+        return false;
+    }
+
+    ScopedWorkDir work;
+    ScriptedPrompts user;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TFMain> window;
+};
+
+// ------------------------------------------------------------------ copy all after a read
+
+TEST_F(TransfersWindow, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
+{
+    start(false);
+    QString base = meterText("ул. Ленина, 12", "0123456789", "СЭТ-4ТМ", "5000") + "\n" + resultText() + "\n"
+                   + resultText({{"U2", "0"}, {"COS", "0.5"}, {"DATE", "7"}}) + "\n" + dayText(30, 0, 0, 0, 13, 3, 24) + "\n";
+    for (int s = 0; s < 48; ++s)
+        base += sliceText(QString::number(1 + s * 0.025, 'f', 3), "0", QString::number(s % 5 * 0.1, 'f', 1)) + "\n";
+    base += dayText(std::nullopt, 0, 0, 0, 14, 3, 24) + sliceText("2,5") + "\n";
+    // The same type in other letters: one archive type, with this later constant.
+    base += meterText("пр. Мира, 7", "77", "сэт-4тм", "6000") + "\n" + resultText({{"U1", "57,7"}}) + "\n";
+    const QString file = work.file(QStringLiteral("device.base"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(base.toUtf8());
+    }
+    // On a heavily loaded machine a reply can miss the device's time-out; read again then,
+    // from a fresh instrument.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        EmulatorProcess emu({QStringLiteral("--base"), file});
+        ASSERT_FALSE(emu.port.isEmpty());
+        window->AsynComAscii1().setPortName(emu.port);
+        waitUntil([] { return false; }, 1000 * attempt);   // a busy machine starts processes slowly
+        window->readDevice();
+        ASSERT_TRUE(waitUntil([&] { return window->FFrame()->failed() || (!window->FFrame()->isVisible() && window->isEnabled()); },
+                              60000));
+        if (!window->FFrame()->failed())
+            break;
+        window->FFrame()->close();
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(window->FFrame()->failed()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(dm->ADOSinhro.recordCount(), 2);
+    EXPECT_TRUE(fits(grid("DBGridTTipSinch"), "PAddress"));
+    user.clear();
+
+    window->leftPages()->setCurrentIndex(0);
+    ASSERT_TRUE(window->action(QStringLiteral("ACopyDate"))->isEnabled());
+    window->action(QStringLiteral("ACopyDate"))->trigger();
+    EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
+    EXPECT_FALSE(window->FCopy()->isVisible());
+    EXPECT_EQ(window->FCopy()->LMeters->text(), QStringLiteral("2"));
+    EXPECT_EQ(window->FCopy()->LResults->text(), QStringLiteral("52"));   // 3 results, 49 slices
+
+    const std::vector<Row> types = query(QStringLiteral("SELECT * FROM TTip"));
+    ASSERT_EQ(types.size(), 1u);
+    EXPECT_EQ(types[0].value("PTipCH"), QStringLiteral("СЭТ-4ТМ"));
+    EXPECT_EQ(types[0].value("PReductRate").toDouble(), 6000.0);
+    const std::vector<Row> buffer = query(QStringLiteral("SELECT * FROM TSTip ORDER BY PIndex"));
+    const std::vector<Row> meters = query(QStringLiteral("SELECT * FROM TIdent ORDER BY PIndex"));
+    ASSERT_EQ(meters.size(), buffer.size());
+    for (std::size_t m = 0; m < buffer.size(); ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(meters[m].value("PSecIndex"), types[0].value("PIndex"));
+        EXPECT_EQ(meters[m].value("PNumber"), buffer[m].value("PNumber"));
+        EXPECT_EQ(meters[m].value("PAddress"), buffer[m].value("PAddress"));
+        const auto under = [&](const char *table, const Row &parent) {
+            return query(QStringLiteral("SELECT * FROM %1 WHERE PSecIndex = %2 ORDER BY PIndex").arg(table).arg(parent.value("PIndex").toLongLong()));
+        };
+        const std::vector<Row> archived = under("TResult", meters[m]), read = under("TSResult", buffer[m]);
+        ASSERT_EQ(archived.size(), read.size());
+        for (std::size_t r = 0; r < read.size(); ++r)
+            EXPECT_EQ(payload(archived[r]), payload(read[r])) << "result " << r;
+        const std::vector<Row> days = under("TDataProfile", meters[m]), readDays = under("TSDataProfile", buffer[m]);
+        ASSERT_EQ(days.size(), readDays.size());
+        for (std::size_t d = 0; d < days.size(); ++d) {
+            EXPECT_EQ(payload(days[d]), payload(readDays[d]));
+            const std::vector<Row> slices = under("TProfile", days[d]), readSlices = under("TSProfile", readDays[d]);
+            ASSERT_EQ(slices.size(), readSlices.size());
+            for (std::size_t s = 0; s < slices.size(); ++s)
+                EXPECT_EQ(payload(slices[s]), payload(readSlices[s])) << "slice " << s;
+        }
+    }
+    EXPECT_TRUE(fits(grid("DBGridTtip"), "PTipCH"));
+    EXPECT_TRUE(fits(grid("DBGridTIdent"), "PAddress"));
+}
+
+// ------------------------------------------------------------------ drops
+
+TEST_F(TransfersWindow, DropOfTwoMarkedBufferMetersCopiesThoseAloneWhileInputAndClosingWait)
+{
+    start();
+    TDBGrid *buffer = grid("DBGridTTipSinch");
+    clickRow(buffer, 1, Qt::NoModifier);
+    clickRow(buffer, 3, Qt::ControlModifier);
+    ASSERT_EQ(buffer->rowMarks().rows, QList<int>({1, 3}));
+    const QStringList wanted = {dm->ADOSinhro.value(1, dm->ADOSinhro.fieldIndex(u"PNumber")).toString(),
+                                dm->ADOSinhro.value(3, dm->ADOSinhro.fieldIndex(u"PNumber")).toString()};
+    const qint64 metersBefore = count("TIdent");
+
+    bool enabledDuring = true;
+    bool checked = false;
+    QObject::connect(window->FCopy(), &TFCopy::countersShown, window.get(), [&] {
+        if (checked)
+            return;
+        checked = true;
+        enabledDuring = window->isEnabled();
+        TDBGrid *meters = grid("DBGridTIdent");
+        QTest::keyClick(meters, Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(meters, Qt::Key_Insert);
+        clickRow(buffer, 0, Qt::NoModifier);
+        window->close();
+    });
+    emit window->gridRowsDropped(grid("DBGridTtip"), buffer);
+
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(enabledDuring);
+    EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
+    EXPECT_EQ(count("TIdent"), metersBefore + 2);
+    const std::vector<Row> added = query(QStringLiteral("SELECT PNumber FROM TIdent ORDER BY PIndex DESC LIMIT 2"));
+    EXPECT_EQ(QStringList({added[1].value("PNumber").toString(), added[0].value("PNumber").toString()}), wanted);
+    EXPECT_EQ(count("TSTip"), 5);
+    EXPECT_TRUE(window->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 2000));   // the close came after the copy
+}
+
+TEST_F(TransfersWindow, StoppingACopyKeepsTheMeterUnderWayWholeAndCopiesNoMore)
+{
+    start();
+    const qint64 meters = count("TIdent"), results = count("TResult"), slices = count("TProfile");
+    QObject::connect(window->FCopy(), &TFCopy::countersShown, window.get(), [&] {
+        if (window->FCopy()->BStop->isEnabled())
+            window->FCopy()->BStop->click();
+    });
+    window->copyAllToArchive();
+    EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
+    EXPECT_EQ(count("TIdent"), meters + 1);
+    EXPECT_EQ(count("TResult"), results + 3);
+    EXPECT_EQ(count("TProfile"), slices + 96);
+    EXPECT_EQ(window->FCopy()->LMeters->text(), QStringLiteral("1"));
+}
+
+TEST_F(TransfersWindow, SelectAllOnTheExternalGridTakesEveryRow)
+{
+    start();
+    SQLite::Database(dbPath().toStdString(), SQLite::OPEN_READWRITE)
+        .exec("CREATE TABLE Ext (Num TEXT, Maker TEXT, Year INTEGER, Addr TEXT);"
+              "INSERT INTO Ext VALUES ('9001', 'Энергомера', 2019, 'ул. Новая'), ('9002', 'Инкотекс', 2020, 'ул. Новая')");
+    dm->ADODataSetSQL.setSql(QStringLiteral("SELECT * FROM Ext"));
+    ASSERT_TRUE(dm->ADODataSetSQL.open());
+    window->leftPages()->setCurrentIndex(1);
+    TDBGrid *external = grid("DBGridSQL");
+    ASSERT_TRUE(external->selectAllRows());
+    const qint64 type = *dm->ADOTip.currentKey();
+    emit window->gridRowsDropped(grid("DBGridTIdent"), external);
+    EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
+    EXPECT_EQ(query(QStringLiteral("SELECT count(*) AS n FROM TIdent WHERE PSecIndex = %1 AND PNumber LIKE '900%'").arg(type))
+                  .at(0).value("n").toInt(),
+              2);
+    EXPECT_EQ(window->FCopy()->LMeters->text(), QStringLiteral("2"));
+}
+
+TEST_F(TransfersWindow, DraggingATypeToTheBufferAddsItsMetersOnceAndTheColumnsShowThem)
+{
+    start();
+    TDBGrid *types = grid("DBGridTtip");
+    clickRow(types, 2, Qt::NoModifier);
+    clickRow(types, 3, Qt::ControlModifier);
+    ASSERT_EQ(types->rowMarks().rows, QList<int>({2, 3}));
+    const int before = dm->ADOSinhro.recordCount();   // one meter of each type already there
+    window->action(QStringLiteral("ATransTip"))->trigger();
+    EXPECT_EQ(dm->ADOSinhro.recordCount(), before + 12);
+    EXPECT_EQ(window->bufferCountLabel()->text(), QStringLiteral("Количество счетчиков - %1 ").arg(before + 12));
+    window->action(QStringLiteral("ATransTip"))->trigger();
+    EXPECT_EQ(dm->ADOSinhro.recordCount(), before + 12);
+    TDBGrid *buffer = grid("DBGridTTipSinch");
+    EXPECT_TRUE(fits(buffer, "PTipCH"));
+    EXPECT_TRUE(fits(buffer, "PAddress"));
+
+    // A width the user set stays.
+    buffer->horizontalHeader()->resizeSection(3, 30);
+    window->fitGridColumns({&dm->ADOSinhro});
+    EXPECT_EQ(buffer->columnWidth(3), 30);
+}
+
+// ------------------------------------------------------------------ dialogs and insert
+
+TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMust)
+{
+    start();
+    TFNewTip *d = window->FNewTip();
+    window->enterGrid(grid("DBGridTtip"));
+
+    // First showing: numbers read 0, no list choice, so OK asks to fill everything in.
+    whenShown(d, [&] {
+        EXPECT_EQ(d->EUnom->text(), QStringLiteral("0"));
+        EXPECT_EQ(d->CBPhaseMode->currentIndex(), -1);
+        d->ETip->setText(QStringLiteral("PTip"));
+        d->BOk->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(user.shown().back().text, msg(64));
+        EXPECT_EQ(user.shown().back().caption, msg(63));
+        EXPECT_EQ(user.shown().back().icon, PromptIcon::Warning);
+    });
+    window->action(QStringLiteral("DataSetInsert1"))->trigger();
+
+    struct Typed {
+        QLineEdit *field;
+        const char *keys;
+        const char *shown;
+    };
+    const QString point = QLocale().decimalPoint();
+    const Typed typed[] = {{d->EUnom, "2a2,5", "22.5"}, {d->EInom, "1.5", "1.5"}, {d->EReduct, "12,5x", "125"},
+                           {d->EClassT, "0,2", "0.2"}};
+    for (const Typed &t : typed) {
+        t.field->clear();
+        QTest::keyClicks(t.field, QString::fromUtf8(t.keys));
+        EXPECT_EQ(t.field->text(), QString::fromUtf8(t.shown).replace(QLatin1Char('.'), point)) << t.keys;
+    }
+    // Names the old check found everywhere or broke on.
+    for (const QString &name : {QStringLiteral("PTip"), QStringLiteral("ЦЭ\"6803\"")}) {
+        SCOPED_TRACE(name.toStdString());
+        user.clear();
+        whenShown(d, [&] {
+            EXPECT_EQ(d->EUnom->text(), QStringLiteral("22") + point + QStringLiteral("5"));   // kept from last time
+            d->ETip->setText(name + QStringLiteral("  "));
+            d->EInom->setText(QStringLiteral("220,5"));   // pasted with a comma
+            d->CBPhaseMode->setCurrentIndex(2);
+            d->CBTipEnergy->setCurrentIndex(1);
+            d->BOk->click();
+        });
+        window->action(QStringLiteral("DataSetInsert1"))->trigger();
+        EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
+        const std::vector<Row> stored =
+            query(QStringLiteral("SELECT * FROM TTip WHERE PTipCH = '%1'").arg(QString(name).replace("'", "''")));
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].value("PUnom").toDouble(), 22.5);
+        EXPECT_EQ(stored[0].value("PInom").toDouble(), 220.5);
+        EXPECT_EQ(stored[0].value("PReductRate").toDouble(), 125.0);
+        EXPECT_EQ(stored[0].value("PPhaseMode").toInt(), 2);
+        EXPECT_EQ(stored[0].value("PTipEnergy").toInt(), 1);
+    }
+
+    // A duplicate in other letters, and a pasted text that is no number: the dialog stays.
+    const qint64 typesBefore = count("TTip");
+    const struct {
+        const char *name;
+        const char *inom;
+        QString text;
+    } refusals[] = {{"ptip", "5", msg(62)}, {"Новый", "пять", QString()}};
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.name);
+        user.clear();
+        bool stayed = false;
+        whenShown(d, [&] {
+            d->ETip->setText(QString::fromUtf8(r.name));
+            d->EInom->setText(QString::fromUtf8(r.inom));
+            d->BOk->click();
+            stayed = d->isVisible();
+        });
+        window->action(QStringLiteral("DataSetInsert1"))->trigger();
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(user.shown().size(), 1);
+        EXPECT_EQ(user.shown().front().caption, msg(63));
+        if (!r.text.isEmpty())
+            EXPECT_EQ(user.shown().front().text, r.text);
+    }
+    EXPECT_EQ(count("TTip"), typesBefore);
+}
+
+TEST_F(TransfersWindow, MeterDialogTrimsChecksTheCurrentTypeAndStoresWhatItShows)
+{
+    start();
+    TFNewIdent *d = window->FNewIdent();
+    window->enterGrid(grid("DBGridTIdent"));
+    const qint64 type = *dm->ADOTip.currentKey();
+    const QString existing = dm->ADOIdent.field(u"PNumber").toString();
+    const QString existingAddress = dm->ADOIdent.field(u"PAddress").toString();
+
+    QTest::keyClicks(d->EYear, QStringLiteral("20a245"));
+    EXPECT_EQ(d->EYear->text(), QStringLiteral("2024"));
+
+    bool stayed = false;
+    whenShown(d, [&] {
+        d->ENum->setText(existing.toUpper() + QStringLiteral("  "));
+        d->EAddress->setText(existingAddress);
+        d->EMaker->setText(QStringLiteral("Энергомера"));
+        d->BOk->click();
+        stayed = d->isVisible();
+        EXPECT_EQ(d->ENum->text(), existing.toUpper());   // shown trimmed
+    });
+    window->action(QStringLiteral("DataSetInsert1"))->trigger();
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(user.shown().size(), 1);
+    EXPECT_EQ(user.shown().front().text, msg(65));
+
+    user.clear();
+    whenShown(d, [&] {
+        d->ENum->setText(QStringLiteral("N-77   "));
+        d->EYear->clear();   // an empty year is taken as 0
+        d->BOk->click();
+    });
+    window->action(QStringLiteral("DataSetInsert1"))->trigger();
+    EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
+    const std::vector<Row> stored = query(QStringLiteral("SELECT * FROM TIdent WHERE PNumber = 'N-77'"));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].value("PSecIndex").toLongLong(), type);
+    EXPECT_EQ(stored[0].value("PYearOutput").toInt(), 0);
+    EXPECT_EQ(stored[0].value("PMaker").toString(), QStringLiteral("Энергомера"));
+
+    // Insert with the results grid focused does nothing.
+    const qint64 meters = count("TIdent");
+    window->enterGrid(grid("DBGridTResult"));
+    window->action(QStringLiteral("DataSetInsert1"))->trigger();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(count("TIdent"), meters);
+}
+
+// ------------------------------------------------------------------ delete
+
+TEST_F(TransfersWindow, DeletingThreeNonAdjacentMarkedMetersDeletesExactlyThose)
+{
+    start();
+    TDBGrid *meters = grid("DBGridTIdent");
+    window->enterGrid(meters);
+    QStringList all;
+    for (int r = 0; r < dm->ADOIdent.recordCount(); ++r)
+        all << dm->ADOIdent.value(r, dm->ADOIdent.fieldIndex(u"PIndex")).toString();
+    clickRow(meters, 2, Qt::NoModifier);
+    for (int r : {4, 0, 0, 5})   // the second click on row 0 unmarks it
+        clickRow(meters, r, Qt::ControlModifier);
+    ASSERT_EQ(meters->rowMarks().rows, QList<int>({2, 4, 5}));
+    window->action(QStringLiteral("DataSetDelete1"))->trigger();
+    ASSERT_EQ(user.shown().size(), 1);
+    EXPECT_TRUE(user.shown().front().text.startsWith(msg(46)));
+    EXPECT_EQ(user.shown().front().caption, msg(41));
+    for (int r : {2, 4, 5})
+        EXPECT_TRUE(query(QStringLiteral("SELECT PIndex FROM TIdent WHERE PIndex = %1").arg(all[r])).empty()) << r;
+    for (int r : {0, 1, 3})
+        EXPECT_FALSE(query(QStringLiteral("SELECT PIndex FROM TIdent WHERE PIndex = %1").arg(all[r])).empty()) << r;
+    EXPECT_EQ(dm->ADOIdent.recordCount(), 3);
+}
+
+TEST_F(TransfersWindow, DeletingTypesNamesWhatGoesWithThemAndAnEditUnderWayStopsIt)
+{
+    start();
+    TDBGrid *types = grid("DBGridTtip");
+    window->enterGrid(types);
+    const qint64 others = count("TIdent") - dm->ADOIdent.recordCount();
+
+    ASSERT_TRUE(dm->ADOIdent.edit());
+    window->action(QStringLiteral("DataSetDelete1"))->trigger();
+    ASSERT_EQ(user.shown().size(), 1);
+    EXPECT_EQ(user.shown().front().text, msg(45));
+    EXPECT_EQ(user.shown().front().caption, QStringLiteral("Kelvatron RT519"));
+    dm->ADOIdent.cancel();
+
+    // Nothing marked: the current type goes, with its 6 meters, 18 results and 576 slices.
+    user.clear();
+    user.answer(PromptButton::No);
+    window->action(QStringLiteral("DataSetDelete1"))->trigger();
+    ASSERT_EQ(user.shown().size(), 1);
+    EXPECT_TRUE(user.shown().front().text.contains(QStringLiteral("(6)")));
+    EXPECT_TRUE(user.shown().front().text.contains(QStringLiteral("(18)")));
+    EXPECT_TRUE(user.shown().front().text.contains(QStringLiteral("(576)")));
+    EXPECT_EQ(count("TTip"), 4);   // answered No
+    window->action(QStringLiteral("DataSetDelete1"))->trigger();
+    EXPECT_EQ(count("TTip"), 3);
+    EXPECT_EQ(count("TIdent"), others);
+
+    // Select-all in the meter grid: every meter of the current type, no other.
+    TDBGrid *meters = grid("DBGridTIdent");
+    window->enterGrid(meters);
+    ASSERT_TRUE(meters->selectAllRows());
+    const qint64 mine = dm->ADOIdent.recordCount();
+    window->action(QStringLiteral("DataSetDelete1"))->trigger();
+    EXPECT_EQ(count("TIdent"), others - mine);
+    EXPECT_EQ(dm->ADOIdent.recordCount(), 0);
+}
+
+}  // namespace
