@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/; incremental afterwards.
+# Configures and builds into build/ (RT519_BUILD_DIR), passing its arguments to the
+# configure step; incremental afterwards.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${RT519_BUILD_DIR:-$root/build}"
@@ -15,6 +16,6 @@ fi
 # ccache, where installed, makes fresh build folders (worktrees, CI reruns) cheap.
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" > /dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" > /dev/null
 cmake --build "$build" -- -j"$(nproc)"
 echo "$current" > "$stamp"

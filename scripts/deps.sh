@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the run need; quick when all are there.
+# `deps.sh checks` adds clang with its sanitizer and libFuzzer runtimes and the symbolizer,
+# for the sanitizer and fuzz runs (scripts/sanitize.sh, scripts/fuzz.sh).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkgconf
@@ -10,6 +12,7 @@ packages=(
   xvfb xauth x11-apps poppler-utils fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream lintian sqlite3
 )
+[ "${1:-}" = checks ] && packages+=(clang-14 libclang-rt-14-dev llvm-14)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

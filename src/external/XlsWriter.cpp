@@ -643,7 +643,7 @@ XlsWriter::~XlsWriter() = default;
 
 void XlsWriter::beginTable(const QString &name, const QStringList &titles)
 {
-    d->table.emplace();
+    d->table = Impl::Table{};  // not emplace(): clang 14 sees no default constructor of a nested struct with initializers
     d->table->name = name;
     d->table->titles = titles;
     d->startBlock(0);

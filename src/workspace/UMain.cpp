@@ -522,7 +522,9 @@ void TFMain::buildGrids()
         this);
     dbGridDop1_ = new TDBGrid(QStringLiteral("DBGridDop1"), this);
     dbGridDop_ = new TDBGrid(QStringLiteral("DBGridDop"), this);
-    for (auto [g, m] : {std::pair{dbGridDop1_, upperModel_}, std::pair{dbGridDop_, lowerModel_}}) {
+    for (const auto &pair : {std::pair{dbGridDop1_, upperModel_}, std::pair{dbGridDop_, lowerModel_}}) {
+        auto *g = pair.first;  // not a structured binding: clang 14 cannot capture one
+        auto *m = pair.second;
         g->setPlainModel(m);
         g->setMultiSelect(false);
         for (int c = 0; c < m->columnCount(); ++c)

@@ -151,7 +151,7 @@ TEST_F(QueryWindowTest, CancelKeepsGridAndHalvesAndTheNextUseKeepsConditionsNotT
     const QueryHalves before = window->SQLQuery();
     const int rows = dm->ADODataSetSQL.recordCount();
     ASSERT_GT(rows, 0);
-    EXPECT_EQ(before.parameters, QVariantList({0.1}));
+    EXPECT_EQ(before.parameters, QVariantList{QVariant(0.1)});
 
     useBuilder(1, [](TFSQLShape &shape) {
         EXPECT_EQ(tickedFields(shape), 0);

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds every fuzz target (each fuzz/<name>/ folder, see fuzz/README.md) in build-asan/ and
+# runs each on its corpus and dictionary, two at a time; non-zero when a target is missing
+# or finds a crash, a hang, a leak or undefined behaviour.
+#   scripts/fuzz.sh                    every target 60 s (what CI runs)
+#   scripts/fuzz.sh --long [seconds]   every target an hour (or the given time)
+#   scripts/fuzz.sh --time 300 records engine    named targets only
+# What a target finds is kept in build-asan/fuzz-findings/; the inputs it learns from stay in
+# build-asan/fuzz-corpus/<name>/ for the next run (the seeds in fuzz/<name>/corpus/ are only read).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds=60
+jobs=2
+names=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --long) seconds=3600; [[ "${2:-}" =~ ^[0-9]+$ ]] && { seconds=$2; shift; } ;;
+    --time) seconds=$2; shift ;;
+    --jobs) jobs=$2; shift ;;
+    -*) echo "usage: $0 [--long [seconds] | --time seconds] [--jobs n] [target...]" >&2; exit 2 ;;
+    *) names+=("$1") ;;
+  esac
+  shift
+done
+if [ ${#names[@]} -eq 0 ]; then
+  for made in "$root"/fuzz/*/CMakeLists.txt; do names+=("$(basename "$(dirname "$made")")"); done
+fi
+
+source "$root/scripts/sanitizers/tree.sh"
+findings="$asan_build/fuzz-findings"
+logs="$asan_build/fuzz-logs"
+mkdir -p "$findings" "$logs"
+
+run_target() {
+  local name=$1 folder="$root/fuzz/$1"
+  local binary="$asan_build/fuzz/$name/fuzz_$name"
+  local options=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
+                 -artifact_prefix="$findings/$name-")
+  local dict
+  for dict in "$folder"/*.dict; do [ -e "$dict" ] && options+=(-dict="$dict"); done
+  mkdir -p "$asan_build/fuzz-corpus/$name"
+  local seeds=()
+  [ -d "$folder/corpus" ] && seeds=("$folder/corpus")
+  "$binary" "${options[@]}" "$asan_build/fuzz-corpus/$name" "${seeds[@]}" > "$logs/$name.log" 2>&1
+}
+
+failed=()
+running=0
+for name in "${names[@]}"; do
+  if [ ! -x "$asan_build/fuzz/$name/fuzz_$name" ]; then
+    echo "fuzz/$name: no target fuzz_$name was built (see fuzz/README.md)"
+    failed+=("$name")
+    continue
+  fi
+  echo "fuzzing $name for ${seconds} s"
+  rm -f "$logs/$name.status"
+  run_target "$name" && echo ok > "$logs/$name.status" || echo failed > "$logs/$name.status" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then wait -n || true; running=$((running - 1)); fi
+done
+wait
+
+printf '%-18s %-7s %12s %8s %8s %10s\n' target result runs cov ft corpus
+for name in "${names[@]}"; do
+  log="$logs/$name.log"
+  [ -f "$logs/$name.status" ] || continue
+  status=$(cat "$logs/$name.status")
+  runs=$(sed -n 's/^stat::number_of_executed_units: //p' "$log" | tail -1)
+  read -r cov ft corpus < <(grep -E '^#[0-9]+' "$log" | tail -1 |
+    sed -E 's/.*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/\1 \2 \3/;t;s/.*/- - -/')
+  printf '%-18s %-7s %12s %8s %8s %10s\n' "$name" "$status" "${runs:--}" "$cov" "$ft" "$corpus"
+  if [ "$status" != ok ]; then
+    failed+=("$name")
+    echo "--- $name: the end of $log"
+    tail -60 "$log"
+  fi
+  rm -f "$logs/$name.status"
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing failed: ${failed[*]} (inputs that fail are in $findings)"
+  exit 1
+fi
