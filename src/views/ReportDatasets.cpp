@@ -112,12 +112,12 @@ template <size_t N>
 ReportDataset dataset(const char *name, const char *table, const FieldSpec (&specs)[N], bool english)
 {
     ReportDataset set{QLatin1String(name), QLatin1String(table), {}, {}};
-    for (const FieldSpec &spec : specs) {
-        const QString column = QLatin1String(spec.column);
-        const QString russian = QString::fromUtf16(spec.russian);
+    for (const FieldSpec &fieldDef : specs) {
+        const QString column = QLatin1String(fieldDef.column);
+        const QString russian = QString::fromUtf16(fieldDef.russian);
         const QString alias =
-            english ? ReportDatasets::englishAlias(set.name, column, QString::fromUtf16(spec.english)) : russian;
-        set.fields.push_back({column, alias, QLatin1String(spec.format), codeList(spec.codes, english)});
+            english ? ReportDatasets::englishAlias(set.name, column, QString::fromUtf16(fieldDef.english)) : russian;
+        set.fields.push_back({column, alias, QLatin1String(fieldDef.format), codeList(fieldDef.codes, english)});
     }
     return set;
 }

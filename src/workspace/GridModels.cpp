@@ -88,11 +88,11 @@ const ColumnSpec *GridModel::columnDef(int column) const
     return column >= 0 && column < specs_.size() ? &specs_.at(column) : nullptr;
 }
 
-void GridModel::setColumnDef(int column, const ColumnSpec &spec)
+void GridModel::setColumnDef(int column, const ColumnSpec &def)
 {
     if (column < 0 || column >= specs_.size())
         return;
-    specs_[column] = spec;
+    specs_[column] = def;
     emit headerDataChanged(Qt::Horizontal, column, column);
     if (rowCount() > 0)
         emit dataChanged(index(0, column), index(rowCount() - 1, column));
@@ -209,11 +209,11 @@ void CurrentRowModel::setColumnField(int column, const QString &field)
         emit dataChanged(index(0, column), index(0, column));
 }
 
-void CurrentRowModel::setColumnDef(int column, const ColumnSpec &spec)
+void CurrentRowModel::setColumnDef(int column, const ColumnSpec &def)
 {
     if (column < 0 || column >= specs_.size())
         return;
-    specs_[column] = spec;
+    specs_[column] = def;
     emit headerDataChanged(Qt::Horizontal, column, column);
     if (rows_ > 0)
         emit dataChanged(index(0, column), index(0, column));

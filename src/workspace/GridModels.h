@@ -36,7 +36,7 @@ public:
     const ColumnSpec *columnDef(int column) const;
     int specCount() const { return int(specs_.size()); }
     // New title, hint or code list of a column (the English interface).
-    void setColumnDef(int column, const ColumnSpec &spec);
+    void setColumnDef(int column, const ColumnSpec &def);
 
     // A grid of all the view's columns (made without specs) whose columns are known
     // only once the view is open: specs picked by field name, letter case ignored.
@@ -57,7 +57,7 @@ public:
 
 private:
     QList<ColumnSpec> specs_;
-    QHash<QString, ColumnSpec> specsByName_;   // lower-case field name -> spec
+    QHash<QString, ColumnSpec> specsByName_;   // lower-case field name -> def
     QHash<int, Qt::SortOrder> markers_;
 };
 
@@ -72,7 +72,7 @@ public:
 
     int columnOf(const QString &field) const;
     const ColumnSpec &columnDef(int column) const { return specs_.at(column); }
-    void setColumnDef(int column, const ColumnSpec &spec);
+    void setColumnDef(int column, const ColumnSpec &def);
     void setColumnField(int column, const QString &field);
     void setColumnTitle(int column, const QString &title);
     QVariant rawValue(int column) const;

@@ -41,13 +41,13 @@ void GridRowSource::readRow(qint64 row, QList<TableCell> &cells)
     for (qsizetype i = 0; i < columns_.size(); ++i) {
         const QModelIndex index = model_->index(modelRow, columns_[i]);
         const QVariant raw = model_->data(index, Qt::EditRole);
-        const ColumnSpec *spec = gridModel_ ? gridModel_->columnDef(columns_[i]) : nullptr;
+        const ColumnSpec *def = gridModel_ ? gridModel_->columnDef(columns_[i]) : nullptr;
         TableCell &cell = cells[i];
-        cell.text = gridModel_ ? columnText(spec ? *spec : plain, raw) : model_->data(index, Qt::DisplayRole).toString();
+        cell.text = gridModel_ ? columnText(def ? *def : plain, raw) : model_->data(index, Qt::DisplayRole).toString();
         cell.number.reset();
         // A number (shown to the right) keeps the value the grid shows, with its format's
         // rounding, as a number.
-        if (gridModel_ && columnAlignment(spec ? *spec : plain, raw).testFlag(Qt::AlignRight)) {
+        if (gridModel_ && columnAlignment(def ? *def : plain, raw).testFlag(Qt::AlignRight)) {
             bool ok = false;
             const double shown = decimalPoint_ == QLatin1Char('.')
                                      ? QStringView(cell.text).toDouble(&ok)

@@ -70,11 +70,11 @@ void retitle(TDBGrid *grid, LangSection &sec, const QStringList &keys, const QSt
 {
     GridModel *model = grid->gridModel();
     for (int c = 0; c < keys.size(); ++c) {
-        ColumnSpec spec = *model->columnDef(c);
-        spec.title = sec.text(keys.at(c));
+        ColumnSpec def = *model->columnDef(c);
+        def.title = sec.text(keys.at(c));
         if (c < hints.size())
-            spec.hint = hints.at(c);
-        model->setColumnDef(c, spec);
+            def.hint = hints.at(c);
+        model->setColumnDef(c, def);
     }
     grid->applyColumns();   // widths follow the new titles
 }
@@ -82,24 +82,24 @@ void retitle(TDBGrid *grid, LangSection &sec, const QStringList &keys, const QSt
 void retitle(CurrentRowModel *model, LangSection &sec, const QStringList &keys)
 {
     for (int c = 0; c < keys.size(); ++c) {
-        ColumnSpec spec = model->columnDef(c);
-        spec.title = sec.text(keys.at(c));
-        model->setColumnDef(c, spec);
+        ColumnSpec def = model->columnDef(c);
+        def.title = sec.text(keys.at(c));
+        model->setColumnDef(c, def);
     }
 }
 
 void recode(GridModel *model, int column, const QStringList &codes)
 {
-    ColumnSpec spec = *model->columnDef(column);
-    spec.codes = codes;
-    model->setColumnDef(column, spec);
+    ColumnSpec def = *model->columnDef(column);
+    def.codes = codes;
+    model->setColumnDef(column, def);
 }
 
 void recode(CurrentRowModel *model, int column, const QStringList &codes)
 {
-    ColumnSpec spec = model->columnDef(column);
-    spec.codes = codes;
-    model->setColumnDef(column, spec);
+    ColumnSpec def = model->columnDef(column);
+    def.codes = codes;
+    model->setColumnDef(column, def);
 }
 
 const QStringList resultKeys = {QStringLiteral("U_V"),      QStringLiteral("I_A"),  QStringLiteral("F_Hz"),

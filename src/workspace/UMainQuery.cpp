@@ -104,7 +104,7 @@ void TFMain::relabelQueryColumns()
     if (!result.isActive())
         return;
     // Coded columns show the texts of the main window's own grids.
-    const auto codesOf = [](const ColumnSpec *spec) { return spec ? spec->codes : QStringList(); };
+    const auto codesOf = [](const ColumnSpec *def) { return def ? def->codes : QStringList(); };
     const auto detailCodes = [this, &codesOf](const QString &field) {
         const int column = upperDetailModel()->columnOf(field);
         return column < 0 ? QStringList() : codesOf(&upperDetailModel()->columnDef(column));
@@ -117,15 +117,15 @@ void TFMain::relabelQueryColumns()
         const std::optional<QueryColumnLook> look = queryColumnLook(name, english);
         if (!look)
             continue;
-        ColumnSpec spec;
-        spec.field = name;
-        spec.title = look->label;
-        spec.format = look->format;
+        ColumnSpec def;
+        def.field = name;
+        def.title = look->label;
+        def.format = look->format;
         if (name.compare(QLatin1String("PPhaseMode"), Qt::CaseInsensitive) == 0)
-            spec.codes = codesOf(types->columnDef(types->columnOf(QStringLiteral("PPhaseMode"))));
+            def.codes = codesOf(types->columnDef(types->columnOf(QStringLiteral("PPhaseMode"))));
         else
-            spec.codes = detailCodes(name);
-        specs.append(spec);
+            def.codes = detailCodes(name);
+        specs.append(def);
     }
     external->gridModel()->setSpecsByName(specs);
     external->applyColumns();
