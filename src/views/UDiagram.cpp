@@ -2,6 +2,7 @@
 
 #include "DiagramPicture.h"
 #include "Icons.h"
+#include "LangFile.h"
 #include "LumColorStringGrid.h"
 
 #include <QHBoxLayout>
@@ -68,6 +69,18 @@ void fillTable(LumColorStringGrid *grid, const QList<QStringList> &rows, const Q
 }
 
 }  // namespace
+
+void TFDiagram::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!englishChosen())
+        return;   // the Russian texts come with the window
+    LangSection sec(QStringLiteral("FDiagram"));
+    setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
+    prior_->setToolTip(sec.text(QStringLiteral("Prew")));
+    next_->setToolTip(sec.text(QStringLiteral("Next")));
+    close_->setText(sec.text(QStringLiteral("Close")));
+}
 
 TFDiagram::TFDiagram(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {

@@ -48,6 +48,10 @@ signals:
     void priorRequested();
     void nextRequested();
 
+protected:
+    // Under English the window takes its texts from the language file at each showing.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void fillTables(const DiagramTables &tables);
 

@@ -1,5 +1,7 @@
 #include "UInitReport.h"
 
+#include "LangFile.h"
+
 #include "Messages.h"
 #include "Prompts.h"
 #include "ReportData.h"
@@ -72,16 +74,17 @@ TFInitReport::TFInitReport(TDM &dm, QWidget *parent)
     templates_->setObjectName(QStringLiteral("CBReport"));
     templates_->setEditable(false);
     templates_->setMinimumContentsLength(30);
-    auto *refresh = new QToolButton(this);
-    refresh->setObjectName(QStringLiteral("BRefresh"));
-    refresh->setText(QStringLiteral("↻"));
-    refresh->setToolTip(QStringLiteral("Обновить список"));
-    connect(refresh, &QToolButton::clicked, this, &TFInitReport::refreshTemplates);
+    refresh_ = new QToolButton(this);
+    refresh_->setObjectName(QStringLiteral("BRefresh"));
+    refresh_->setText(QStringLiteral("↻"));
+    refresh_->setToolTip(QStringLiteral("Обновить список"));
+    connect(refresh_, &QToolButton::clicked, this, &TFInitReport::refreshTemplates);
 
+    templateLabel_ = new QLabel(QStringLiteral("Шаблон отчета"), this);
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel(QStringLiteral("Шаблон отчета"), this));
+    bottom->addWidget(templateLabel_);
     bottom->addWidget(templates_, 1);
-    bottom->addWidget(refresh);
+    bottom->addWidget(refresh_);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(bar);
@@ -308,6 +311,29 @@ void TFInitReport::design()
 }
 
 // ---------------------------------------------------------------- closing
+
+void TFInitReport::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!englishChosen())
+        return;   // the Russian texts come with the window
+    LangSection sec(QStringLiteral("FInitReport"), reportLanguageFilePath());
+    setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
+    // The file names the buttons' hints; our buttons show their hint as their text too.
+    const auto applyHint = [&](const char *action, const char *key) {
+        const QString text = sec.text(QLatin1String(key));
+        actions_.value(QLatin1String(action))->setText(text);
+        actions_.value(QLatin1String(action))->setToolTip(text);
+    };
+    applyHint("APrint", "Print");
+    applyHint("APreeView", "Prew");
+    applyHint("ADesign", "RepDes");
+    applyHint("ASelectAll", "SelAll");
+    // The file has no entry for clearing the ticks.
+    actions_.value(QStringLiteral("ADeSelectAll"))->setText(QStringLiteral("Clear all ticks"));
+    templateLabel_->setText(sec.text(QStringLiteral("Shablon")));
+    refresh_->setToolTip(sec.text(QStringLiteral("Refresh")));
+}
 
 void TFInitReport::closeEvent(QCloseEvent *event)
 {

@@ -17,6 +17,8 @@ class QComboBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QAction;
+class QLabel;
+class QToolButton;
 class TDM;
 
 class TFInitReport : public QWidget {
@@ -55,6 +57,8 @@ signals:
     void closed();
 
 protected:
+    // Under English the window takes its texts from the language file at each showing.
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -71,6 +75,8 @@ private:
     QString folder_;
     QTreeWidget *tree_ = nullptr;
     QComboBox *templates_ = nullptr;
+    QLabel *templateLabel_ = nullptr;
+    QToolButton *refresh_ = nullptr;
     QHash<QString, QAction *> actions_;
     bool ticking_ = false;
     ReportPictureFunction picture_;

@@ -17,6 +17,8 @@
 #include "UAbaut.h"
 #include "UCom.h"
 #include "UCopy.h"
+#include "UDiagram.h"
+#include "UInitReport.h"
 #include "UFrame.h"
 #include "UMain.h"
 #include "UNewIdent.h"
@@ -274,11 +276,16 @@ TEST_F(LanguageTest, ShippedFileLeavesNoRussianTextAndNoKeyNameAndStaysByteIdent
     window->languageDialog()->show();
     texts << shownTexts(window->languageDialog());
     window->languageDialog()->hide();
-    for (QWidget *dialog : std::initializer_list<QWidget *>{window->FNewTip(), window->FNewIdent(), window->FSQLShape()}) {
+    for (QWidget *dialog : std::initializer_list<QWidget *>{window->FNewTip(), window->FNewIdent(), window->FSQLShape(),
+                                                                     window->FDiagram()}) {
         dialog->show();
         texts << shownTexts(dialog);
         dialog->hide();
     }
+    TFInitReport report(*dm);
+    report.show();
+    texts << shownTexts(&report);
+    report.hide();
     window->FCopy()->start();
     texts << shownTexts(window->FCopy());
     window->FCopy()->finish();
