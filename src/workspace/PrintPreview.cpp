@@ -165,7 +165,13 @@ PrintPreview::PrintPreview(QPrinter &printer, PageSource source, QWidget *parent
     relayout();
 }
 
-PrintPreview::~PrintPreview() = default;
+PrintPreview::~PrintPreview()
+{
+    // The page box loses the focus while the tool bar goes, and its editingFinished
+    // would then call into this half-destroyed window.
+    if (pageBox_)
+        pageBox_->disconnect(this);
+}
 
 void PrintPreview::buildToolBar(QVBoxLayout *layout)
 {

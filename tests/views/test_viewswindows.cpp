@@ -283,7 +283,8 @@ TEST_F(ViewsTest, BufferResultsAndTheLengthOption)
     EXPECT_EQ(window->diagramView(), &dm->ADOSinhroResult);
     diagram().resize(1000, 600);
     const auto currentLength = [&] {
-        const PhasorArrow *i1 = diagram().scene().arrow(QStringLiteral("I1"));
+        const auto scene = diagram().scene();   // a copy: the arrow points into it
+        const PhasorArrow *i1 = scene.arrow(QStringLiteral("I1"));
         return i1 ? std::hypot(i1->to.x() - i1->from.x(), i1->to.y() - i1->from.y()) : -1.0;
     };
     const double toScale = currentLength();
