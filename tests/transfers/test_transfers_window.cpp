@@ -8,6 +8,7 @@
 #include "RecordTexts.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
+#include "StoreRows.h"
 #include "TDM.h"
 #include "TestEnvironment.h"
 #include "UCopy.h"
@@ -50,22 +51,7 @@ using Row = QVariantMap;
 
 std::vector<Row> rows(const QString &dbPath, const QString &sql)
 {
-    SQLite::Database db(dbPath.toStdString(), SQLite::OPEN_READONLY, 2000);
-    SQLite::Statement st(db, sql.toStdString());
-    std::vector<Row> result;
-    while (st.executeStep()) {
-        Row row;
-        for (int c = 0; c < st.getColumnCount(); ++c) {
-            const SQLite::Column col = st.getColumn(c);
-            const QString name = QString::fromUtf8(st.getColumnName(c));
-            if (col.isNull()) row.insert(name, QVariant());
-            else if (col.isInteger()) row.insert(name, qlonglong(col.getInt64()));
-            else if (col.isFloat()) row.insert(name, col.getDouble());
-            else row.insert(name, QString::fromUtf8(col.getText()));
-        }
-        result.push_back(row);
-    }
-    return result;
+    return storeRows(dbPath, sql);
 }
 
 // The row without its keys (and the picture, which stays in the buffer).
@@ -399,8 +385,9 @@ TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMu
         EXPECT_TRUE(stayed);
         ASSERT_EQ(user.shown().size(), 1);
         EXPECT_EQ(user.shown().front().caption, msg(63));
-        if (!r.text.isEmpty())
+        if (!r.text.isEmpty()) {
             EXPECT_EQ(user.shown().front().text, r.text);
+        }
     }
     EXPECT_EQ(count("TTip"), typesBefore);
 }

@@ -12,6 +12,7 @@
 #include "RecordTexts.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
+#include "StoreRows.h"
 #include "TDM.h"
 #include "TestEnvironment.h"
 #include "UCom.h"
@@ -53,22 +54,7 @@ using Row = QVariantMap;
 
 std::vector<Row> tableRows(const QString &dbPath, const QString &table)
 {
-    SQLite::Database db(dbPath.toStdString(), SQLite::OPEN_READONLY, 2000);
-    SQLite::Statement st(db, QStringLiteral("SELECT * FROM %1 ORDER BY PIndex").arg(table).toStdString());
-    std::vector<Row> rows;
-    while (st.executeStep()) {
-        Row row;
-        for (int c = 0; c < st.getColumnCount(); ++c) {
-            const SQLite::Column col = st.getColumn(c);
-            const QString name = QString::fromUtf8(st.getColumnName(c));
-            if (col.isNull()) row.insert(name, QVariant());
-            else if (col.isInteger()) row.insert(name, qlonglong(col.getInt64()));
-            else if (col.isFloat()) row.insert(name, col.getDouble());
-            else row.insert(name, QString::fromUtf8(col.getText()));
-        }
-        rows.push_back(row);
-    }
-    return rows;
+    return storeRows(dbPath, QStringLiteral("SELECT * FROM %1 ORDER BY PIndex").arg(table));
 }
 
 // How a parsed column value reads back from the store (an empty text is stored as null).
