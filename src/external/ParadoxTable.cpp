@@ -3,6 +3,7 @@
 // Writing lets pxlib lay out the header and then writes the data blocks directly:
 // the library's own record writer manages about a thousand records a second.
 #include "FormatUnits.h"
+#include "ParadoxHeaderCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,39 +40,6 @@ QByteArray codecOfCodePage(int cp)
 }
 
 quint16 le16(const uchar *p) { return qFromLittleEndian<quint16>(p); }
-quint32 le32(const uchar *p) { return qFromLittleEndian<quint32>(p); }
-
-// The header's own sizes, checked against each other and the file before the library
-// reads anything.
-bool checkHeader(const QString &path, QString *why)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return *why = QStringLiteral("cannot open"), false;
-    const QByteArray h = f.read(0x800);
-    if (h.size() < 0x78)
-        return *why = QStringLiteral("too short"), false;
-    const auto *b = reinterpret_cast<const uchar *>(h.constData());
-    const int recordSize = le16(b), headerSize = le16(b + 2), blockKb = b[5];
-    const qint64 records = le32(b + 6);
-    const int fileBlocks = le16(b + 0x0C), fields = le16(b + 0x21), version = b[0x39];
-    const int fieldInfo = version >= 5 ? 0x78 : 0x58;
-    if (recordSize <= 0 || headerSize < 0x800 || blockKb < 1 || blockKb > 32 || fields <= 0
-        || fieldInfo + fields * 2 > h.size())
-        return *why = QStringLiteral("bad header"), false;
-    int sum = 0;
-    for (int i = 0; i < fields; ++i)
-        sum += b[fieldInfo + 2 * i + 1] * (b[fieldInfo + 2 * i] == pxfBCD ? 0 : 1) + (b[fieldInfo + 2 * i] == pxfBCD ? 17 : 0);
-    if (sum != recordSize)
-        return *why = QStringLiteral("field sizes do not add up to the record size"), false;
-    const qint64 blockSize = qint64(blockKb) * 1024;
-    const qint64 perBlock = (blockSize - kBlockHead) / recordSize;
-    if (perBlock <= 0 || records > qint64(fileBlocks) * perBlock)
-        return *why = QStringLiteral("more records than blocks"), false;
-    if (f.size() < headerSize + fileBlocks * blockSize)
-        return *why = QStringLiteral("the file is shorter than its header says"), false;
-    return true;
-}
 
 double decodeNumber(const uchar *p)
 {
@@ -447,7 +415,7 @@ private:
 
 std::unique_ptr<TableReader> openParadox(const QString &path, QString *error)
 {
-    if (!checkHeader(path, error))
+    if (!paradoxHeaderSound(path, error))
         return nullptr;
     auto reader = std::make_unique<ParadoxReader>();
     if (!reader->init(path)) {

@@ -4,6 +4,7 @@
 // sheet as "Sheet$".
 #include "BiffRecords.h"
 #include "FormatUnits.h"
+#include "OleHeaderCheck.h"
 
 #include <QFile>
 #include <cmath>
@@ -15,6 +16,8 @@ namespace {
 bool loadGlobals(const QString &path, biff::Globals *globals, QString *error)
 {
     QByteArray stream;
+    if (!oleHeaderSound(path, error))
+        return false;
     if (!biff::readWorkbookStream(path, &stream, error))
         return false;
     *globals = biff::readGlobals(stream);

@@ -1,0 +1,13 @@
+#pragma once
+// An OLE2 compound file (an Excel workbook) checked against its own length before a
+// library reads it: the header's sector sizes and counts, the allocation tables and the
+// directory must lie inside the file, and no stream may claim more than the file holds,
+// since freexl allocates what the directory claims.
+#include <QString>
+
+namespace ext {
+
+// False, with the reason in *why, when the file cannot be read safely.
+bool oleHeaderSound(const QString &path, QString *why);
+
+}  // namespace ext

@@ -1,0 +1,128 @@
+// Damaged Paradox tables and Excel workbooks, of the kinds the fuzzers found, are refused
+// with the ordinary failed-import outcome before the format library can stall on them or
+// allocate what their headers claim; the undamaged file still reads.
+#include "ExternalFixture.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <functional>
+
+namespace {
+
+using Damage = std::function<void(QByteArray &)>;
+
+struct Case {
+    const char *what;
+    Damage damage;
+};
+
+quint16 get16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+quint32 get32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+void put16(QByteArray &b, qsizetype at, quint16 v) { qToLittleEndian(v, b.data() + at); }
+void put32(QByteArray &b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Paradox: the header's sizes, counts and block numbers, and the head of data block 1.
+constexpr qsizetype kHeaderSize = 0x02, kBlockKb = 0x05, kRecords = 0x06, kFileBlocks = 0x0C, kFirstBlock = 0x0E,
+                    kLastBlock = 0x10, kFields = 0x21, kEncryption = 0x25;
+qsizetype firstBlockHead(const QByteArray &b) { return get16(b, kHeaderSize); }
+
+const Case paradoxCases[] = {
+    // What the fuzzer found: a password flag, under which pxlib decrypts the blocks and walks
+    // a chain that never ends.
+    {"password flag", [](QByteArray &b) { put32(b, kEncryption, 0x00f8ff00); }},
+    {"data block chain loops", [](QByteArray &b) { put16(b, firstBlockHead(b), 1); }},
+    {"next data block past the file", [](QByteArray &b) { put16(b, firstBlockHead(b), 0x6156); }},
+    {"header size past the file", [](QByteArray &b) { put16(b, kHeaderSize, 0xF000); }},
+    {"header size below the header", [](QByteArray &b) { put16(b, kHeaderSize, 0x100); }},
+    {"more blocks than the file holds", [](QByteArray &b) { put16(b, kFileBlocks, 500); }},
+    {"first block beyond the blocks", [](QByteArray &b) { put16(b, kFirstBlock, 7); }},
+    {"last block not the chain's end", [](QByteArray &b) { put16(b, kLastBlock, 0); }},
+    {"field count beyond the header", [](QByteArray &b) { put16(b, kFields, 2000); }},
+    {"no block size", [](QByteArray &b) { b[kBlockKb] = 0; }},
+    {"record size not the fields' sum", [](QByteArray &b) { put16(b, 0, quint16(get16(b, 0) - 1)); }},
+    {"more records than the blocks hold", [](QByteArray &b) { put32(b, kRecords, 1000000); }},
+    {"not a data table", [](QByteArray &b) { b[4] = 1; }},
+    {"cut short", [](QByteArray &b) { b.truncate(3000); }},
+};
+
+// OLE2 (the workbook's container): header fields, the FAT and the directory.
+constexpr qsizetype kSectorShift = 0x1E, kFatSectors = 0x2C, kFirstDirectory = 0x30, kFirstMiniFat = 0x3C,
+                    kDifatSectors = 0x48, kFirstFatSector = 0x4C;
+constexpr qsizetype kEntrySize = 0x80, kEntryStart = 0x74, kEntrySize32 = 0x78;
+qsizetype sector(const QByteArray &b, quint32 n) { return qsizetype(n + 1) << get16(b, kSectorShift); }
+qsizetype fatEntry(const QByteArray &b, quint32 n) { return sector(b, get32(b, kFirstFatSector)) + 4 * n; }
+qsizetype directoryEntry(const QByteArray &b, int n) { return sector(b, get32(b, kFirstDirectory)) + n * kEntrySize; }
+// Entry 0 is the root (holding the mini stream), entry 1 the workbook stream.
+qsizetype workbookMiniFatEntry(const QByteArray &b)
+{
+    return sector(b, get32(b, kFirstMiniFat)) + 4 * get32(b, directoryEntry(b, 1) + kEntryStart);
+}
+
+const Case excelCases[] = {
+    // What the fuzzer found: a root entry claiming 4 GB, which freexl allocated.
+    {"root entry claims 4 GB", [](QByteArray &b) { put32(b, directoryEntry(b, 0) + kEntrySize32, 0xFCFFFA80); }},
+    {"workbook claims more than the file", [](QByteArray &b) { put32(b, directoryEntry(b, 1) + kEntrySize32, 0x100000); }},
+    {"unknown sector size", [](QByteArray &b) { put16(b, kSectorShift, 13); }},
+    {"more FAT sectors than the file holds", [](QByteArray &b) { put32(b, kFatSectors, 1000); }},
+    {"FAT sector past the file", [](QByteArray &b) { put32(b, kFirstFatSector, 5000); }},
+    {"more DIFAT sectors than the file holds", [](QByteArray &b) { put32(b, kDifatSectors, 1000); }},
+    {"directory chain loops",
+     [](QByteArray &b) { put32(b, fatEntry(b, get32(b, kFirstDirectory)), get32(b, kFirstDirectory)); }},
+    {"mini FAT chain leaves the file", [](QByteArray &b) { put32(b, fatEntry(b, get32(b, kFirstMiniFat)), 9999); }},
+    {"workbook's mini chain loops",
+     [](QByteArray &b) { put32(b, workbookMiniFatEntry(b), get32(b, directoryEntry(b, 1) + kEntryStart)); }},
+    {"cut short", [](QByteArray &b) { b.truncate(1024); }},
+};
+
+class DamagedFiles : public ExternalTest {
+protected:
+    // The source rows exported to `name`, then damaged in each way in turn: every damaged
+    // copy is refused (and listed as nothing), the undamaged one reads all four rows.
+    void expectRefused(ExtFormat format, const char *name, const QString &table, const Case *begin, const Case *end)
+    {
+        const QString path = file(QString::fromLatin1(name));
+        ASSERT_TRUE(ext::exportView(connection, *source, {format, path, table}).ok());
+        const QByteArray sound = readAll(path);
+        ASSERT_TRUE(ext::importTable(connection, *grid, format, path, table).ok());
+        EXPECT_EQ(grid->recordCount(), 4);
+        for (const Case *c = begin; c != end; ++c) {
+            SCOPED_TRACE(c->what);
+            QByteArray damaged = sound;
+            c->damage(damaged);
+            ASSERT_NE(damaged, sound);
+            writeAll(path, damaged);
+            const TableTransferResult r = ext::importTable(connection, *grid, format, path, table);
+            EXPECT_EQ(r.outcome, TableTransferOutcome::Failed) << r.error.toStdString();
+            QStringList tables;
+            QString error;
+            if (format == ExtFormat::Excel) {
+                EXPECT_FALSE(ext::listTables(format, path, &tables, &error));
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(DamagedFiles, ParadoxTableWithHeaderAtOddsWithTheFileIsRefused)
+{
+    expectRefused(ExtFormat::Paradox7, "meters.db", QStringLiteral("meters"), std::begin(paradoxCases), std::end(paradoxCases));
+}
+
+TEST_F(DamagedFiles, WorkbookWithContainerAtOddsWithTheFileIsRefused)
+{
+    expectRefused(ExtFormat::Excel, "meters.xls", QStringLiteral("Meters"), std::begin(excelCases), std::end(excelCases));
+}
