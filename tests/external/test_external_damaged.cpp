@@ -126,3 +126,26 @@ TEST_F(DamagedFiles, WorkbookWithContainerAtOddsWithTheFileIsRefused)
 {
     expectRefused(ExtFormat::Excel, "meters.xls", QStringLiteral("Meters"), std::begin(excelCases), std::end(excelCases));
 }
+
+TEST_F(DamagedFiles, LargeAndEmptyTablesPassTheChecks)
+{
+    // 300 rows: a Paradox table of five 4 KB blocks linked one to the next, a workbook
+    // stream too long for the mini stream.
+    QString error;
+    ASSERT_TRUE(connection.exec(QStringLiteral("INSERT INTO Src SELECT PNumber, PMaker, PYearOutput, PAddress, PValue, PWhen "
+                                               "FROM Src, (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                               "WHERE i < 74) SELECT i FROM n)"),
+                                &error))
+        << error.toStdString();
+    for (const auto &[select, rows] : {std::pair{"SELECT * FROM Src", 300}, std::pair{"SELECT * FROM Src WHERE 0", 0}}) {
+        showSource(QString::fromLatin1(select));
+        for (const auto &[format, name] : {std::pair{ExtFormat::Paradox7, "t%1.db"}, std::pair{ExtFormat::Excel, "t%1.xls"}}) {
+            SCOPED_TRACE(QStringLiteral("%1 rows in %2").arg(rows).arg(QLatin1String(name)).toStdString());
+            const QString path = file(QString::fromLatin1(name).arg(rows));
+            ASSERT_TRUE(ext::exportView(connection, *source, {format, path, QStringLiteral("t")}).ok());
+            const TableTransferResult r = ext::importTable(connection, *grid, format, path, QStringLiteral("t"));
+            ASSERT_TRUE(r.ok()) << r.error.toStdString();
+            EXPECT_EQ(grid->recordCount(), rows);
+        }
+    }
+}
