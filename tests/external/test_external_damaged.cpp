@@ -3,7 +3,6 @@
 // allocate what their headers claim; the undamaged file still reads.
 #include "ExternalFixture.h"
 
-#include <QFile>
 #include <QtEndian>
 #include <functional>
 
@@ -20,19 +19,6 @@ quint16 get16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quin
 quint32 get32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 void put16(QByteArray &b, qsizetype at, quint16 v) { qToLittleEndian(v, b.data() + at); }
 void put32(QByteArray &b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); }
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // Paradox: the header's sizes, counts and block numbers, and the head of data block 1.
 constexpr qsizetype kHeaderSize = 0x02, kBlockKb = 0x05, kRecords = 0x06, kFileBlocks = 0x0C, kFirstBlock = 0x0E,
@@ -95,7 +81,7 @@ protected:
     {
         const QString path = file(QString::fromLatin1(name));
         ASSERT_TRUE(ext::exportView(connection, *source, {format, path, table}).ok());
-        const QByteArray sound = readAll(path);
+        const QByteArray sound = readTestFile(path);
         ASSERT_TRUE(ext::importTable(connection, *grid, format, path, table).ok());
         EXPECT_EQ(grid->recordCount(), 4);
         for (const Case *c = begin; c != end; ++c) {
@@ -103,7 +89,7 @@ protected:
             QByteArray damaged = sound;
             c->damage(damaged);
             ASSERT_NE(damaged, sound);
-            writeAll(path, damaged);
+            writeTestFile(path, damaged);
             const TableTransferResult r = ext::importTable(connection, *grid, format, path, table);
             EXPECT_EQ(r.outcome, TableTransferOutcome::Failed) << r.error.toStdString();
             QStringList tables;

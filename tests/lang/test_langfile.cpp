@@ -21,19 +21,6 @@ QByteArray cp1251(const char16_t *text)
     return encoder.encode(QString::fromUtf16(text));
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 }  // namespace
 
 TEST(ProfileFile, ReadsByTheProfileRules)
@@ -120,18 +107,18 @@ TEST_F(LangSectionTest, NoFileShowsKeyNamesThenHoldsEveryKeyEmptyAndASecondRunCh
         return shown;
     };
     EXPECT_EQ(apply(), QStringList({"Form_Caption", "Dost_Port", "Btn_OK", "form_caption"}));
-    const QByteArray template_ = readAll(languageFilePath());
+    const QByteArray template_ = readTestFile(languageFilePath());
     EXPECT_EQ(template_, "[FCom]\r\nForm_Caption=\r\nDost_Port=\r\nBtn_OK=\r\n");
     EXPECT_EQ(apply(), QStringList({"Form_Caption", "Dost_Port", "Btn_OK", "form_caption"}));
-    EXPECT_EQ(readAll(languageFilePath()), template_);
+    EXPECT_EQ(readTestFile(languageFilePath()), template_);
     EXPECT_TRUE(prompts.shown().isEmpty());
 }
 
 TEST_F(LangSectionTest, TextsComeFromTheFileReadAfreshForEachSection)
 {
-    writeAll(languageFilePath(), "[FMain]\r\nForm_Caption=Main window\r\n");
+    writeTestFile(languageFilePath(), "[FMain]\r\nForm_Caption=Main window\r\n");
     EXPECT_EQ(LangSection(QStringLiteral("fmain")).text(QStringLiteral("FORM_caption")), QStringLiteral("Main window"));
-    writeAll(languageFilePath(), "[FMain]\r\nForm_Caption=Edited\r\n");
+    writeTestFile(languageFilePath(), "[FMain]\r\nForm_Caption=Edited\r\n");
     EXPECT_EQ(LangSection(QStringLiteral("FMain")).text(QStringLiteral("Form_Caption")), QStringLiteral("Edited"));
 }
 
@@ -147,7 +134,7 @@ TEST_F(LangSectionTest, ReadOnlyFolderGivesOneMessageAndLeavesTheFileUntouched)
         return;
     }
     const QByteArray original = "; mine\r\n[FCom]\r\nBtn_OK=OK\r\n";
-    writeAll(languageFilePath(), original);
+    writeTestFile(languageFilePath(), original);
     QFile::setPermissions(work.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     for (int run = 0; run < 3; ++run) {
         LangSection sec(QStringLiteral("FCom"));
@@ -155,7 +142,7 @@ TEST_F(LangSectionTest, ReadOnlyFolderGivesOneMessageAndLeavesTheFileUntouched)
         EXPECT_EQ(sec.text(QStringLiteral("Btn_Cancel")), QStringLiteral("Btn_Cancel"));
     }
     QFile::setPermissions(work.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(readAll(languageFilePath()), original);
+    EXPECT_EQ(readTestFile(languageFilePath()), original);
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown().first().text,
               QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(languageFilePath())));
@@ -165,10 +152,10 @@ TEST_F(LangSectionTest, ReadOnlyFolderGivesOneMessageAndLeavesTheFileUntouched)
 
 TEST_F(LangSectionTest, ReadOnlyFileIsNotReplaced)
 {
-    writeAll(languageFilePath(), "[FCom]\r\n");
+    writeTestFile(languageFilePath(), "[FCom]\r\n");
     QFile::setPermissions(languageFilePath(), QFileDevice::ReadOwner);
     LangSection(QStringLiteral("FCom")).text(QStringLiteral("Btn_OK"));
-    EXPECT_EQ(readAll(languageFilePath()), "[FCom]\r\n");
+    EXPECT_EQ(readTestFile(languageFilePath()), "[FCom]\r\n");
     EXPECT_EQ(prompts.shown().size(), 1);
 }
 
@@ -183,7 +170,7 @@ TEST_F(LangSectionTest, HeldWritesWaitAndAreReportedAfterTheHold)
         }
         EXPECT_FALSE(QFile::exists(languageFilePath())) << "the outer hold still waits";
     }
-    EXPECT_EQ(readAll(languageFilePath()), "[FFrame]\r\nLabel=\r\n");
+    EXPECT_EQ(readTestFile(languageFilePath()), "[FFrame]\r\nLabel=\r\n");
 
     QFile::remove(languageFilePath());
     QDir().mkdir(languageFilePath());   // a folder in the file's place cannot be written
@@ -207,7 +194,7 @@ TEST_F(LangSectionTest, ReportBuilderFileLeavesTheReportFolder)
 
 TEST_F(LangSectionTest, EnglishReportAliasesKeepTheDiagramAndHideTheKeys)
 {
-    writeAll(languageFilePath(), "[DM]\r\nFreq=Frequency\r\nDateStart=Start date\r\n");
+    writeTestFile(languageFilePath(), "[DM]\r\nFreq=Frequency\r\nDateStart=Start date\r\n");
     LangSection dm(QStringLiteral("DM"));
     const ReportAliases::Lists lists = ReportAliases::readEnglish(dm);
     EXPECT_EQ(lists.size(), 9);
@@ -233,7 +220,7 @@ TEST(ShippedHelp, EveryLinkAndPictureOfBothLanguagesExists)
         const QStringList files = pages.entryList({QStringLiteral("*.html")});
         EXPECT_GE(files.size(), 12) << lang;
         for (const QString &file : files) {
-            const QString html = QString::fromUtf8(readAll(pages.filePath(file)));
+            const QString html = QString::fromUtf8(readTestFile(pages.filePath(file)));
             EXPECT_TRUE(html.contains(QStringLiteral("<title>"))) << file.toStdString();
             for (auto m = target.globalMatch(html); m.hasNext();) {
                 const QString link = m.next().captured(1);

@@ -3,7 +3,9 @@
 #include "AppSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <gtest/gtest.h>
 
 namespace {
 QTemporaryDir &settingsDir()
@@ -33,3 +35,16 @@ ScopedWorkDir::ScopedWorkDir() : previous_(QDir::currentPath()) { QDir::setCurre
 ScopedWorkDir::~ScopedWorkDir() { QDir::setCurrent(previous_); }
 
 QString sourceDataDir() { return QStringLiteral(RT519_SOURCE_DIR "/data"); }
+
+QByteArray readTestFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeTestFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+}

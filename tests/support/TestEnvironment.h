@@ -1,5 +1,6 @@
 #pragma once
 // Keeps tests away from the user's real settings and working folder.
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -23,3 +24,8 @@ private:
 
 // Folder holding the repository's data/ (schema, language file, templates).
 QString sourceDataDir();
+
+// A file's bytes (empty when it cannot be read), and a file replaced by the given bytes
+// (a test failure when it cannot be written).
+QByteArray readTestFile(const QString &path);
+void writeTestFile(const QString &path, const QByteArray &bytes);
