@@ -3,6 +3,7 @@
 // a defined name over a single area of one sheet (first row: column names), or a whole
 // sheet as "Sheet$".
 #include "BiffRecords.h"
+#include "BiffSheetCheck.h"
 #include "FormatUnits.h"
 #include "OleHeaderCheck.h"
 
@@ -23,7 +24,7 @@ bool loadGlobals(const QString &path, biff::Globals *globals, QString *error)
     *globals = biff::readGlobals(stream);
     if (!globals->ok)
         *error = globals->error;
-    return globals->ok;
+    return globals->ok && biff::dimensionsSound(stream, globals->version, error);
 }
 
 bool usableName(const biff::Name &n) { return !n.builtIn && !n.hidden && n.sheet >= 0; }
