@@ -1,23 +1,21 @@
-// Excel workbooks (BIFF5 and BIFF8) as external tables. freexl reads the cells; it
-// lists no defined names, so the workbook globals are walked here for them. A table is
-// a defined name over a single area of one sheet (first row: column names), or a whole
-// sheet as "Sheet$".
+// Excel workbooks (BIFF5 and BIFF8) as external tables, read over the BIFF record walk:
+// the workbook globals for sheets and defined names, the sheet's records for cells. A
+// table is a defined name over a single area of one sheet (first row: column names), or
+// a whole sheet as "Sheet$".
+#include "BiffCells.h"
 #include "BiffRecords.h"
 #include "FormatUnits.h"
 
-#include <QFile>
 #include <cmath>
-#include <freexl.h>
 
 namespace ext {
 namespace {
 
-bool loadGlobals(const QString &path, biff::Globals *globals, QString *error)
+bool loadGlobals(const QString &path, QByteArray *stream, biff::Globals *globals, QString *error)
 {
-    QByteArray stream;
-    if (!biff::readWorkbookStream(path, &stream, error))
+    if (!biff::readWorkbookStream(path, stream, error))
         return false;
-    *globals = biff::readGlobals(stream);
+    *globals = biff::readGlobals(*stream);
     if (!globals->ok)
         *error = globals->error;
     return globals->ok;
@@ -27,16 +25,12 @@ bool usableName(const biff::Name &n) { return !n.builtIn && !n.hidden && n.sheet
 
 class XlsReader final : public TableReader {
 public:
-    ~XlsReader() override
-    {
-        if (handle_)
-            freexl_close(handle_);
-    }
-
     bool init(const QString &path, const QString &table)
     {
+        // The container and the workbook stream are read here, once.
+        QByteArray stream;
         biff::Globals globals;
-        if (!loadGlobals(path, &globals, &error_))
+        if (!loadGlobals(path, &stream, &globals, &error_))
             return false;
         int sheet = -1;
         const bool wholeSheet = table.endsWith(QLatin1Char('$'));
@@ -56,36 +50,26 @@ public:
         }
         if (sheet < 0)
             return fail(QStringLiteral("no table %1").arg(table));
-        if (freexl_open(QFile::encodeName(path).constData(), &handle_) != FREEXL_OK)
-            return fail(QStringLiteral("freexl cannot read %1").arg(path));
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        if (freexl_select_active_worksheet(handle_, unsigned(sheet)) != FREEXL_OK
-            || freexl_worksheet_dimensions(handle_, &rows, &cols) != FREEXL_OK)
-            return fail(QStringLiteral("cannot read sheet %1").arg(sheet));
+        cells_ = biff::readSheetCells(stream, globals, globals.sheets[sheet].position);
+        if (!cells_.ok)
+            return fail(QStringLiteral("cannot read sheet %1: %2").arg(sheet).arg(cells_.error));
+        date1904_ = globals.date1904;
         if (wholeSheet) {
             firstRow_ = 0;
-            lastRow_ = int(rows) - 1;
+            lastRow_ = cells_.rows - 1;
             firstCol_ = 0;
-            lastCol_ = int(cols) - 1;
+            lastCol_ = cells_.cols - 1;
         }
         // An area reaching past the cells in use ends with them.
-        lastRow_ = std::min(lastRow_, int(rows) - 1);
-        lastCol_ = std::min(lastCol_, int(cols) - 1);
+        lastRow_ = std::min(lastRow_, cells_.rows - 1);
+        lastCol_ = std::min(lastCol_, cells_.cols - 1);
         if (lastRow_ < firstRow_ || lastCol_ < firstCol_)
             return fail(QStringLiteral("the table %1 is empty").arg(table));
-        QStringList names;
         for (int c = firstCol_; c <= lastCol_; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(handle_, unsigned(firstRow_), static_cast<unsigned short>(c), &cell) != FREEXL_OK)
-                return fail(QStringLiteral("cannot read the header"));
-            const QString text = cellText(cell).trimmed();
-            names.append(text.isEmpty() ? QStringLiteral("F%1").arg(c - firstCol_ + 1) : text);
+            const QString text = cellText(cells_.find(firstRow_, c)).trimmed();
+            columns_.append(ExtColumn{text.isEmpty() ? QStringLiteral("F%1").arg(c - firstCol_ + 1) : text, ExtKind::Text, 0});
         }
-        for (const QString &n : names)
-            columns_.append(ExtColumn{n, ExtKind::Text, 0});
-        if (!settleKinds())
-            return false;
+        settleKinds();
         expected_ = lastRow_ - firstRow_;
         row_ = firstRow_ + 1;
         return true;
@@ -96,62 +80,57 @@ public:
         if (row_ > lastRow_)
             return false;
         row.resize(columns_.size());
-        for (int c = 0; c < columns_.size(); ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(handle_, unsigned(row_), static_cast<unsigned short>(firstCol_ + c), &cell) != FREEXL_OK)
-                return fail(QStringLiteral("cannot read row %1").arg(row_ + 1));
-            row[c] = value(columns_[c].kind, cell);
-        }
+        for (int c = 0; c < columns_.size(); ++c)
+            row[c] = value(columns_[c].kind, cells_.find(row_, firstCol_ + c));
         ++row_;
         return true;
     }
 
 private:
-    static QString cellText(const FreeXL_CellValue &cell)
+    QString cellText(const biff::Cell *cell) const
     {
-        switch (cell.type) {
-        case FREEXL_CELL_INT: return QString::number(cell.value.int_value);
-        case FREEXL_CELL_DOUBLE: return QString::number(cell.value.double_value, 'g', 15);
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME: return QString::fromUtf8(cell.value.text_value);
+        if (!cell)
+            return {};
+        switch (cell->type) {
+        case biff::CellType::Number:
+        case biff::CellType::Boolean: return QString::number(cell->number, 'g', 15);
+        case biff::CellType::Text: return cells_.textOf(*cell);
+        case biff::CellType::Date:
+        case biff::CellType::DateTime:
+        case biff::CellType::Time: return biff::serialText(cell->type, cell->number, date1904_);
         default: return {};
         }
     }
 
     // A column's kind from its cells, as a spreadsheet driver would guess it.
-    bool settleKinds()
+    void settleKinds()
     {
         for (int c = 0; c < columns_.size(); ++c) {
-            bool ints = false, doubles = false, texts = false, dates = false, dateTimes = false, times = false;
-            bool wholeDoubles = true;   // a number cell holding a whole number
+            bool numbers = false, texts = false, dates = false, dateTimes = false, times = false;
+            bool whole = true;   // every number a whole 32-bit one
             int longest = 0;
             for (int r = firstRow_ + 1; r <= lastRow_; ++r) {
-                FreeXL_CellValue cell;
-                if (freexl_get_cell_value(handle_, unsigned(r), static_cast<unsigned short>(firstCol_ + c), &cell) != FREEXL_OK)
-                    return fail(QStringLiteral("cannot read row %1").arg(r + 1));
-                switch (cell.type) {
-                case FREEXL_CELL_INT: ints = true; break;
-                case FREEXL_CELL_DOUBLE:
-                    doubles = true;
-                    wholeDoubles = wholeDoubles && std::floor(cell.value.double_value) == cell.value.double_value
-                                   && std::abs(cell.value.double_value) <= 2147483647.0;
+                const biff::Cell *cell = cells_.find(r, firstCol_ + c);
+                if (!cell)
+                    continue;
+                switch (cell->type) {
+                case biff::CellType::Number:
+                case biff::CellType::Boolean:
+                    numbers = true;
+                    whole = whole && std::floor(cell->number) == cell->number && std::abs(cell->number) <= 2147483647.0;
                     break;
-                case FREEXL_CELL_DATE: dates = true; break;
-                case FREEXL_CELL_DATETIME: dateTimes = true; break;
-                case FREEXL_CELL_TIME: times = true; break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
+                case biff::CellType::Date: dates = true; break;
+                case biff::CellType::DateTime: dateTimes = true; break;
+                case biff::CellType::Time: times = true; break;
+                case biff::CellType::Text:
                     texts = true;
-                    longest = std::max(longest, int(cellText(cell).size()));
+                    longest = std::max(longest, int(cells_.textOf(*cell).size()));
                     break;
                 default: break;
                 }
             }
             ExtColumn &col = columns_[c];
-            const int kinds = int(ints || doubles) + int(dates || dateTimes) + int(times) + int(texts);
+            const int kinds = int(numbers) + int(dates || dateTimes) + int(times) + int(texts);
             if (texts || kinds > 1) {
                 col.kind = ExtKind::Text;
                 col.size = std::max(longest, 1);
@@ -159,39 +138,30 @@ private:
                 col.kind = dateTimes ? ExtKind::DateTime : ExtKind::Date;
             } else if (times) {
                 col.kind = ExtKind::Time;
-            } else if (doubles && !wholeDoubles) {
-                col.kind = ExtKind::Float;
-            } else if (ints || doubles) {
-                col.kind = ExtKind::Integer;
+            } else if (numbers) {
+                col.kind = whole ? ExtKind::Integer : ExtKind::Float;
             } else {
                 col.kind = ExtKind::Text;
                 col.size = 1;
             }
         }
-        return true;
     }
 
-    static QVariant value(ExtKind kind, const FreeXL_CellValue &cell)
+    QVariant value(ExtKind kind, const biff::Cell *cell) const
     {
-        if (cell.type == FREEXL_CELL_NULL)
+        if (!cell || cell->type == biff::CellType::Empty)
             return {};
         switch (kind) {
-        case ExtKind::Integer:
-            return cell.type == FREEXL_CELL_INT ? QVariant(qint64(cell.value.int_value))
-                                                : QVariant(qint64(cell.value.double_value));
-        case ExtKind::Float:
-            return cell.type == FREEXL_CELL_INT ? QVariant(double(cell.value.int_value))
-                                                : QVariant(cell.value.double_value);
-        case ExtKind::DateTime: {
-            const QString t = cellText(cell);
-            return cell.type == FREEXL_CELL_DATE ? t + QStringLiteral(" 00:00:00") : t;
-        }
-        default:
-            return cellText(cell);
+        case ExtKind::Integer: return qint64(cell->number);
+        case ExtKind::Float: return cell->number;
+        case ExtKind::DateTime:
+            return cell->type == biff::CellType::Date ? cellText(cell) + QStringLiteral(" 00:00:00") : cellText(cell);
+        default: return cellText(cell);
         }
     }
 
-    const void *handle_ = nullptr;
+    biff::SheetCells cells_;
+    bool date1904_ = false;
     int firstRow_ = 0, lastRow_ = -1, firstCol_ = 0, lastCol_ = -1;
     int row_ = 0;
 };
@@ -200,8 +170,9 @@ private:
 
 bool listXls(const QString &path, QStringList *names, QString *error)
 {
+    QByteArray stream;
     biff::Globals globals;
-    if (!loadGlobals(path, &globals, error))
+    if (!loadGlobals(path, &stream, &globals, error))
         return false;
     for (const biff::Name &n : globals.names)
         if (usableName(n))

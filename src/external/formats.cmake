@@ -5,7 +5,7 @@ pkg_check_modules(RT519_FORMATS REQUIRED IMPORTED_TARGET GLOBAL pxlib shapelib f
 set(here ${CMAKE_CURRENT_LIST_DIR})
 target_sources(rt519core PRIVATE
   ${here}/ExternalTable.h ${here}/ExternalTable.cpp ${here}/ExternalWriters.cpp ${here}/FormatUnits.h
-  ${here}/BiffRecords.h ${here}/BiffRecords.cpp
+  ${here}/BiffRecords.h ${here}/BiffRecords.cpp ${here}/BiffCells.h ${here}/BiffCells.cpp
   ${here}/DbfTable.cpp ${here}/ParadoxTable.cpp ${here}/SqliteTable.cpp
   ${here}/XlsTable.cpp ${here}/XlsExport.cpp ${here}/XlsAppend.cpp ${here}/MdbTable.cpp
   ${here}/ExternalTransfer.h ${here}/ExternalTransfer.cpp

@@ -1,6 +1,7 @@
 // Export of a query result and import into the external-data grid, through the real
 // format libraries, with each file also read by an independent reader.
 #include "ExternalFixture.h"
+#include "Transfers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +72,7 @@ TEST_P(ExternalRoundTrip, ExportThenImportKeepsValuesAndKinds)
         EXPECT_EQ(grid->column(c).kind, source->column(c).kind) << c;
     }
     EXPECT_EQ(shown(rowsOf(*grid)), shown(rowsOf(*source)));
-    EXPECT_TRUE(dropTypesMatch(*grid));
+    EXPECT_TRUE(externalColumnsFit(*grid));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExternalRoundTrip,
