@@ -307,10 +307,15 @@ QString SheetCells::textOf(const Cell &cell) const
     return cell.text >= 0 && cell.text < texts.size() ? texts[cell.text] : QString();
 }
 
+bool readSharedStrings(QByteArrayView stream, const Globals &globals, QStringList *texts)
+{
+    return globals.sst < 0 || SharedStrings().read(stream, globals.sst, texts);
+}
+
 SheetCells readSheetCells(QByteArrayView stream, const Globals &globals, quint32 sheetPosition)
 {
     SheetCells out;
-    if (globals.sst >= 0 && !SharedStrings().read(stream, globals.sst, &out.texts)) {
+    if (!readSharedStrings(stream, globals, &out.texts)) {
         fail(out, QStringLiteral("bad shared-string table"));
         return out;
     }

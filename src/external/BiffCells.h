@@ -40,6 +40,9 @@ struct SheetCells {
 // and cell formats of the workbook globals.
 SheetCells readSheetCells(QByteArrayView stream, const Globals &globals, quint32 sheetPosition);
 
+// The workbook's shared-string table (none: true, nothing added).
+bool readSharedStrings(QByteArrayView stream, const Globals &globals, QStringList *texts);
+
 // A date or time cell's value as text: "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS", "HH:MM:SS".
 QString serialText(CellType type, double serial, bool date1904);
 

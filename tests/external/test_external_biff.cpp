@@ -2,11 +2,10 @@
 // knows, damaged ones, and a workbook the program writes read by freexl as well.
 #include "BiffCells.h"
 #include "ExternalFixture.h"
+#include "XlsReadBack.h"
 
-#include <QFile>
 #include <QStringEncoder>
 #include <QtEndian>
-#include <freexl.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -209,28 +208,16 @@ TEST_F(ExternalTest, WorkbookTheProgramWritesReadsTheSameThroughFreexl)
     const biff::SheetCells ours = biff::readSheetCells(stream, g, g.sheets[0].position);
     ASSERT_TRUE(ours.ok) << ours.error.toStdString();
 
-    const void *handle = nullptr;
-    ASSERT_EQ(freexl_open(QFile::encodeName(path).constData(), &handle), FREEXL_OK);
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    ASSERT_EQ(freexl_select_active_worksheet(handle, 0), FREEXL_OK);
-    ASSERT_EQ(freexl_worksheet_dimensions(handle, &rows, &cols), FREEXL_OK);
+    const XlsReadBack freexl(path);
+    ASSERT_TRUE(freexl.isOpen());
+    const XlsSheet sheet = freexl.sheets().value(0);
     QStringList theirs;
-    for (unsigned r = 0; r < rows; ++r)
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue v;
-            ASSERT_EQ(freexl_get_cell_value(handle, r, c, &v), FREEXL_OK);
-            QString text;
-            if (v.type == FREEXL_CELL_INT)
-                text = QString::number(v.value.int_value);
-            else if (v.type == FREEXL_CELL_DOUBLE)
-                text = QString::number(v.value.double_value, 'g', 15);
-            else if (v.type != FREEXL_CELL_NULL)
-                text = QString::fromUtf8(v.value.text_value);
-            if (v.type != FREEXL_CELL_NULL)
-                theirs.append(QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(text));
+    for (unsigned r = 0; r < sheet.rows; ++r)
+        for (unsigned c = 0; c < sheet.columns; ++c) {
+            const QVariant v = freexl.cell(0, r, c);
+            if (v.isValid())
+                theirs.append(QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : v.toString()));
         }
-    freexl_close(handle);
     EXPECT_EQ(cellTexts(ours), theirs);
     EXPECT_EQ(theirs.size(), 6 + 4 * 6 - 4);   // titles and values, four of them null
 }

@@ -3,6 +3,7 @@
 #include "ExternalFixture.h"
 #include "JetFile.h"
 #include "Transfers.h"
+#include "XlsReadBack.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -265,7 +266,14 @@ TEST_F(ExternalTest, ExcelExportAddsASheetToAnExistingWorkbookKeepingTheRest)
     QString error;
     ASSERT_TRUE(ext::listTables(ExtFormat::Excel, path, &names, &error)) << error.toStdString();
     EXPECT_EQ(names, (QStringList{"First", "Second", "First$", "Second$"}));
-    // Both tables read back whole, the first through freexl as before.
+    // freexl sees both sheets whole; both tables import.
+    const XlsReadBack freexl(path);
+    ASSERT_TRUE(freexl.isOpen());
+    const QList<XlsSheet> sheets = freexl.sheets();
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0].name + QString::number(sheets[0].rows), QStringLiteral("First5"));
+    EXPECT_EQ(sheets[1].name + QString::number(sheets[1].rows), QStringLiteral("Second4"));
+    EXPECT_EQ(freexl.cell(1, 2, 0).toString(), QStringLiteral("Ж-2"));
     ASSERT_TRUE(ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("First")).ok());
     EXPECT_EQ(grid->recordCount(), 4);
     const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("Second"));
