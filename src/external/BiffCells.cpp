@@ -16,6 +16,8 @@ enum : quint16 {
     kBoolErr = 0x0205, kFormula = 0x0006, kString = 0x0207,
 };
 
+constexpr int kLastColumn = 255;
+
 quint16 u16(QByteArrayView d, qsizetype at) { return qFromLittleEndian<quint16>(d.data() + at); }
 quint32 u32(QByteArrayView d, qsizetype at) { return qFromLittleEndian<quint32>(d.data() + at); }
 
@@ -288,6 +290,8 @@ private:
 
 bool fail(SheetCells &cells, const QString &error)
 {
+    cells.cells.clear();
+    cells.texts.clear();
     cells.ok = false;
     cells.error = error;
     return false;
@@ -295,11 +299,18 @@ bool fail(SheetCells &cells, const QString &error)
 
 }  // namespace
 
+std::span<const Cell> SheetCells::row(int row, int firstCol, int lastCol) const
+{
+    const auto before = [](const Cell &c, std::pair<int, int> p) { return std::pair(c.row, c.col) < p; };
+    const auto from = std::lower_bound(cells.begin(), cells.end(), std::pair(row, firstCol), before);
+    const auto to = std::lower_bound(from, cells.end(), std::pair(row, lastCol + 1), before);
+    return {from, to};
+}
+
 const Cell *SheetCells::find(int row, int col) const
 {
-    const auto at = std::lower_bound(cells.begin(), cells.end(), std::pair(row, col),
-                                     [](const Cell &c, std::pair<int, int> p) { return std::pair(c.row, c.col) < p; });
-    return at != cells.end() && at->row == row && at->col == col ? &*at : nullptr;
+    const std::span<const Cell> at = this->row(row, col, col);
+    return at.empty() ? nullptr : &at.front();
 }
 
 QString SheetCells::textOf(const Cell &cell) const
@@ -345,6 +356,11 @@ SheetCells readSheetCells(QByteArrayView stream, const Globals &globals, quint32
     }
     if (depth != 0) {
         fail(out, QStringLiteral("the sheet ends early"));
+        return out;
+    }
+    // A BIFF5/BIFF8 sheet has 256 columns; a cell past them is damage, not data.
+    if (std::any_of(out.cells.begin(), out.cells.end(), [](const Cell &c) { return c.col > kLastColumn; })) {
+        fail(out, QStringLiteral("a cell past the last column"));
         return out;
     }
     // Later records win over earlier ones at the same position.

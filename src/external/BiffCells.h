@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <span>
 #include <vector>
 
 namespace biff {
@@ -24,13 +25,15 @@ struct Cell {
 };
 
 struct SheetCells {
-    std::vector<Cell> cells;    // sorted by row, then column; one per position
+    std::vector<Cell> cells;    // sorted by row, then column; one per position; none on failure
     QStringList texts;
     int rows = 0;               // one past the last row holding a cell
     int cols = 0;               // one past the last column holding a cell
     bool ok = false;
     QString error;
 
+    // The cells stored in one row between two columns (both included), left to right.
+    std::span<const Cell> row(int row, int firstCol, int lastCol) const;
     // The cell at a position, or null when none is stored there.
     const Cell *find(int row, int col) const;
     QString textOf(const Cell &cell) const;

@@ -6,7 +6,9 @@
 #include "BiffRecords.h"
 #include "FormatUnits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ext {
 namespace {
@@ -65,10 +67,11 @@ public:
         lastCol_ = std::min(lastCol_, cells_.cols - 1);
         if (lastRow_ < firstRow_ || lastCol_ < firstCol_)
             return fail(QStringLiteral("the table %1 is empty").arg(table));
-        for (int c = firstCol_; c <= lastCol_; ++c) {
-            const QString text = cellText(cells_.find(firstRow_, c)).trimmed();
-            columns_.append(ExtColumn{text.isEmpty() ? QStringLiteral("F%1").arg(c - firstCol_ + 1) : text, ExtKind::Text, 0});
-        }
+        QStringList names(lastCol_ - firstCol_ + 1);
+        for (const biff::Cell &cell : cells_.row(firstRow_, firstCol_, lastCol_))
+            names[cell.col - firstCol_] = cellText(&cell).trimmed();
+        for (int c = 0; c < names.size(); ++c)
+            columns_.append(ExtColumn{names[c].isEmpty() ? QStringLiteral("F%1").arg(c + 1) : names[c], ExtKind::Text, 0});
         settleKinds();
         expected_ = lastRow_ - firstRow_;
         row_ = firstRow_ + 1;
@@ -79,9 +82,9 @@ public:
     {
         if (row_ > lastRow_)
             return false;
-        row.resize(columns_.size());
-        for (int c = 0; c < columns_.size(); ++c)
-            row[c] = value(columns_[c].kind, cells_.find(row_, firstCol_ + c));
+        row.fill(QVariant(), columns_.size());
+        for (const biff::Cell &cell : cells_.row(row_, firstCol_, lastCol_))
+            row[cell.col - firstCol_] = value(columns_[cell.col - firstCol_].kind, &cell);
         ++row_;
         return true;
     }
@@ -102,44 +105,51 @@ private:
         }
     }
 
-    // A column's kind from its cells, as a spreadsheet driver would guess it.
+    // A column's kind from its cells, as a spreadsheet driver would guess it. Only the
+    // cells stored are looked at: a sparse sheet costs what its cells cost.
     void settleKinds()
     {
-        for (int c = 0; c < columns_.size(); ++c) {
+        struct Seen {
             bool numbers = false, texts = false, dates = false, dateTimes = false, times = false;
             bool whole = true;   // every number a whole 32-bit one
             int longest = 0;
-            for (int r = firstRow_ + 1; r <= lastRow_; ++r) {
-                const biff::Cell *cell = cells_.find(r, firstCol_ + c);
-                if (!cell)
-                    continue;
-                switch (cell->type) {
-                case biff::CellType::Number:
-                case biff::CellType::Boolean:
-                    numbers = true;
-                    whole = whole && std::floor(cell->number) == cell->number && std::abs(cell->number) <= 2147483647.0;
-                    break;
-                case biff::CellType::Date: dates = true; break;
-                case biff::CellType::DateTime: dateTimes = true; break;
-                case biff::CellType::Time: times = true; break;
-                case biff::CellType::Text:
-                    texts = true;
-                    longest = std::max(longest, int(cells_.textOf(*cell).size()));
-                    break;
-                default: break;
-                }
+        };
+        std::vector<Seen> seen(size_t(columns_.size()));
+        const auto from = std::lower_bound(cells_.cells.begin(), cells_.cells.end(), firstRow_ + 1,
+                                           [](const biff::Cell &c, int row) { return c.row < row; });
+        for (auto cell = from; cell != cells_.cells.end() && cell->row <= lastRow_; ++cell) {
+            if (cell->col < firstCol_ || cell->col > lastCol_)
+                continue;
+            Seen &s = seen[size_t(cell->col - firstCol_)];
+            switch (cell->type) {
+            case biff::CellType::Number:
+            case biff::CellType::Boolean:
+                s.numbers = true;
+                s.whole = s.whole && std::floor(cell->number) == cell->number && std::abs(cell->number) <= 2147483647.0;
+                break;
+            case biff::CellType::Date: s.dates = true; break;
+            case biff::CellType::DateTime: s.dateTimes = true; break;
+            case biff::CellType::Time: s.times = true; break;
+            case biff::CellType::Text:
+                s.texts = true;
+                s.longest = std::max(s.longest, int(cells_.textOf(*cell).size()));
+                break;
+            default: break;
             }
+        }
+        for (int c = 0; c < columns_.size(); ++c) {
+            const Seen &s = seen[size_t(c)];
             ExtColumn &col = columns_[c];
-            const int kinds = int(numbers) + int(dates || dateTimes) + int(times) + int(texts);
-            if (texts || kinds > 1) {
+            const int kinds = int(s.numbers) + int(s.dates || s.dateTimes) + int(s.times) + int(s.texts);
+            if (s.texts || kinds > 1) {
                 col.kind = ExtKind::Text;
-                col.size = std::max(longest, 1);
-            } else if (dates || dateTimes) {
-                col.kind = dateTimes ? ExtKind::DateTime : ExtKind::Date;
-            } else if (times) {
+                col.size = std::max(s.longest, 1);
+            } else if (s.dates || s.dateTimes) {
+                col.kind = s.dateTimes ? ExtKind::DateTime : ExtKind::Date;
+            } else if (s.times) {
                 col.kind = ExtKind::Time;
-            } else if (numbers) {
-                col.kind = whole ? ExtKind::Integer : ExtKind::Float;
+            } else if (s.numbers) {
+                col.kind = s.whole ? ExtKind::Integer : ExtKind::Float;
             } else {
                 col.kind = ExtKind::Text;
                 col.size = 1;

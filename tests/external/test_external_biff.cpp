@@ -68,6 +68,8 @@ QByteArray workbook(const std::function<QByteArray(quint32 sheetAt)> &globals, c
     return globals(quint32(first.size())) + sheet;
 }
 
+QByteArray mulRk() { return record(0x00BD, Bytes().u16(5).u16(0).u16(0).u32(rkInteger(7)).u16(4).u32(rkInteger(250, true)).u16(1).d); }
+
 // BIFF8: texts shared (one of them continued in the next record as 16-bit), an own
 // date-time format, numbers as RK, MULRK, NUMBER, a boolean, formula results and a
 // chart inside the sheet whose records are not cells.
@@ -87,7 +89,7 @@ QByteArray biff8Book()
     s += cell(0x00FD, 0, 0, 0, Bytes().u32(0).d) + cell(0x00FD, 0, 1, 0, Bytes().u32(1).d) + cell(0x00FD, 0, 2, 0, Bytes().u32(2).d);
     s += cell(0x027E, 1, 0, 0, Bytes().u32(rkInteger(42)).d) + cell(0x027E, 1, 1, 4, Bytes().u32(rkInteger(12345, true)).d);
     s += cell(0x0203, 1, 2, 1, Bytes().f64(45352).d);
-    s += record(0x00BD, Bytes().u16(5).u16(0).u16(0).u32(rkInteger(7)).u16(4).u32(rkInteger(250, true)).u16(1).d);
+    s += mulRk();
     s += cell(0x0203, 2, 0, 2, Bytes().f64(45352 + 0.5729166666666666).d) + cell(0x0203, 2, 1, 3, Bytes().f64(0.5).d);
     s += cell(0x0205, 2, 2, 0, Bytes().u8(1).u8(0).d) + cell(0x0205, 2, 3, 0, Bytes().u8(7).u8(1).d);   // true; an error
     s += cell(0x0006, 3, 0, 0, Bytes().u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0xFFFF).u16(0).u32(0).raw(QByteArray(6, '\0')).d);
@@ -182,8 +184,12 @@ TEST(BiffCells, DamagedSheetsAreRefusedNotReadPast)
     shortCell.remove(number + 4 + 8, 6);
     QByteArray longText = good;   // the first shared text claims more characters than there are
     qToLittleEndian<quint16>(40000, longText.data() + biff::readGlobals(good).sst + 4 + 8);
+    QByteArray wideRow = good;   // a MULRK running on past column 255
+    const qsizetype at = good.indexOf(mulRk());
+    ASSERT_GT(at, 0);
+    qToLittleEndian<quint16>(255, wideRow.data() + at + 4 + 2);
     const Damage damages[] = {{"no end of sheet", noEof}, {"shared text index", badIndex}, {"short record", shortCell},
-                              {"text past the table", longText}};
+                              {"text past the table", longText}, {"past the last column", wideRow}};
     for (const Damage &d : damages) {
         SCOPED_TRACE(d.what);
         const biff::Globals g = biff::readGlobals(d.stream);
