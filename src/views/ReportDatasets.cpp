@@ -1,5 +1,7 @@
 #include "ReportDatasets.h"
 
+#include "ReportAliases.h"
+
 namespace {
 
 struct FieldSpec {
@@ -114,10 +116,11 @@ ReportDataset dataset(const char *name, const char *table, const FieldSpec (&spe
     ReportDataset set{QLatin1String(name), QLatin1String(table), {}, {}};
     for (const FieldSpec &fieldDef : specs) {
         const QString column = QLatin1String(fieldDef.column);
-        const QString russian = QString::fromUtf16(fieldDef.russian);
-        const QString alias =
-            english ? ReportDatasets::englishAlias(set.name, column, QString::fromUtf16(fieldDef.english)) : russian;
-        set.fields.push_back({column, alias, QLatin1String(fieldDef.format), codeList(fieldDef.codes, english)});
+        const std::optional<QString> alias =
+            english ? ReportDatasets::englishAlias(set.name, column, QString::fromUtf16(fieldDef.english))
+                    : QString::fromUtf16(fieldDef.russian);
+        if (alias)
+            set.fields.push_back({column, *alias, QLatin1String(fieldDef.format), codeList(fieldDef.codes, english)});
     }
     return set;
 }
@@ -127,6 +130,7 @@ ReportDataset results(const char *name, const char *table, const char16_t *pictu
     ReportDataset set = dataset(name, table, kResult, english);
     set.pictureAlias = english ? ReportDatasets::englishAlias(set.name, QStringLiteral("PDiagramm"),
                                                               QStringLiteral("Vector diagram"))
+                                     .value_or(QString())
                                : QString::fromUtf16(picture);
     return set;
 }
@@ -168,8 +172,17 @@ QStringList allNames()
             QStringLiteral("DBSinhroResult"), QStringLiteral("DBSinhroProfileData"), QStringLiteral("DBSinhroProfile")};
 }
 
-QString englishAlias(const QString &, const QString &, const QString &builtIn)
+std::optional<QString> englishAlias(const QString &dataset, const QString &column, const QString &builtIn)
 {
+    for (const QString &line : ReportAliases::current(dataset)) {
+        const bool hidden = line.startsWith(QLatin1Char('-'));
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0 || QStringView(line).mid(hidden ? 1 : 0, equals - (hidden ? 1 : 0)).compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        if (hidden)
+            return std::nullopt;
+        return line.mid(equals + 1);
+    }
     return builtIn;
 }
 

@@ -20,6 +20,7 @@
 #include "UDiagram.h"
 #include "UInitReport.h"
 #include "UFrame.h"
+#include "UGraph.h"
 #include "UMain.h"
 #include "UNewIdent.h"
 #include "UNewTip.h"
@@ -28,6 +29,8 @@
 #include "VerticalCaption.h"
 
 #include <QAbstractButton>
+#include <QAbstractSeries>
+#include <QChart>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -196,6 +199,10 @@ TEST_F(LanguageTest, ChoosingEnglishChangesTheWindowAndTheMessagesAtOnceAndOther
     com.hide();
     EXPECT_EQ(com.windowTitle(), QStringLiteral("Выбор порта"));
     EXPECT_EQ(msg(49), QStringLiteral("Невозможно открыть Com-порт"));
+    TFGraph *chart = window->FGraph();
+    chart->show();
+    chart->hide();
+    EXPECT_EQ(chart->windowTitle(), QStringLiteral("Профиль"));
 
     choose("English");
     EXPECT_EQ(languageSetting(), QStringLiteral("English"));
@@ -207,6 +214,12 @@ TEST_F(LanguageTest, ChoosingEnglishChangesTheWindowAndTheMessagesAtOnceAndOther
     EXPECT_EQ(com.windowTitle(), QStringLiteral("Port selection"));
     EXPECT_EQ(com.BitBtn2->text(), QStringLiteral("Cancel"));
     com.hide();
+    EXPECT_EQ(chart->windowTitle(), QStringLiteral("Профиль")) << "not before its next showing";
+    chart->show();
+    EXPECT_EQ(chart->windowTitle(), QStringLiteral("Profile"));
+    EXPECT_EQ(chart->pageLine()->tabText(1), QStringLiteral("Lines"));
+    EXPECT_EQ(chart->chart()->series().first()->name(), QStringLiteral("Active delivered"));
+    chart->hide();
     EXPECT_TRUE(prompts.shown().isEmpty());
     EXPECT_FALSE(ReportAliases::current(QStringLiteral("DBResult")).isEmpty());
 }
@@ -277,11 +290,13 @@ TEST_F(LanguageTest, ShippedFileLeavesNoRussianTextAndNoKeyNameAndStaysByteIdent
     texts << shownTexts(window->languageDialog());
     window->languageDialog()->hide();
     for (QWidget *dialog : std::initializer_list<QWidget *>{window->FNewTip(), window->FNewIdent(), window->FSQLShape(),
-                                                                     window->FDiagram()}) {
+                                                                     window->FDiagram(), window->FGraph()}) {
         dialog->show();
         texts << shownTexts(dialog);
         dialog->hide();
     }
+    for (QAbstractSeries *series : window->FGraph()->chart()->series())
+        texts << series->name();
     TFInitReport report(*dm);
     report.show();
     texts << shownTexts(&report);
