@@ -13,7 +13,8 @@ struct FieldSpec {
 };
 
 const char16_t *const kPowerTypes[2][2] = {{u"Активная", u"Active"}, {u"Реактивная", u"Reactive"}};
-const char16_t *const kConTypes[3] = {u"3Ф4П", u"3Ф3П", u"1Ф2П"};
+// The English names are those the main window's English detail panel shows.
+const char16_t *const kConTypes[3][2] = {{u"3Ф4П", u"3p4w"}, {u"3Ф3П", u"3p3w"}, {u"1Ф2П", u"1p2w"}};
 const char16_t *const kPhases[3] = {u"A", u"B", u"C"};
 
 QStringList codeList(int which, bool english)
@@ -25,8 +26,8 @@ QStringList codeList(int which, bool english)
             list << QString::fromUtf16(pair[english ? 1 : 0]);
         break;
     case 1:
-        for (const char16_t *text : kConTypes)
-            list << QString::fromUtf16(text);
+        for (const auto &pair : kConTypes)
+            list << QString::fromUtf16(pair[english ? 1 : 0]);
         break;
     case 2:
         for (const char16_t *text : kPhases)

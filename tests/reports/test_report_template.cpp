@@ -207,15 +207,20 @@ TEST(ReportDatasets, EnglishAliasesComeFromTheLanguageFile)
     EXPECT_EQ(aliasOf(*result, "PRectUA"), QStringLiteral("UA^UB"));
     EXPECT_EQ(aliasOf(*result, "PMistakeMeasure"), QStringLiteral("MistakeMeasure")) << "a missing entry shows its key";
     EXPECT_EQ(result->pictureAlias, QStringLiteral("Vector diagram"));
+    for (const ReportField &field : result->fields)
+        if (field.column == QLatin1String("PConType")) {
+            EXPECT_EQ(field.codes, QStringList({"3p4w", "3p3w", "1p2w"})) << "no Russian codes in English reports";
+        }
     EXPECT_EQ(aliasOf(*findDataset(results, "DBTip"), "PTipCH"), QStringLiteral("Kind of meter"));
 
     const std::vector<ReportDataset> buffer = ReportDatasets::forKind(ReportKind::BufferProfiles, true);
     EXPECT_EQ(aliasOf(*findDataset(buffer, "DBSinhroProfileData"), "PData"), QStringLiteral("Day"));
-    EXPECT_EQ(findDataset(ReportDatasets::forKind(ReportKind::BufferResults, true), "DBSinhroResult")->pictureAlias,
-              QStringLiteral("Vector diagram"));
+    const std::vector<ReportDataset> bufferResults = ReportDatasets::forKind(ReportKind::BufferResults, true);
+    EXPECT_EQ(findDataset(bufferResults, "DBSinhroResult")->pictureAlias, QStringLiteral("Vector diagram"));
 
     // The Russian reports keep their own lists.
-    const ReportDataset *russian = findDataset(ReportDatasets::forKind(ReportKind::ArchiveResults, false), "DBResult");
+    const std::vector<ReportDataset> russianResults = ReportDatasets::forKind(ReportKind::ArchiveResults, false);
+    const ReportDataset *russian = findDataset(russianResults, "DBResult");
     EXPECT_EQ(aliasOf(*russian, "PIndex"), QStringLiteral("PIndex"));
     EXPECT_EQ(aliasOf(*russian, "PFreq"), QStringLiteral("Частота"));
 }
