@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -151,9 +152,12 @@ void shootDialogs(TFMain &window)
     window.enterGrid(window.grid(QStringLiteral("DBGridDataProfile")));
     window.action(QStringLiteral("AShowProfile"))->trigger();
     window.FGraph()->setGeometry(0, 0, 1200, 700);
+    window.FGraph()->radioButton(ProfileQuantity(1))->setChecked(true);
     save(window.FGraph(), QStringLiteral("graph"));
     window.FGraph()->pageLine()->setCurrentIndex(1);
     window.FGraph()->legendBox()->setChecked(true);
+    for (int q = 0; q < kProfileQuantities; ++q)
+        window.FGraph()->checkBox(ProfileQuantity(q))->setChecked(true);
     save(window.FGraph(), QStringLiteral("graph_lines"));
     window.FGraph()->hide();
     window.enterGrid(window.grid(QStringLiteral("DBGridTResult")));
@@ -184,7 +188,7 @@ void shootDialogs(TFMain &window)
         report->close();
     }
     const bool english = englishChosen();
-    ReportEditor editor(ReportKind::ArchiveResults, english, ReportTemplates::folder(english), QString(),
+    ReportEditor editor(ReportKind::ArchiveProfiles, english, ReportTemplates::folder(english), QString(),
                         ReportTemplates::builtInProfileReport(english), {});
     editor.resize(1100, 700);
     shoot(&editor, QStringLiteral("report_editor"));
