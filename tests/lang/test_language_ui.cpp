@@ -10,6 +10,8 @@
 #include "Messages.h"
 #include "Program.h"
 #include "ReportAliases.h"
+#include "ReportEditor.h"
+#include "ReportTemplates.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
 #include "TDM.h"
@@ -23,6 +25,7 @@
 #include "UGraph.h"
 #include "UMain.h"
 #include "UNewIdent.h"
+#include "UOpenTable.h"
 #include "UNewTip.h"
 #include "USQLshape.h"
 #include "USelLang.h"
@@ -301,6 +304,18 @@ TEST_F(LanguageTest, ShippedFileLeavesNoRussianTextAndNoKeyNameAndStaysByteIdent
     report.show();
     texts << shownTexts(&report);
     report.hide();
+    ReportEditor editor(ReportKind::ArchiveProfiles, true, ReportTemplates::folder(true), QString(),
+                        ReportTemplates::builtInProfileReport(true), {});
+    editor.show();
+    texts << shownTexts(&editor);
+    editor.hide();
+    TFOpenTable picker;
+    picker.setSaveMode({QStringLiteral("METERS")}, QStringLiteral("Tables"), {});
+    picker.show();
+    texts << shownTexts(&picker);
+    picker.setOpenMode({QStringLiteral("METERS")}, QStringLiteral("Tables"));
+    texts << shownTexts(&picker);
+    picker.hide();
     window->FCopy()->start();
     texts << shownTexts(window->FCopy());
     window->FCopy()->finish();
