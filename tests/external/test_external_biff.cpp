@@ -197,6 +197,7 @@ TEST(BiffCells, DamagedSheetsAreRefusedNotReadPast)
         const biff::SheetCells cells = biff::readSheetCells(d.stream, g, g.sheets[0].position);
         EXPECT_FALSE(cells.ok);
         EXPECT_FALSE(cells.error.isEmpty());
+        EXPECT_TRUE(cells.cells.empty());   // nothing half-read is offered
     }
     const biff::Globals g = biff::readGlobals(good);
     EXPECT_FALSE(biff::readSheetCells(good, g, quint32(good.size() + 100)).ok);
