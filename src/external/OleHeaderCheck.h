@@ -2,7 +2,7 @@
 // An OLE2 compound file (an Excel workbook) checked against its own length before a
 // library reads it: the header's sector sizes and counts, the allocation tables and the
 // directory must lie inside the file, and no stream may claim more than the file holds,
-// since freexl allocates what the directory claims.
+// since the workbook stream is read whole at the size the directory claims.
 #include <QString>
 
 namespace ext {

@@ -2,5 +2,4 @@
 target_sources(rt519core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ParadoxHeaderCheck.h ${CMAKE_CURRENT_LIST_DIR}/ParadoxHeaderCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OleHeaderCheck.h ${CMAKE_CURRENT_LIST_DIR}/OleHeaderCheck.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BiffSheetCheck.h ${CMAKE_CURRENT_LIST_DIR}/BiffSheetCheck.cpp
 )

@@ -58,7 +58,7 @@ qsizetype workbookMiniFatEntry(const QByteArray &b)
 }
 
 const Case excelCases[] = {
-    // What the fuzzer found: a root entry claiming 4 GB, which freexl allocated.
+    // What the fuzzer found: a root entry claiming 4 GB, which the cell library then in use allocated.
     {"root entry claims 4 GB", [](QByteArray &b) { put32(b, directoryEntry(b, 0) + kEntrySize32, 0xFCFFFA80); }},
     {"workbook claims more than the file", [](QByteArray &b) { put32(b, directoryEntry(b, 1) + kEntrySize32, 0x100000); }},
     {"unknown sector size", [](QByteArray &b) { put16(b, kSectorShift, 13); }},
@@ -71,20 +71,6 @@ const Case excelCases[] = {
     {"workbook's mini chain loops",
      [](QByteArray &b) { put32(b, workbookMiniFatEntry(b), get32(b, directoryEntry(b, 1) + kEntryStart)); }},
     {"cut short", [](QByteArray &b) { b.truncate(1024); }},
-    // What the fuzzer found next: the number cell in row 2, column 6 turned into a second
-    // DIMENSION record, on which freexl frees memory it does not own.
-    {"a cell turned into a second sheet dimension",
-     [](QByteArray &b) {
-         const qsizetype number = b.indexOf(QByteArray::fromHex("03020e0001000500"));
-         ASSERT_GE(number, 0);
-         put16(b, number, 0x0200);
-     }},
-    {"sheet dimension beyond a sheet's columns",
-     [](QByteArray &b) {
-         const qsizetype dimension = b.indexOf(QByteArray::fromHex("00020e00"));
-         ASSERT_GE(dimension, 0);
-         put16(b, dimension + 4 + 10, 257);
-     }},
 };
 
 class DamagedFiles : public ExternalTest {
@@ -122,7 +108,7 @@ TEST_F(DamagedFiles, ParadoxTableWithHeaderAtOddsWithTheFileIsRefused)
     expectRefused(ExtFormat::Paradox7, "meters.db", QStringLiteral("meters"), std::begin(paradoxCases), std::end(paradoxCases));
 }
 
-TEST_F(DamagedFiles, WorkbookWithContainerOrSheetAtOddsWithTheFileIsRefused)
+TEST_F(DamagedFiles, WorkbookWithContainerAtOddsWithTheFileIsRefused)
 {
     expectRefused(ExtFormat::Excel, "meters.xls", QStringLiteral("Meters"), std::begin(excelCases), std::end(excelCases));
 }
