@@ -91,8 +91,8 @@ TFInitReport::TFInitReport(TDM &dm, QWidget *parent)
     layout->addWidget(tree_, 1);
     layout->addLayout(bottom);
 
-    previewer_ = [this](QTextDocument &document) { showReportPreview(document, nullptr); };
-    printer_ = [this](QTextDocument &document) { printReport(document, this); };
+    previewer_ = [](ReportPages &pages) { showReportPreview(pages, nullptr); };
+    printer_ = [this](ReportPages &pages) { printReport(pages, this); };
 }
 
 TFInitReport::~TFInitReport() = default;
@@ -215,7 +215,7 @@ void TFInitReport::refreshTemplates()
 
 // ---------------------------------------------------------------- report
 
-std::unique_ptr<ReportDocument> TFInitReport::prepareReport()
+std::unique_ptr<ReportPages> TFInitReport::prepareReport()
 {
     const std::vector<qint64> keys = tickedKeys();
     if (keys.empty()) {
@@ -267,25 +267,25 @@ std::unique_ptr<ReportDocument> TFInitReport::prepareReport()
         return nullptr;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto document = std::make_unique<ReportDocument>(parsed.render(content->root), content->pictureRows, picture_,
-                                                     !realLength_ || realLength_());
+    auto pages = std::make_unique<ReportPages>(parsed.render(content->root), content->pictureRows, picture_,
+                                               !realLength_ || realLength_());
     QApplication::restoreOverrideCursor();
-    return document;
+    return pages;
 }
 
 void TFInitReport::preview()
 {
-    std::unique_ptr<ReportDocument> document = prepareReport();
-    if (!document)
+    std::unique_ptr<ReportPages> pages = prepareReport();
+    if (!pages)
         return;
     close();
-    previewer_(*document);
+    previewer_(*pages);
 }
 
 void TFInitReport::print()
 {
-    if (std::unique_ptr<ReportDocument> document = prepareReport())
-        printer_(*document);
+    if (std::unique_ptr<ReportPages> pages = prepareReport())
+        printer_(*pages);
 }
 
 void TFInitReport::design()

@@ -30,8 +30,8 @@ public:
     void setPictureFunction(ReportPictureFunction picture) { picture_ = std::move(picture); }
     void setRealLengthVectors(std::function<bool()> option) { realLength_ = std::move(option); }
     // What preview and print do with a prepared report (tests replace the dialogs).
-    void setPreviewer(std::function<void(QTextDocument &)> previewer) { previewer_ = std::move(previewer); }
-    void setPrinter(std::function<void(QTextDocument &)> printer) { printer_ = std::move(printer); }
+    void setPreviewer(std::function<void(ReportPages &)> previewer) { previewer_ = std::move(previewer); }
+    void setPrinter(std::function<void(ReportPages &)> printer) { printer_ = std::move(printer); }
 
     // Fills the tree and the template list for the kind and shows the window.
     void showFor(ReportKind kind);
@@ -51,7 +51,7 @@ public:
     // The report of the ticked rows in the chosen template; null, after telling the
     // user why, when nothing is ticked, no template is chosen, it cannot be read or
     // the user declines a long report.
-    std::unique_ptr<ReportDocument> prepareReport();
+    std::unique_ptr<ReportPages> prepareReport();
 
 signals:
     void closed();
@@ -81,6 +81,6 @@ private:
     bool ticking_ = false;
     ReportPictureFunction picture_;
     std::function<bool()> realLength_;
-    std::function<void(QTextDocument &)> previewer_;
-    std::function<void(QTextDocument &)> printer_;
+    std::function<void(ReportPages &)> previewer_;
+    std::function<void(ReportPages &)> printer_;
 };

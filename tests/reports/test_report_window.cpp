@@ -2,6 +2,8 @@
 // the template editor.
 #include "AppSettings.h"
 #include "ReportData.h"
+#include "PrintPreview.h"
+#include "ReportDocument.h"
 #include "ReportEditor.h"
 #include "ReportFixture.h"
 #include "ReportPreview.h"
@@ -15,11 +17,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
+
+#include <stdexcept>
 
 namespace {
 
@@ -45,6 +51,15 @@ int pdfPages(const QString &path)
     return at < 0 ? -1 : info.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
 }
 
+int redPixels(const QImage &page)
+{
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            red += page.pixel(x, y) == qRgb(255, 0, 0);
+    return red;
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -66,13 +81,11 @@ protected:
     {
         openStore();
         window = std::make_unique<TFInitReport>(*dm);
-        window->setPictureFunction([this](const QVariantMap &row, bool, const QSize &size) {
+        window->setPictureFunction([this](QPainter &painter, const QVariantMap &row, bool, const QSize &size) {
             ++picturesAsked;
             if (row.value(QStringLiteral("PConType")).toInt() == 2)
-                return QImage();   // single-phase: nothing to draw
-            QImage image(size, QImage::Format_RGB32);
-            image.fill(Qt::red);
-            return image;
+                throw std::runtime_error("single-phase: nothing to draw");
+            painter.fillRect(QRect(QPoint(0, 0), size), Qt::red);
         });
     }
 
@@ -101,19 +114,25 @@ TEST_F(ReportWindowTest, PreviewAndPdfShowDiagramsAndLeaveTheDatabaseAsItWas)
 
     const QString pdf = work.file(QStringLiteral("protocol.pdf"));
     int drawnInPreview = 0;
-    window->setPreviewer([&](QTextDocument &document) {
+    int drawnForFirstPage = 0;
+    QImage firstPage;
+    window->setPreviewer([&](ReportPages &pages) {
+        // The preview paints the page in view only, diagrams included.
+        QPrinter printer(QPrinter::HighResolution);
+        PrintPreview preview(printer, pages.source());
+        EXPECT_EQ(preview.pageCount(), 2);
+        drawnForFirstPage = pages.picturesDrawn();
+        firstPage = preview.pageImage();
         // What the preview paints is what the PDF holds: one painting function for both.
-        ASSERT_TRUE(saveReportPdf(document, pdf));
-        drawnInPreview = static_cast<ReportDocument &>(document).picturesDrawn();
-        const QVariant singlePhase = document.resource(QTextDocument::ImageResource, QUrl(reportPictureUrl(1)));
-        EXPECT_TRUE(singlePhase.value<QImage>().isNull());
-        const QImage drawn = document.resource(QTextDocument::ImageResource, QUrl(reportPictureUrl(2))).value<QImage>();
-        EXPECT_EQ(drawn.size(), ReportDocument::pictureSize());
+        ASSERT_TRUE(saveReportPdf(pages, pdf));
+        drawnInPreview = pages.picturesDrawn() - drawnForFirstPage;
     });
     window->preview();
     EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(drawnForFirstPage, 2);   // the first meter's two results; the single-phase one cannot be drawn
     EXPECT_EQ(drawnInPreview, 3);
-    EXPECT_EQ(picturesAsked, 3 + 2);
+    EXPECT_EQ(picturesAsked, 2 + 3);
+    EXPECT_GT(redPixels(firstPage), 0);
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
 
     const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
@@ -123,9 +142,9 @@ TEST_F(ReportWindowTest, PreviewAndPdfShowDiagramsAndLeaveTheDatabaseAsItWas)
     EXPECT_FALSE(text.section(QLatin1Char('\f'), 0, 0).contains(QLatin1String("1002")));
 
     int printed = 0;
-    window->setPrinter([&](QTextDocument &document) {
-        ASSERT_TRUE(saveReportPdf(document, work.file(QStringLiteral("printed.pdf"))));
-        printed = static_cast<ReportDocument &>(document).picturesDrawn();
+    window->setPrinter([&](ReportPages &pages) {
+        ASSERT_TRUE(saveReportPdf(pages, work.file(QStringLiteral("printed.pdf"))));
+        printed = pages.picturesDrawn();
     });
     window->showFor(ReportKind::ArchiveResults);
     window->setAllTicked(true);
@@ -142,7 +161,7 @@ TEST_F(ReportWindowTest, ChecksComeBeforeTheWindowCloses)
     addResult(meter);
     makeWindow();
     bool previewed = false;
-    window->setPreviewer([&](QTextDocument &) { previewed = true; });
+    window->setPreviewer([&](ReportPages &) { previewed = true; });
     window->showFor(ReportKind::ArchiveResults);
 
     window->preview();   // nothing ticked
