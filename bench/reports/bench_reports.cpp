@@ -11,6 +11,7 @@
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
 #include "ReportTemplates.h"
+#include "ReportTree.h"
 #include "TDM.h"
 #include "UInitReport.h"
 
@@ -22,7 +23,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdio>
 #include <ctime>
@@ -97,26 +98,34 @@ int main(int argc, char **argv)
     window.setPictureFunction(paintDiagramPicture);
     const bool trees = qEnvironmentVariableIsEmpty("RT519_BENCH_NO_TREES");
     for (int kind = 1; trees && kind <= 4; ++kind) {
+        // The window as the user sees it: the types, painted.
         QElapsedTimer timer;
         timer.start();
         double cpu = cpuSeconds();
-        QString error;
-        const auto groups = loadReportTree(dm.connection(), ReportKind(kind), &error);
-        const double query = seconds(timer);
-        const double queryCpu = cpuSeconds() - cpu;
+        window.showFor(ReportKind(kind));
+        app.processEvents();
+        report(qPrintable(QStringLiteral("report window filled, kind %1").arg(kind)), seconds(timer), "s");
+        report(qPrintable(QStringLiteral("report window filled, kind %1, CPU").arg(kind)), cpuSeconds() - cpu, "s");
+        ReportTreeModel &tree = *window.treeModel();
+        if (tree.rowCount() > 0) {
+            timer.restart();
+            cpu = cpuSeconds();
+            window.tree()->expand(tree.index(0, 0));
+            app.processEvents();
+            report(qPrintable(QStringLiteral("first type opened (%1 children), kind %2")
+                                  .arg(tree.rowCount(tree.index(0, 0)))
+                                  .arg(kind)),
+                   seconds(timer), "s");
+            report(qPrintable(QStringLiteral("first type opened, kind %1, CPU").arg(kind)), cpuSeconds() - cpu, "s");
+        }
+        // "Отметить все", then the keys a report would take: every type's children read.
         timer.restart();
         cpu = cpuSeconds();
-        window.showFor(ReportKind(kind));
-        const double shown = seconds(timer);
-        const double shownCpu = cpuSeconds() - cpu;
-        int children = 0;
-        for (int t = 0; t < window.tree()->topLevelItemCount(); ++t)
-            children += window.tree()->topLevelItem(t)->childCount();
-        std::printf("kind %d: %zu types, %d children\n", kind, groups.size(), children);
-        report(qPrintable(QStringLiteral("tree statement, kind %1").arg(kind)), query, "s");
-        report(qPrintable(QStringLiteral("tree statement, kind %1, CPU").arg(kind)), queryCpu, "s");
-        report(qPrintable(QStringLiteral("report window filled, kind %1").arg(kind)), shown, "s");
-        report(qPrintable(QStringLiteral("report window filled, kind %1, CPU").arg(kind)), shownCpu, "s");
+        window.setAllTicked(true);
+        const size_t keys = tree.tickedKeys(kind == 3 ? ReportTreeModel::DayRole : ReportTreeModel::KeyRole).size();
+        std::printf("kind %d: %d types, %zu ticked children\n", kind, tree.rowCount(), keys);
+        report(qPrintable(QStringLiteral("all ticked, keys read, kind %1").arg(kind)), seconds(timer), "s");
+        report(qPrintable(QStringLiteral("all ticked, keys read, kind %1, CPU").arg(kind)), cpuSeconds() - cpu, "s");
         window.close();
     }
 

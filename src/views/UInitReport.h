@@ -14,8 +14,8 @@
 #include <memory>
 
 class QComboBox;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
+class ReportTreeModel;
 class QAction;
 class QLabel;
 class QToolButton;
@@ -38,7 +38,8 @@ public:
     ReportKind kind() const { return kind_; }
     QString templateFolder() const { return folder_; }
 
-    QTreeWidget *tree() const { return tree_; }
+    QTreeView *tree() const { return tree_; }
+    ReportTreeModel *treeModel() const { return model_; }
     QComboBox *templates() const { return templates_; }
     QAction *action(const QString &name) const;   // "ASelectAll", "ADeSelectAll", "APreeView", "APrint", "ADesign"
 
@@ -64,8 +65,7 @@ protected:
 
 private:
     void buildTree();
-    void onItemChanged(QTreeWidgetItem *item);
-    std::vector<qint64> tickedKeys() const;
+    std::vector<qint64> tickedKeys();
     bool english() const;
 
     TDM &dm_;
@@ -73,12 +73,12 @@ private:
     QString russianFolder_;
     QString englishFolder_;
     QString folder_;
-    QTreeWidget *tree_ = nullptr;
+    QTreeView *tree_ = nullptr;
+    ReportTreeModel *model_ = nullptr;
     QComboBox *templates_ = nullptr;
     QLabel *templateLabel_ = nullptr;
     QToolButton *refresh_ = nullptr;
     QHash<QString, QAction *> actions_;
-    bool ticking_ = false;
     ReportPictureFunction picture_;
     std::function<bool()> realLength_;
     std::function<void(ReportPages &)> previewer_;

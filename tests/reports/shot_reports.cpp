@@ -6,6 +6,7 @@
 #include "ReportEditor.h"
 #include "ReportPreview.h"
 #include "ReportTemplates.h"
+#include "ReportTree.h"
 #include "SampleData.h"
 #include "TDM.h"
 #include "UInitReport.h"
@@ -16,7 +17,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -58,8 +59,8 @@ int main(int argc, char **argv)
     window.setPictureFunction(paintDiagramPicture);
     window.showFor(ReportKind::ArchiveResults);
     window.templates()->setCurrentIndex(0);
-    window.tree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    window.tree()->expandAll();
+    window.treeModel()->setData(window.treeModel()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    window.tree()->expand(window.treeModel()->index(0, 0));
     app.processEvents();
     window.grab().save(out + QStringLiteral("/report-window.png"));
 
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
 
     window.showFor(ReportKind::ArchiveProfiles);
     window.templates()->setCurrentIndex(0);
-    window.tree()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    window.treeModel()->setData(window.treeModel()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
     window.setPreviewer([&](ReportPages &pages) { showAndSave(pages, out, QStringLiteral("profile")); });
     window.preview();
     return 0;

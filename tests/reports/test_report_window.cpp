@@ -7,6 +7,7 @@
 #include "ReportEditor.h"
 #include "ReportFixture.h"
 #include "ReportPreview.h"
+#include "ReportTree.h"
 #include "SampleData.h"
 #include "UInitReport.h"
 #include "UMain.h"
@@ -23,7 +24,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <stdexcept>
 
@@ -88,8 +89,6 @@ protected:
             painter.fillRect(QRect(QPoint(0, 0), size), Qt::red);
         });
     }
-
-    QTreeWidgetItem *child(int type, int meter) { return window->tree()->topLevelItem(type)->child(meter); }
 
     std::unique_ptr<TFInitReport> window;
     int picturesAsked = 0;
@@ -184,26 +183,47 @@ TEST_F(ReportWindowTest, ChecksComeBeforeTheWindowCloses)
     EXPECT_FALSE(previewed);
 }
 
-TEST_F(ReportWindowTest, TicksFollowTheTypeAndMeterRules)
+TEST_F(ReportWindowTest, TicksFollowTheTypeAndMeterRulesAlsoBeforeATypeIsOpened)
 {
     const qint64 type = addType(QStringLiteral("T"));
-    for (const char *number : {"1", "2"})
-        addResult(addMeter(type, QLatin1String(number)));
+    std::vector<qint64> meters;
+    for (const char *number : {"1", "2"}) {
+        meters.push_back(addMeter(type, QLatin1String(number)));
+        addResult(meters.back());
+    }
+    meters.push_back(addMeter(addType(QStringLiteral("U")), QStringLiteral("3")));
+    addResult(meters.back());
     makeWindow();
     window->showFor(ReportKind::ArchiveResults);
-    QTreeWidgetItem *top = window->tree()->topLevelItem(0);
+    ReportTreeModel &tree = *window->treeModel();
+    ASSERT_EQ(tree.rowCount(), 2);
+    const QModelIndex t = tree.index(0, 0), u = tree.index(1, 0);
+    EXPECT_EQ(tree.rowCount(t), 0);   // a type's meters are read when it is opened
+    const auto ticked = [&](const QModelIndex &index) { return index.data(Qt::CheckStateRole).toInt() == Qt::Checked; };
+    const auto tick = [&](const QModelIndex &index, bool on) {
+        tree.setData(index, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    };
 
-    child(0, 1)->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(top->checkState(0), Qt::Checked);
-    EXPECT_EQ(child(0, 0)->checkState(0), Qt::Unchecked);
-    child(0, 1)->setCheckState(0, Qt::Unchecked);
-    EXPECT_EQ(top->checkState(0), Qt::Unchecked);
-    top->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(child(0, 0)->checkState(0), Qt::Checked);
-    EXPECT_EQ(child(0, 1)->checkState(0), Qt::Checked);
+    tick(u, true);                     // its meter is not read yet, and counts as ticked
+    window->tree()->expand(t);
+    ASSERT_EQ(tree.rowCount(t), 2);
+    tick(tree.index(1, 0, t), true);
+    EXPECT_TRUE(ticked(t));
+    EXPECT_FALSE(ticked(tree.index(0, 0, t)));
+    tick(tree.index(1, 0, t), false);
+    EXPECT_FALSE(ticked(t));
+    tick(t, true);
+    EXPECT_TRUE(ticked(tree.index(0, 0, t)));
+    EXPECT_TRUE(ticked(tree.index(1, 0, t)));
+    EXPECT_EQ(tree.tickedKeys(ReportTreeModel::KeyRole), meters);
+    ASSERT_EQ(tree.rowCount(u), 1);
+    EXPECT_TRUE(ticked(tree.index(0, 0, u)));
+
     window->setAllTicked(false);
-    EXPECT_EQ(top->checkState(0), Qt::Unchecked);
-    EXPECT_EQ(child(0, 1)->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(ticked(t));
+    EXPECT_FALSE(ticked(tree.index(1, 0, t)));
+    EXPECT_FALSE(ticked(tree.index(0, 0, u)));
+    EXPECT_TRUE(tree.tickedKeys(ReportTreeModel::KeyRole).empty());
 }
 
 TEST_F(ReportWindowTest, EditorWarnsAndSavesIntoTheLanguageFolder)
@@ -275,7 +295,7 @@ TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTh
         EXPECT_FALSE(main->isEnabled()) << c.action;
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->kind(), c.kind);
-        EXPECT_GT(window->tree()->topLevelItemCount(), 0) << c.action;
+        EXPECT_GT(window->treeModel()->rowCount(), 0) << c.action;
         ASSERT_EQ(window->templates()->count(), 1) << c.action;
         window->templates()->setCurrentIndex(0);
         const QString chosen = window->templates()->currentText();
