@@ -113,10 +113,11 @@ bool ReportDocument::paintPicture(QPainter &painter, const QRectF &box, const QS
 
 ReportPages::ReportPages(const QString &html, std::vector<QVariantMap> pictureRows, ReportPictureFunction picture,
                          bool realLengthVectors)
+    : html_(splitAtPageBreaks(html))
 {
     const auto rows = std::make_shared<const std::vector<QVariantMap>>(std::move(pictureRows));
-    for (const QString &piece : splitAtPageBreaks(html))
-        pieces_.push_back(std::make_unique<ReportDocument>(piece, rows, picture, realLengthVectors));
+    for (qsizetype i = 0; i < html_.size(); ++i)
+        pieces_.push_back(std::make_unique<ReportDocument>(QString(), rows, picture, realLengthVectors));
 }
 
 ReportPages::~ReportPages() = default;
@@ -131,11 +132,18 @@ int ReportPages::layout(QPrinter &printer)
     laidOut_ = wanted;
     firstPage_.clear();
     pages_ = 0;
-    for (const auto &piece : pieces_) {
-        piece->documentLayout()->setPaintDevice(&printer);
-        piece->setPageSize(wanted.page);
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        ReportDocument &piece = *pieces_[i];
+        piece.documentLayout()->setPaintDevice(&printer);
+        piece.setPageSize(wanted.page);
+        // Read only now, on the printer's measures: what Qt lays out while it reads
+        // is then not laid out again.
+        if (!html_[qsizetype(i)].isNull()) {
+            piece.setHtml(html_[qsizetype(i)]);
+            html_[qsizetype(i)] = QString();
+        }
         firstPage_.push_back(pages_);
-        pages_ += piece->pageCount();
+        pages_ += piece.pageCount();
     }
     return pages_;
 }

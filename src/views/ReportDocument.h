@@ -9,6 +9,7 @@
 #include "PrintPreview.h"
 
 #include <QSize>
+#include <QStringList>
 #include <QTextDocument>
 #include <QVariant>
 #include <functional>
@@ -72,6 +73,7 @@ private:
         bool operator==(const LaidOut &) const = default;
     };
 
+    QStringList html_;   // of each piece until it is first laid out
     std::vector<std::unique_ptr<ReportDocument>> pieces_;
     std::vector<int> firstPage_;   // of each piece
     int pages_ = 0;
