@@ -7,12 +7,12 @@
 
 namespace {
 
-// A comment, or a tag with its name and attributes (quoted values may hold '>').
+// A tag with its name and attributes, matched where a '<' stands. No '<' inside, so a
+// failed match never scans past the next tag: linear on any input.
 const QRegularExpression &tagPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral(R"(<!--.*?-->|<(/?)([A-Za-z][A-Za-z0-9]*)((?:[^>"']|"[^"]*"|'[^']*')*)>)"),
-        QRegularExpression::DotMatchesEverythingOption);
+        QStringLiteral(R"(<(/?)([A-Za-z][A-Za-z0-9]*)((?:[^<>"']|"[^<"]*"|'[^<']*')*)>)"));
     return pattern;
 }
 
@@ -43,17 +43,29 @@ std::vector<Cut> cutsIn(const QString &html, qsizetype from, qsizetype to)
 {
     std::vector<Cut> cuts;
     int depth = 0;
-    auto it = tagPattern().globalMatch(html, from);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.capturedStart() >= to)
+    qsizetype at = from;
+    while (at < to) {
+        const qsizetype open = html.indexOf(QLatin1Char('<'), at);
+        if (open < 0 || open >= to)
             break;
-        if (m.capturedLength(2) == 0)
-            continue;   // a comment
+        if (QStringView(html).mid(open, 4) == QLatin1String("<!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), open + 4);
+            if (end < 0)
+                break;   // the rest is a comment
+            at = end + 3;
+            continue;
+        }
+        const QRegularExpressionMatch m =
+            tagPattern().match(html, open, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch()) {
+            at = open + 1;
+            continue;
+        }
+        at = m.capturedEnd();
         const bool closing = m.capturedLength(1) > 0;
         const QString attributes = m.captured(3);
         if (!closing && depth == 0 && attributes.contains(breakPattern()))
-            cuts.push_back({m.capturedStart(), m.capturedEnd()});
+            cuts.push_back({open, m.capturedEnd()});
         if (isContainer(m.captured(2)) && !attributes.endsWith(QLatin1Char('/')))
             depth = closing ? std::max(0, depth - 1) : depth + 1;
     }
@@ -82,6 +94,10 @@ QStringList splitAtPageBreaks(const QString &html)
         return {html};
     const QString head = html.left(bodyStart);
     const QString tail = html.mid(bodyEnd);
+    // Each piece repeats the head: a huge head times many breaks stays in one piece.
+    constexpr qsizetype kMostRepeated = 16 * 1024 * 1024;
+    if ((head.size() + tail.size()) * qsizetype(cuts.size()) > kMostRepeated)
+        return {html};
     QStringList pieces;
     pieces.reserve(qsizetype(cuts.size()) + 1);
     pieces << head + html.mid(bodyStart, cuts.front().at - bodyStart) + tail;

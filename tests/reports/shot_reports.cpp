@@ -21,7 +21,7 @@
 
 namespace {
 
-// The preview window as the user sees it (its second page), and the report as a PDF.
+// The preview window as the user sees it (its first page), and the report as a PDF.
 void showAndSave(ReportPages &pages, const QString &out, const QString &name)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -30,7 +30,6 @@ void showAndSave(ReportPages &pages, const QString &out, const QString &name)
     PrintPreview preview(printer, pages.source());
     preview.resize(1000, 760);
     preview.show();
-    preview.showPage(1);
     QApplication::processEvents();
     preview.grab().save(out + QStringLiteral("/%1-preview.png").arg(name));
     saveReportPdf(pages, out + QStringLiteral("/%1.pdf").arg(name));
