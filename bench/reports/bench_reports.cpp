@@ -1,7 +1,10 @@
-// Timings of reports on the synthetic archive: the report window's tree for each kind,
-// and a protocol of 100 meters with 1,000 results and their diagrams, from the ticked
-// meters to the previewed pages and to a PDF file. Works on a copy of the archive
-// (closing the store writes to it). Prints one line per figure.
+// Timings of reports on the synthetic archive: the report window's tree for each kind
+// (shown, a type opened, every key read after "Отметить все"), and a protocol of 100
+// meters with 1,000 results and their diagrams, from the ticked meters to the preview's
+// first page and to a PDF file. Wall time, processor time (getrusage) and peak memory.
+// Works on a copy of the archive (closing the store writes to it). One line per figure.
+//   RT519_BENCH_NO_TREES=1        the protocol only
+//   RT519_BENCH_NO_PICTURES=1     the protocol without its diagrams
 #include "BenchSupport.h"
 #include "DiagramPicture.h"
 #include "PrintPreview.h"
