@@ -7,8 +7,7 @@
 
 namespace {
 
-// A tag with its name and attributes, matched where a '<' stands. No '<' inside, so a
-// failed match never scans past the next tag: linear on any input.
+// A tag with its name and attributes, matched where a '<' stands; no '<' inside.
 const QRegularExpression &tagPattern()
 {
     static const QRegularExpression pattern(
@@ -55,17 +54,23 @@ std::vector<Cut> cutsIn(const QString &html, qsizetype from, qsizetype to)
             at = end + 3;
             continue;
         }
+        // A tag ends before the next '<'; matching only that stretch keeps each match
+        // (and the regular expression's check of its subject) short.
+        qsizetype next = html.indexOf(QLatin1Char('<'), open + 1);
+        if (next < 0 || next > to)
+            next = to;
+        const QStringView stretch = QStringView(html).mid(open, next - open);
         const QRegularExpressionMatch m =
-            tagPattern().match(html, open, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            tagPattern().match(stretch, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch()) {
-            at = open + 1;
+            at = next;
             continue;
         }
-        at = m.capturedEnd();
+        at = open + m.capturedEnd();
         const bool closing = m.capturedLength(1) > 0;
         const QString attributes = m.captured(3);
         if (!closing && depth == 0 && attributes.contains(breakPattern()))
-            cuts.push_back({open, m.capturedEnd()});
+            cuts.push_back({open, at});
         if (isContainer(m.captured(2)) && !attributes.endsWith(QLatin1Char('/')))
             depth = closing ? std::max(0, depth - 1) : depth + 1;
     }
