@@ -1,3 +1,4 @@
+#include "BiffCells.h"
 #include "BiffRecords.h"
 
 #include <cstdlib>
@@ -17,5 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const biff::Name &n : g.names)
         if (n.sheet >= g.sheets.size())
             std::abort();
+    // Cells: sorted, one per position, every text index inside the texts.
+    for (const biff::Sheet &sheet : g.sheets.mid(0, 4)) {
+        const biff::SheetCells cells = biff::readSheetCells(stream, g, sheet.position);
+        for (size_t i = 0; i < cells.cells.size(); ++i) {
+            const biff::Cell &c = cells.cells[i];
+            if (i > 0 && std::pair(cells.cells[i - 1].row, cells.cells[i - 1].col) >= std::pair(c.row, c.col))
+                std::abort();
+            if (c.type == biff::CellType::Text && (c.text < 0 || c.text >= cells.texts.size()))
+                std::abort();
+            if (c.type != biff::CellType::Text && c.type != biff::CellType::Number && c.type != biff::CellType::Boolean)
+                (void)biff::serialText(c.type, c.number, g.date1904);
+        }
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "OutgoingRecord.h"
 
 #include "DeviceItems.h"
+#include "Messages.h"
 #include "Prompts.h"
 
 #include <charconv>
@@ -92,16 +93,22 @@ std::optional<QString> unsendableMeterMessage(const std::vector<BufferMeterRow> 
 {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const BufferMeterRow &row = rows[i];
-        const std::pair<const char16_t *, const QString *> fields[] = {
-            {u"Адрес", &row.PAddress}, {u"Номер", &row.PNumber}, {u"Тип", &row.PTipCH}};
+        const std::pair<QString, const QString *> fields[] = {
+            {ruEn(QStringLiteral("Адрес"), QStringLiteral("Address")), &row.PAddress},
+            {ruEn(QStringLiteral("Номер"), QStringLiteral("Number")), &row.PNumber},
+            {ruEn(QStringLiteral("Тип"), QStringLiteral("Type")), &row.PTipCH}};
         for (const auto &[label, value] : fields) {
             if (isSendableText(*value)) continue;
-            return QString::fromUtf16(u"Счетчик в строке %1 (тип \"%2\", номер \"%3\", адрес \"%4\") "
-                                      u"не может быть записан в прибор: поле \"%5\" содержит скобку, "
-                                      u"управляющий символ или символ, которого нет в кодировке прибора.\r\n"
-                                      u"Исправьте запись. В прибор ничего не передано.")
+            return ruEn(QString::fromUtf16(u"Счетчик в строке %1 (тип \"%2\", номер \"%3\", адрес \"%4\") "
+                                           u"не может быть записан в прибор: поле \"%5\" содержит скобку, "
+                                           u"управляющий символ или символ, которого нет в кодировке прибора.\r\n"
+                                           u"Исправьте запись. В прибор ничего не передано."),
+                        QStringLiteral("The meter in row %1 (type \"%2\", number \"%3\", address \"%4\") "
+                                       "cannot be written to the device: field \"%5\" holds a bracket, a control "
+                                       "character or a character the device's code page lacks.\r\n"
+                                       "Correct the record. Nothing was sent to the device."))
                 .arg(i + 1)
-                .arg(shown(row.PTipCH), shown(row.PNumber), shown(row.PAddress), QString::fromUtf16(label));
+                .arg(shown(row.PTipCH), shown(row.PNumber), shown(row.PAddress), label);
         }
     }
     return std::nullopt;
@@ -111,6 +118,6 @@ bool checkMetersSendable(const std::vector<BufferMeterRow> &rows)
 {
     const auto refusal = unsendableMeterMessage(rows);
     if (!refusal) return true;
-    showMessage(*refusal, QString::fromUtf16(u"Ошибка"), PromptIcon::Error);
+    showMessage(*refusal, msg(37), PromptIcon::Error);
     return false;
 }

@@ -17,25 +17,6 @@ namespace {
 quint16 u16(QByteArrayView d, qsizetype at) { return qFromLittleEndian<quint16>(d.data() + at); }
 quint32 u32(QByteArrayView d, qsizetype at) { return qFromLittleEndian<quint32>(d.data() + at); }
 
-// An 8-bit or 16-bit character string of `count` characters at `at`; false when it
-// runs past the data.
-bool readChars(QByteArrayView d, qsizetype at, int count, bool wide, const QByteArray &codec, QString *out)
-{
-    const qsizetype bytes = qsizetype(count) * (wide ? 2 : 1);
-    if (at < 0 || at + bytes > d.size())
-        return false;
-    if (wide) {
-        QString s(count, Qt::Uninitialized);
-        for (int i = 0; i < count; ++i)
-            s[i] = QChar(u16(d, at + 2 * i));
-        *out = s;
-    } else if (codec.isEmpty()) {
-        *out = QString::fromLatin1(d.data() + at, bytes);
-    } else {
-        *out = ext::decode(d.data() + at, bytes, codec);
-    }
-    return true;
-}
 
 bool parseBoundSheet(const Record &r, int version, const QByteArray &codec, Sheet *sheet)
 {
@@ -128,7 +109,36 @@ bool parseName(const Record &r, int version, const QByteArray &codec, const QLis
     return true;
 }
 
+// A number format's code: index, then the string (BIFF8: 16-bit count and flags).
+bool readFormat(QByteArrayView d, int version, const QByteArray &codec, QString *code)
+{
+    if (version >= 8) {
+        if (d.size() < 5)
+            return false;
+        return readChars(d, 5, u16(d, 2), quint8(d[4]) & 1, {}, code);
+    }
+    return readChars(d, 3, quint8(d[2]), false, codec, code);
+}
+
 }  // namespace
+
+bool readChars(QByteArrayView d, qsizetype at, int count, bool wide, const QByteArray &codec, QString *out)
+{
+    const qsizetype bytes = qsizetype(count) * (wide ? 2 : 1);
+    if (at < 0 || at + bytes > d.size())
+        return false;
+    if (wide) {
+        QString s(count, Qt::Uninitialized);
+        for (int i = 0; i < count; ++i)
+            s[i] = QChar(u16(d, at + 2 * i));
+        *out = s;
+    } else if (codec.isEmpty()) {
+        *out = QString::fromLatin1(d.data() + at, bytes);
+    } else {
+        *out = ext::decode(d.data() + at, bytes, codec);
+    }
+    return true;
+}
 
 bool Walk::next(Record &record)
 {
@@ -187,8 +197,19 @@ Globals readGlobals(QByteArrayView stream)
                 xti.append({u16(r.data, 2 + 6 * i), u16(r.data, 4 + 6 * i), u16(r.data, 6 + 6 * i)});
         } else if (r.type == kName) {
             names.append(r);
+        } else if (r.type == kXf && r.data.size() >= 4) {
+            g.xfFormats.append(u16(r.data, 2));
+        } else if ((r.type == kFormat || r.type == kFormat5) && r.data.size() >= 3) {
+            QString code;
+            if (readFormat(r.data, g.version, codec, &code))
+                g.formats.append({u16(r.data, 0), code});
+        } else if (r.type == kDateMode && r.data.size() >= 2) {
+            g.date1904 = u16(r.data, 0) == 1;
+        } else if (r.type == kSst && g.sst < 0) {
+            g.sst = r.offset;
         }
     }
+    g.codec = codec;
     if (!g.ok) {
         g.error = QStringLiteral("the workbook globals end early");
         return g;

@@ -106,7 +106,7 @@ qint64 workbookRows(const QString &path, const QString &table, QString *error)
 // must be the rows written (the readers check the file holds what the header says).
 bool countBack(ExtFormat format, const QString &path, const QString &table, qint64 written, QString *error)
 {
-    if (format == ExtFormat::Excel)   // freexl takes seconds to open a full sheet; the record walk does not
+    if (format == ExtFormat::Excel)   // the sheet's DIMENSIONS record says it without reading every cell
         return workbookRows(path, table, error) == written + 1
                || (*error = QStringLiteral("the workbook does not hold %1 rows").arg(written), false);
     auto reader = openTable(format, path, table, error);

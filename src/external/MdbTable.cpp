@@ -75,8 +75,9 @@ public:
         mdb_set_date_fmt(mdb_, "%Y-%m-%d %H:%M:%S");
         QByteArray utf8 = name.toUtf8();
         table_ = mdb_read_table_by_name(mdb_, utf8.data(), MDB_TABLE);
-        if (!table_ || !mdb_read_columns(table_) || !mdb_rewind_table(table_))
+        if (!table_ || !mdb_read_columns(table_))
             return fail(QStringLiteral("cannot open table %1").arg(name));
+        mdb_rewind_table(table_);   // returns 0, which is not a failure
         expected_ = table_->num_rows;
         const int count = int(table_->num_cols);
         buffers_.assign(size_t(count), QByteArray(MDB_BIND_SIZE, '\0'));
@@ -84,8 +85,8 @@ public:
         for (int i = 0; i < count; ++i) {
             auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table_->columns, i));
             ExtColumn c{QString::fromUtf8(col->name), kindOf(col->col_type), 0};
-            if (c.kind == ExtKind::Text)
-                c.size = col->col_size;
+            if (c.kind == ExtKind::Text)   // Jet 4 keeps texts as UTF-16 and sizes in bytes
+                c.size = IS_JET3(mdb_) ? col->col_size : col->col_size / 2;
             columns_.append(c);
             mdb_bind_column(table_, i + 1, buffers_[size_t(i)].data(), &lengths_[size_t(i)]);
         }

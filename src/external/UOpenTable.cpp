@@ -1,5 +1,6 @@
 #include "UOpenTable.h"
 
+#include "Messages.h"
 #include "Prompts.h"
 
 #include <QDialogButtonBox>
@@ -10,8 +11,16 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kSaveCaption = QStringLiteral("Сохранение таблицы");
-const QString kOpenCaption = QStringLiteral("Открытие таблицы");
+// Read at each use: the interface may turn English after the picker was made.
+QString saveCaption()
+{
+    return ruEn(QStringLiteral("Сохранение таблицы"), QStringLiteral("Saving a table"));
+}
+
+QString openCaption()
+{
+    return ruEn(QStringLiteral("Открытие таблицы"), QStringLiteral("Opening a table"));
+}
 }  // namespace
 
 TFOpenTable::TFOpenTable(QWidget *parent) : QDialog(parent)
@@ -29,7 +38,7 @@ TFOpenTable::TFOpenTable(QWidget *parent) : QDialog(parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
     ok_->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    cancel_ = buttons->button(QDialogButtonBox::Cancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lTable_);
@@ -47,6 +56,7 @@ TFOpenTable::TFOpenTable(QWidget *parent) : QDialog(parent)
 void TFOpenTable::fill(const QStringList &tables, const QString &listLabel)
 {
     lTable_->setText(listLabel);
+    cancel_->setText(ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")));
     listBoxTable_->clear();
     listBoxTable_->addItems(tables);
     if (listBoxTable_->count() > 0)
@@ -57,8 +67,8 @@ void TFOpenTable::setSaveMode(const QStringList &tables, const QString &listLabe
 {
     saveMode_ = true;
     check_ = std::move(check);
-    setWindowTitle(kSaveCaption);
-    lNewTable_->setText(QStringLiteral("Новая таблица"));
+    setWindowTitle(saveCaption());
+    lNewTable_->setText(ruEn(QStringLiteral("Новая таблица"), QStringLiteral("New table")));
     fill(tables, listLabel);
     eTable_->clear();
     eTable_->setReadOnly(false);
@@ -69,8 +79,8 @@ void TFOpenTable::setOpenMode(const QStringList &tables, const QString &listLabe
 {
     saveMode_ = false;
     check_ = {};
-    setWindowTitle(kOpenCaption);
-    lNewTable_->setText(QStringLiteral("Открыть таблицу"));
+    setWindowTitle(openCaption());
+    lNewTable_->setText(ruEn(QStringLiteral("Открыть таблицу"), QStringLiteral("Open table")));
     fill(tables, listLabel);
     eTable_->setText(tables.value(0));
     eTable_->setReadOnly(true);
@@ -90,7 +100,10 @@ void TFOpenTable::onOk()
         for (int i = 0; i < listBoxTable_->count(); ++i) {
             const QString existing = listBoxTable_->item(i)->text();
             if (existing.compare(name, Qt::CaseInsensitive) == 0 || existing.chopped(existing.endsWith(QLatin1Char('$')) ? 1 : 0).compare(name, Qt::CaseInsensitive) == 0) {
-                showMessage(QStringLiteral("Таблица с именем \"%1\" уже существует !").arg(name), kSaveCaption,
+                showMessage(ruEn(QStringLiteral("Таблица с именем \"%1\" уже существует !"),
+                                 QStringLiteral("A table named \"%1\" already exists !"))
+                                .arg(name),
+                            saveCaption(),
                             PromptIcon::Information);
                 return;
             }
@@ -98,13 +111,16 @@ void TFOpenTable::onOk()
         if (check_) {
             const QString why = check_(name);
             if (!why.isEmpty()) {
-                showMessage(why, kSaveCaption, PromptIcon::Information);
+                showMessage(why, saveCaption(), PromptIcon::Information);
                 return;
             }
         }
     } else if (name.contains(QLatin1Char('$'))) {
         // How a whole worksheet is listed: only named ranges open as tables.
-        showMessage(QStringLiteral("Набор данных \"%1\" не может быть открыт !").arg(name), kOpenCaption, PromptIcon::Information);
+        showMessage(ruEn(QStringLiteral("Набор данных \"%1\" не может быть открыт !"),
+                         QStringLiteral("Data set \"%1\" can not be opened !"))
+                        .arg(name),
+                    openCaption(), PromptIcon::Information);
         return;
     }
     accept();

@@ -39,6 +39,7 @@ private:
     QLabel *lNewTable_ = nullptr;
     QLineEdit *eTable_ = nullptr;
     QPushButton *ok_ = nullptr;
+    QPushButton *cancel_ = nullptr;
     bool saveMode_ = true;
     NameCheck check_;
 };

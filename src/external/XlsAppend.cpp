@@ -5,6 +5,7 @@
 // stream position that moves with them is corrected (sheet offsets, the shared-string
 // index, row indexes), the other streams of the file are copied as they are, and the
 // result replaces the file in one step once it has been read back.
+#include "BiffCells.h"
 #include "BiffRecords.h"
 #include "FileReplacement.h"
 #include "FormatUnits.h"
@@ -21,7 +22,6 @@
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
-#include <freexl.h>
 #include <map>
 
 namespace ext {
@@ -38,39 +38,6 @@ QByteArray record(quint16 type, QByteArrayView data)
     qToLittleEndian<quint16>(quint16(data.size()), r.data() + 2);
     r.append(data.data(), data.size());
     return r;
-}
-
-// The texts of the shared-string table of a book XlsWriter wrote (no text spans records).
-bool readSharedStrings(QByteArrayView stream, qsizetype globalsEnd, QStringList *strings)
-{
-    biff::Walk walk(stream.first(globalsEnd));
-    biff::Record r;
-    bool inSst = false;
-    while (walk.next(r)) {
-        if (r.type == biff::kSst || (inSst && r.type == biff::kContinue)) {
-            qsizetype at = r.type == biff::kSst ? 8 : 0;
-            inSst = true;
-            while (at + 3 <= r.data.size()) {
-                const int count = u16(r.data, at);
-                const quint8 flags = quint8(r.data[at + 2]);
-                if (flags & 0x0C)
-                    return false;   // rich or extended texts are not written here
-                const bool wide = flags & 1;
-                at += 3;
-                const qsizetype bytes = qsizetype(count) * (wide ? 2 : 1);
-                if (at + bytes > r.data.size())
-                    return false;
-                QString s(count, Qt::Uninitialized);
-                for (int i = 0; i < count; ++i)
-                    s[i] = wide ? QChar(u16(r.data, at + 2 * i)) : QChar(quint8(r.data[at + i]));
-                strings->append(s);
-                at += bytes;
-            }
-        } else {
-            inSst = false;
-        }
-    }
-    return true;
 }
 
 // The new sheet's records, its texts inline and its cell formats those given.
@@ -380,18 +347,11 @@ bool writeBook(const QString &original, const QString &path, const QByteArray &w
     return ok;
 }
 
-// Rows of the named sheet as freexl reads them.
-int sheetRows(const QString &path, int sheet)
+// Rows of a sheet as its cells say (not its DIMENSIONS record).
+int sheetRows(QByteArrayView stream, const biff::Globals &globals, int sheet)
 {
-    const void *handle = nullptr;
-    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK)
-        return -1;
-    unsigned rows = 0;
-    unsigned short cols = 0;
-    const bool ok = freexl_select_active_worksheet(handle, unsigned(sheet)) == FREEXL_OK
-                    && freexl_worksheet_dimensions(handle, &rows, &cols) == FREEXL_OK;
-    freexl_close(handle);
-    return ok ? int(rows) : -1;
+    const biff::SheetCells cells = biff::readSheetCells(stream, globals, globals.sheets.value(sheet).position);
+    return cells.ok ? cells.rows : -1;
 }
 
 class XlsAppendWriter final : public TableWriter {
@@ -427,7 +387,7 @@ public:
             if (n.name.compare(table_, Qt::CaseInsensitive) == 0)
                 return fail(QStringLiteral("a name %1 exists").arg(table_));
         QStringList strings;
-        if (!readSharedStrings(fresh, ng.end, &strings))
+        if (!biff::readSharedStrings(fresh, ng, &strings))
             return fail(QStringLiteral("unexpected texts in the new sheet"));
         QByteArray merged;
         Appender appender(book, g);
@@ -443,7 +403,7 @@ public:
         biff::Globals after;
         if (!biff::readWorkbookStream(replacement.temporaryPath(), &check, &why)
             || !(after = biff::readGlobals(check)).ok || after.sheets.size() != g.sheets.size() + 1
-            || after.names.size() != g.names.size() + 1 || sheetRows(replacement.temporaryPath(), int(g.sheets.size())) != rows_ + 1)
+            || after.names.size() != g.names.size() + 1 || sheetRows(check, after, int(g.sheets.size())) != rows_ + 1)
             return fail(QStringLiteral("the workbook did not read back as written"));
         return replacement.commit() || fail(replacement.errorString());
     }

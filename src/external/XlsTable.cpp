@@ -1,23 +1,23 @@
-// Excel workbooks (BIFF5 and BIFF8) as external tables. freexl reads the cells; it
-// lists no defined names, so the workbook globals are walked here for them. A table is
-// a defined name over a single area of one sheet (first row: column names), or a whole
-// sheet as "Sheet$".
+// Excel workbooks (BIFF5 and BIFF8) as external tables, read over the BIFF record walk:
+// the workbook globals for sheets and defined names, the sheet's records for cells. A
+// table is a defined name over a single area of one sheet (first row: column names), or
+// a whole sheet as "Sheet$".
+#include "BiffCells.h"
 #include "BiffRecords.h"
 #include "FormatUnits.h"
 
-#include <QFile>
+#include <algorithm>
 #include <cmath>
-#include <freexl.h>
+#include <vector>
 
 namespace ext {
 namespace {
 
-bool loadGlobals(const QString &path, biff::Globals *globals, QString *error)
+bool loadGlobals(const QString &path, QByteArray *stream, biff::Globals *globals, QString *error)
 {
-    QByteArray stream;
-    if (!biff::readWorkbookStream(path, &stream, error))
+    if (!biff::readWorkbookStream(path, stream, error))
         return false;
-    *globals = biff::readGlobals(stream);
+    *globals = biff::readGlobals(*stream);
     if (!globals->ok)
         *error = globals->error;
     return globals->ok;
@@ -27,16 +27,12 @@ bool usableName(const biff::Name &n) { return !n.builtIn && !n.hidden && n.sheet
 
 class XlsReader final : public TableReader {
 public:
-    ~XlsReader() override
-    {
-        if (handle_)
-            freexl_close(handle_);
-    }
-
     bool init(const QString &path, const QString &table)
     {
+        // The container and the workbook stream are read here, once.
+        QByteArray stream;
         biff::Globals globals;
-        if (!loadGlobals(path, &globals, &error_))
+        if (!loadGlobals(path, &stream, &globals, &error_))
             return false;
         int sheet = -1;
         const bool wholeSheet = table.endsWith(QLatin1Char('$'));
@@ -56,36 +52,27 @@ public:
         }
         if (sheet < 0)
             return fail(QStringLiteral("no table %1").arg(table));
-        if (freexl_open(QFile::encodeName(path).constData(), &handle_) != FREEXL_OK)
-            return fail(QStringLiteral("freexl cannot read %1").arg(path));
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        if (freexl_select_active_worksheet(handle_, unsigned(sheet)) != FREEXL_OK
-            || freexl_worksheet_dimensions(handle_, &rows, &cols) != FREEXL_OK)
-            return fail(QStringLiteral("cannot read sheet %1").arg(sheet));
+        cells_ = biff::readSheetCells(stream, globals, globals.sheets[sheet].position);
+        if (!cells_.ok)
+            return fail(QStringLiteral("cannot read sheet %1: %2").arg(sheet).arg(cells_.error));
+        date1904_ = globals.date1904;
         if (wholeSheet) {
             firstRow_ = 0;
-            lastRow_ = int(rows) - 1;
+            lastRow_ = cells_.rows - 1;
             firstCol_ = 0;
-            lastCol_ = int(cols) - 1;
+            lastCol_ = cells_.cols - 1;
         }
         // An area reaching past the cells in use ends with them.
-        lastRow_ = std::min(lastRow_, int(rows) - 1);
-        lastCol_ = std::min(lastCol_, int(cols) - 1);
+        lastRow_ = std::min(lastRow_, cells_.rows - 1);
+        lastCol_ = std::min(lastCol_, cells_.cols - 1);
         if (lastRow_ < firstRow_ || lastCol_ < firstCol_)
             return fail(QStringLiteral("the table %1 is empty").arg(table));
-        QStringList names;
-        for (int c = firstCol_; c <= lastCol_; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(handle_, unsigned(firstRow_), static_cast<unsigned short>(c), &cell) != FREEXL_OK)
-                return fail(QStringLiteral("cannot read the header"));
-            const QString text = cellText(cell).trimmed();
-            names.append(text.isEmpty() ? QStringLiteral("F%1").arg(c - firstCol_ + 1) : text);
-        }
-        for (const QString &n : names)
-            columns_.append(ExtColumn{n, ExtKind::Text, 0});
-        if (!settleKinds())
-            return false;
+        QStringList names(lastCol_ - firstCol_ + 1);
+        for (const biff::Cell &cell : cells_.row(firstRow_, firstCol_, lastCol_))
+            names[cell.col - firstCol_] = cellText(&cell).trimmed();
+        for (int c = 0; c < names.size(); ++c)
+            columns_.append(ExtColumn{names[c].isEmpty() ? QStringLiteral("F%1").arg(c + 1) : names[c], ExtKind::Text, 0});
+        settleKinds();
         expected_ = lastRow_ - firstRow_;
         row_ = firstRow_ + 1;
         return true;
@@ -95,103 +82,96 @@ public:
     {
         if (row_ > lastRow_)
             return false;
-        row.resize(columns_.size());
-        for (int c = 0; c < columns_.size(); ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(handle_, unsigned(row_), static_cast<unsigned short>(firstCol_ + c), &cell) != FREEXL_OK)
-                return fail(QStringLiteral("cannot read row %1").arg(row_ + 1));
-            row[c] = value(columns_[c].kind, cell);
-        }
+        row.fill(QVariant(), columns_.size());
+        for (const biff::Cell &cell : cells_.row(row_, firstCol_, lastCol_))
+            row[cell.col - firstCol_] = value(columns_[cell.col - firstCol_].kind, &cell);
         ++row_;
         return true;
     }
 
 private:
-    static QString cellText(const FreeXL_CellValue &cell)
+    QString cellText(const biff::Cell *cell) const
     {
-        switch (cell.type) {
-        case FREEXL_CELL_INT: return QString::number(cell.value.int_value);
-        case FREEXL_CELL_DOUBLE: return QString::number(cell.value.double_value, 'g', 15);
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME: return QString::fromUtf8(cell.value.text_value);
+        if (!cell)
+            return {};
+        switch (cell->type) {
+        case biff::CellType::Number:
+        case biff::CellType::Boolean: return QString::number(cell->number, 'g', 15);
+        case biff::CellType::Text: return cells_.textOf(*cell);
+        case biff::CellType::Date:
+        case biff::CellType::DateTime:
+        case biff::CellType::Time: return biff::serialText(cell->type, cell->number, date1904_);
         default: return {};
         }
     }
 
-    // A column's kind from its cells, as a spreadsheet driver would guess it.
-    bool settleKinds()
+    // A column's kind from its cells, as a spreadsheet driver would guess it. Only the
+    // cells stored are looked at: a sparse sheet costs what its cells cost.
+    void settleKinds()
     {
-        for (int c = 0; c < columns_.size(); ++c) {
-            bool ints = false, doubles = false, texts = false, dates = false, dateTimes = false, times = false;
-            bool wholeDoubles = true;   // a number cell holding a whole number
+        struct Seen {
+            bool numbers = false, texts = false, dates = false, dateTimes = false, times = false;
+            bool whole = true;   // every number a whole 32-bit one
             int longest = 0;
-            for (int r = firstRow_ + 1; r <= lastRow_; ++r) {
-                FreeXL_CellValue cell;
-                if (freexl_get_cell_value(handle_, unsigned(r), static_cast<unsigned short>(firstCol_ + c), &cell) != FREEXL_OK)
-                    return fail(QStringLiteral("cannot read row %1").arg(r + 1));
-                switch (cell.type) {
-                case FREEXL_CELL_INT: ints = true; break;
-                case FREEXL_CELL_DOUBLE:
-                    doubles = true;
-                    wholeDoubles = wholeDoubles && std::floor(cell.value.double_value) == cell.value.double_value
-                                   && std::abs(cell.value.double_value) <= 2147483647.0;
-                    break;
-                case FREEXL_CELL_DATE: dates = true; break;
-                case FREEXL_CELL_DATETIME: dateTimes = true; break;
-                case FREEXL_CELL_TIME: times = true; break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    texts = true;
-                    longest = std::max(longest, int(cellText(cell).size()));
-                    break;
-                default: break;
-                }
+        };
+        std::vector<Seen> seen(size_t(columns_.size()));
+        const auto from = std::lower_bound(cells_.cells.begin(), cells_.cells.end(), firstRow_ + 1,
+                                           [](const biff::Cell &c, int row) { return c.row < row; });
+        for (auto cell = from; cell != cells_.cells.end() && cell->row <= lastRow_; ++cell) {
+            if (cell->col < firstCol_ || cell->col > lastCol_)
+                continue;
+            Seen &s = seen[size_t(cell->col - firstCol_)];
+            switch (cell->type) {
+            case biff::CellType::Number:
+            case biff::CellType::Boolean:
+                s.numbers = true;
+                s.whole = s.whole && std::floor(cell->number) == cell->number && std::abs(cell->number) <= 2147483647.0;
+                break;
+            case biff::CellType::Date: s.dates = true; break;
+            case biff::CellType::DateTime: s.dateTimes = true; break;
+            case biff::CellType::Time: s.times = true; break;
+            case biff::CellType::Text:
+                s.texts = true;
+                s.longest = std::max(s.longest, int(cells_.textOf(*cell).size()));
+                break;
+            default: break;
             }
+        }
+        for (int c = 0; c < columns_.size(); ++c) {
+            const Seen &s = seen[size_t(c)];
             ExtColumn &col = columns_[c];
-            const int kinds = int(ints || doubles) + int(dates || dateTimes) + int(times) + int(texts);
-            if (texts || kinds > 1) {
+            const int kinds = int(s.numbers) + int(s.dates || s.dateTimes) + int(s.times) + int(s.texts);
+            if (s.texts || kinds > 1) {
                 col.kind = ExtKind::Text;
-                col.size = std::max(longest, 1);
-            } else if (dates || dateTimes) {
-                col.kind = dateTimes ? ExtKind::DateTime : ExtKind::Date;
-            } else if (times) {
+                col.size = std::max(s.longest, 1);
+            } else if (s.dates || s.dateTimes) {
+                col.kind = s.dateTimes ? ExtKind::DateTime : ExtKind::Date;
+            } else if (s.times) {
                 col.kind = ExtKind::Time;
-            } else if (doubles && !wholeDoubles) {
-                col.kind = ExtKind::Float;
-            } else if (ints || doubles) {
-                col.kind = ExtKind::Integer;
+            } else if (s.numbers) {
+                col.kind = s.whole ? ExtKind::Integer : ExtKind::Float;
             } else {
                 col.kind = ExtKind::Text;
                 col.size = 1;
             }
         }
-        return true;
     }
 
-    static QVariant value(ExtKind kind, const FreeXL_CellValue &cell)
+    QVariant value(ExtKind kind, const biff::Cell *cell) const
     {
-        if (cell.type == FREEXL_CELL_NULL)
+        if (!cell || cell->type == biff::CellType::Empty)
             return {};
         switch (kind) {
-        case ExtKind::Integer:
-            return cell.type == FREEXL_CELL_INT ? QVariant(qint64(cell.value.int_value))
-                                                : QVariant(qint64(cell.value.double_value));
-        case ExtKind::Float:
-            return cell.type == FREEXL_CELL_INT ? QVariant(double(cell.value.int_value))
-                                                : QVariant(cell.value.double_value);
-        case ExtKind::DateTime: {
-            const QString t = cellText(cell);
-            return cell.type == FREEXL_CELL_DATE ? t + QStringLiteral(" 00:00:00") : t;
-        }
-        default:
-            return cellText(cell);
+        case ExtKind::Integer: return qint64(cell->number);
+        case ExtKind::Float: return cell->number;
+        case ExtKind::DateTime:
+            return cell->type == biff::CellType::Date ? cellText(cell) + QStringLiteral(" 00:00:00") : cellText(cell);
+        default: return cellText(cell);
         }
     }
 
-    const void *handle_ = nullptr;
+    biff::SheetCells cells_;
+    bool date1904_ = false;
     int firstRow_ = 0, lastRow_ = -1, firstCol_ = 0, lastCol_ = -1;
     int row_ = 0;
 };
@@ -200,8 +180,9 @@ private:
 
 bool listXls(const QString &path, QStringList *names, QString *error)
 {
+    QByteArray stream;
     biff::Globals globals;
-    if (!loadGlobals(path, &globals, error))
+    if (!loadGlobals(path, &stream, &globals, error))
         return false;
     for (const biff::Name &n : globals.names)
         if (usableName(n))

@@ -14,14 +14,22 @@ namespace {
 // Switchable messages of the export and import.
 enum : int { kNoExportData = 34, kExportCaption = 35, kCannotSave = 36, kErrorCaption = 37, kCannotOpen = 38 };
 
-const QString kTableNotSaved = QStringLiteral("Таблица не может быть сохранена !!!");
-const QString kTableNotOpened = QStringLiteral("Таблица не может быть открыта !!!");
+QString tableNotSaved()
+{
+    return ruEn(QStringLiteral("Таблица не может быть сохранена !!!"), QStringLiteral("The table can not be saved !!!"));
+}
+
+QString tableNotOpened()
+{
+    return ruEn(QStringLiteral("Таблица не может быть открыта !!!"), QStringLiteral("The table can not be opened !!!"));
+}
 
 QString listLabel(ExtFormat format, const QString &path)
 {
     const QString file = QFileInfo(path).fileName();
-    return format == ExtFormat::Excel ? QStringLiteral("Таблицы книги \"%1\"").arg(file)
-                                      : QStringLiteral("Таблицы базы \"%1\"").arg(file);
+    return format == ExtFormat::Excel
+               ? ruEn(QStringLiteral("Таблицы книги \"%1\""), QStringLiteral("Tables of workbook \"%1\"")).arg(file)
+               : ruEn(QStringLiteral("Таблицы базы \"%1\""), QStringLiteral("Tables of database \"%1\"")).arg(file);
 }
 
 bool samePath(const QString &a, const QString &b)
@@ -87,7 +95,7 @@ QString TFxtabExport::chooseTable(ExtFormat format, const QString &path, bool sa
     QStringList tables;
     QString error;
     if ((!save || QFileInfo::exists(path)) && !ext::listTables(format, path, &tables, &error)) {
-        showMessage(save ? kTableNotSaved : kTableNotOpened, msg(kErrorCaption), PromptIcon::Error);
+        showMessage(save ? tableNotSaved() : tableNotOpened(), msg(kErrorCaption), PromptIcon::Error);
         return {};
     }
     if (save) {
@@ -125,7 +133,7 @@ std::optional<int> TFxtabExport::exportTable()
     QString table = QFileInfo(path).completeBaseName();
     if (ext::namesTablesInside(format)) {
         if (samePath(path, dm_.connection().path()) || (QFileInfo::exists(path) && !ext::hasSignature(format, path))) {
-            showMessage(kTableNotSaved, msg(kErrorCaption), PromptIcon::Error);
+            showMessage(tableNotSaved(), msg(kErrorCaption), PromptIcon::Error);
             return std::nullopt;
         }
         table = chooseTable(format, path, true);

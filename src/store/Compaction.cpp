@@ -1,6 +1,7 @@
 #include "Compaction.h"
 
 #include "Connection.h"
+#include "Messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,9 @@ bool compactOpen(Connection &connection, QString *error, const ReplaceFile &repl
     connection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), nullptr);
     if (!singleValue(connection, QStringLiteral("PRAGMA journal_mode = DELETE"), &mode, &reason)
         || mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
-        *error = QStringLiteral("файл открыт другой программой (%1)").arg(reason.isEmpty() ? mode : reason);
+        *error = ruEn(QStringLiteral("файл открыт другой программой (%1)"),
+                      QStringLiteral("the file is open in another program (%1)"))
+                     .arg(reason.isEmpty() ? mode : reason);
         return false;
     }
     // Hold the file exclusively until it is replaced.
@@ -90,7 +93,8 @@ bool compactOpen(Connection &connection, QString *error, const ReplaceFile &repl
     const QFileInfo info(path);
     QTemporaryFile copy(info.dir().filePath(info.fileName() + QStringLiteral(".XXXXXX.tmp")));
     if (!copy.open()) {
-        *error = QStringLiteral("не удалось создать временный файл в папке %1: %2")
+        *error = ruEn(QStringLiteral("не удалось создать временный файл в папке %1: %2"),
+                      QStringLiteral("unable to create a temporary file in the folder %1: %2"))
                      .arg(QDir::toNativeSeparators(info.absolutePath()), copy.errorString());
         return false;
     }
@@ -109,12 +113,16 @@ bool compactOpen(Connection &connection, QString *error, const ReplaceFile &repl
     }
     vacuum.reset();
     if (!syncToDisk(copyPath, false)) {
-        *error = QStringLiteral("не удалось записать временный файл %1").arg(QDir::toNativeSeparators(copyPath));
+        *error = ruEn(QStringLiteral("не удалось записать временный файл %1"),
+                      QStringLiteral("unable to write the temporary file %1"))
+                     .arg(QDir::toNativeSeparators(copyPath));
         return false;
     }
     for (const char *suffix : {"-journal", "-wal"}) {
         if (QFileInfo::exists(path + QLatin1String(suffix))) {
-            *error = QStringLiteral("рядом с файлом остался журнал %1").arg(QDir::toNativeSeparators(path + QLatin1String(suffix)));
+            *error = ruEn(QStringLiteral("рядом с файлом остался журнал %1"),
+                          QStringLiteral("a journal %1 was left beside the file"))
+                         .arg(QDir::toNativeSeparators(path + QLatin1String(suffix)));
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include "Messages.h"
 #include "Prompts.h"
 #include "Schema.h"
 
@@ -315,6 +316,8 @@ void Connection::commitPendingOrTell()
 {
     QString error;
     if (!commitPending(&error))
-        showMessage(QStringLiteral("Не удалось сохранить изменения в базе данных: %1").arg(error),
-                    QStringLiteral("Ошибка"), PromptIcon::Error);
+        showMessage(ruEn(QStringLiteral("Не удалось сохранить изменения в базе данных: %1"),
+                         QStringLiteral("Unable to save the changes to the database: %1"))
+                        .arg(error),
+                    msg(37), PromptIcon::Error);
 }

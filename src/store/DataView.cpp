@@ -1,6 +1,7 @@
 #include "DataView.h"
 
 #include "Connection.h"
+#include "Messages.h"
 #include "Prompts.h"
 #include "StoredTime.h"
 
@@ -624,7 +625,9 @@ std::optional<QVariant> DataView::coerce(int column, const QVariant &value)
     const bool isText = value.typeId() == QMetaType::QString;
     const QString text = isText ? value.toString().trimmed() : QString();
     auto refuse = [&]() -> std::optional<QVariant> {
-        lastError_ = QStringLiteral("Поле %1: недопустимое значение \"%2\"").arg(info.name, value.toString());
+        lastError_ = ruEn(QStringLiteral("Поле %1: недопустимое значение \"%2\""),
+                          QStringLiteral("Field %1: invalid value \"%2\""))
+                         .arg(info.name, value.toString());
         return std::nullopt;
     };
     switch (info.kind) {
@@ -777,7 +780,9 @@ bool DataView::checkTextSizes()
         if (c.textSize <= 0 || !modified_.at(i) || buffer_.at(i).isNull())
             continue;
         if (codePointCount(buffer_.at(i).toString()) > c.textSize) {
-            showStoreError(QStringLiteral("Поле %1: не более %2 символов").arg(c.name).arg(c.textSize));
+            showStoreError(ruEn(QStringLiteral("Поле %1: не более %2 символов"),
+                                QStringLiteral("Field %1: at most %2 characters"))
+                               .arg(c.name).arg(c.textSize));
             return false;
         }
     }
@@ -831,7 +836,8 @@ bool DataView::writeUpdate()
     if (!connection_.write(*update, &lastError_, &changes))
         return false;
     if (changes == 0) {
-        lastError_ = QStringLiteral("Запись не найдена: она удалена другой программой");
+        lastError_ = ruEn(QStringLiteral("Запись не найдена: она удалена другой программой"),
+                          QStringLiteral("Record not found: another program deleted it"));
         return false;
     }
     return true;

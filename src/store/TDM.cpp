@@ -1,6 +1,7 @@
 #include "TDM.h"
 
 #include "Compaction.h"
+#include "Messages.h"
 #include "Prompts.h"
 #include "UTools.h"
 
@@ -140,9 +141,10 @@ bool TDM::clearPictures(bool *cleared)
     for (const QString &table : {QStringLiteral("TResult"), QStringLiteral("TSResult")}) {
         ADOCommand.setSql(QStringLiteral("UPDATE %1 SET PDiagramm = NULL WHERE PDiagramm IS NOT NULL").arg(table));
         if (!ADOCommand.execute()) {
-            showMessage(QStringLiteral("Не удалось удалить рисунки диаграмм из таблицы %1: %2\nСжатие базы данных не выполнено.")
+            showMessage(ruEn(QStringLiteral("Не удалось удалить рисунки диаграмм из таблицы %1: %2\nСжатие базы данных не выполнено."),
+                             QStringLiteral("Unable to remove the diagram pictures from table %1: %2\nThe database was not compacted."))
                             .arg(table, ADOCommand.lastError()),
-                        kErrorCaption, PromptIcon::Error);
+                        msg(37), PromptIcon::Error);
             return false;
         }
         *cleared = *cleared || ADOCommand.rowsAffected() > 0;
@@ -176,9 +178,10 @@ void TDM::close()
     }
     QString error;
     if (!compactDatabase(connection_, &error))
-        showMessage(QStringLiteral("Сжатие файла %1 не выполнено: %2\nФайл оставлен без изменений.")
+        showMessage(ruEn(QStringLiteral("Сжатие файла %1 не выполнено: %2\nФайл оставлен без изменений."),
+                         QStringLiteral("The file %1 was not compacted: %2\nThe file was left unchanged."))
                         .arg(QDir::toNativeSeparators(filePath_), error),
-                    kErrorCaption, PromptIcon::Error);
+                    msg(37), PromptIcon::Error);
 }
 
 void TDM::emitTypeName()

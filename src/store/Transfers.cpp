@@ -410,6 +410,17 @@ void Transfers::refreshArchiveViews()
 
 // ---------------------------------------------------------------- external rows → archive
 
+bool externalColumnsFit(const DataView &external)
+{
+    if (external.columnCount() < 4)
+        return false;
+    const auto isText = [&](int c) { return external.column(c).kind == ColumnKind::Text; };
+    const ColumnInfo &year = external.column(2);
+    const QString declared = year.declaredType.trimmed().toUpper();
+    const bool int32 = declared == QLatin1String("INTEGER") || declared == QLatin1String("INT");
+    return isText(0) && isText(1) && isText(3) && (int32 || year.kind == ColumnKind::Real);
+}
+
 TransferOutcome Transfers::addExternalRows(DataView &external, const QList<int> &rows)
 {
     counts_ = {};
@@ -418,9 +429,7 @@ TransferOutcome Transfers::addExternalRows(DataView &external, const QList<int> 
         showError(msg(kNotEnoughData));
         return TransferOutcome::Stopped;
     }
-    const auto isText = [&](int c) { return external.column(c).kind == ColumnKind::Text; };
-    const ColumnKind year = external.column(2).kind;
-    if (!isText(0) || !isText(1) || !isText(3) || (year != ColumnKind::Integer && year != ColumnKind::Real)) {
+    if (!externalColumnsFit(external)) {
         showError(msg(kTypeMismatch));
         return TransferOutcome::Stopped;
     }

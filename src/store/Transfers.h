@@ -40,6 +40,11 @@ LookupResult findArchiveMeter(DataView &query, qint64 typeKey, const QString &nu
 // Why meters cannot be added: the archive holds no meter type to file them under.
 QString noArchiveTypeText();
 
+// Whether an external table's columns can become meters: text number, maker and address
+// (first, second, fourth) and a year (third) that is a 32-bit integer or floating-point
+// column, told by declared type (SMALLINT and BIGINT are other integers).
+bool externalColumnsFit(const DataView &external);
+
 // Keys (PIndex) of the given view rows, in the given order.
 QList<qint64> keysOfRows(const DataView &view, const QList<int> &rows);
 // Keys of every row of the view, in view order.

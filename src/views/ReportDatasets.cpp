@@ -1,5 +1,7 @@
 #include "ReportDatasets.h"
 
+#include "ReportAliases.h"
+
 namespace {
 
 struct FieldSpec {
@@ -11,7 +13,8 @@ struct FieldSpec {
 };
 
 const char16_t *const kPowerTypes[2][2] = {{u"Активная", u"Active"}, {u"Реактивная", u"Reactive"}};
-const char16_t *const kConTypes[3] = {u"3Ф4П", u"3Ф3П", u"1Ф2П"};
+// The English names are those the main window's English detail panel shows.
+const char16_t *const kConTypes[3][2] = {{u"3Ф4П", u"3p4w"}, {u"3Ф3П", u"3p3w"}, {u"1Ф2П", u"1p2w"}};
 const char16_t *const kPhases[3] = {u"A", u"B", u"C"};
 
 QStringList codeList(int which, bool english)
@@ -23,8 +26,8 @@ QStringList codeList(int which, bool english)
             list << QString::fromUtf16(pair[english ? 1 : 0]);
         break;
     case 1:
-        for (const char16_t *text : kConTypes)
-            list << QString::fromUtf16(text);
+        for (const auto &pair : kConTypes)
+            list << QString::fromUtf16(pair[english ? 1 : 0]);
         break;
     case 2:
         for (const char16_t *text : kPhases)
@@ -114,10 +117,11 @@ ReportDataset dataset(const char *name, const char *table, const FieldSpec (&spe
     ReportDataset set{QLatin1String(name), QLatin1String(table), {}, {}};
     for (const FieldSpec &fieldDef : specs) {
         const QString column = QLatin1String(fieldDef.column);
-        const QString russian = QString::fromUtf16(fieldDef.russian);
-        const QString alias =
-            english ? ReportDatasets::englishAlias(set.name, column, QString::fromUtf16(fieldDef.english)) : russian;
-        set.fields.push_back({column, alias, QLatin1String(fieldDef.format), codeList(fieldDef.codes, english)});
+        const std::optional<QString> alias =
+            english ? ReportDatasets::englishAlias(set.name, column, QString::fromUtf16(fieldDef.english))
+                    : QString::fromUtf16(fieldDef.russian);
+        if (alias)
+            set.fields.push_back({column, *alias, QLatin1String(fieldDef.format), codeList(fieldDef.codes, english)});
     }
     return set;
 }
@@ -127,6 +131,7 @@ ReportDataset results(const char *name, const char *table, const char16_t *pictu
     ReportDataset set = dataset(name, table, kResult, english);
     set.pictureAlias = english ? ReportDatasets::englishAlias(set.name, QStringLiteral("PDiagramm"),
                                                               QStringLiteral("Vector diagram"))
+                                     .value_or(QString())
                                : QString::fromUtf16(picture);
     return set;
 }
@@ -168,8 +173,17 @@ QStringList allNames()
             QStringLiteral("DBSinhroResult"), QStringLiteral("DBSinhroProfileData"), QStringLiteral("DBSinhroProfile")};
 }
 
-QString englishAlias(const QString &, const QString &, const QString &builtIn)
+std::optional<QString> englishAlias(const QString &dataset, const QString &column, const QString &builtIn)
 {
+    for (const QString &line : ReportAliases::current(dataset)) {
+        const bool hidden = line.startsWith(QLatin1Char('-'));
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0 || QStringView(line).mid(hidden ? 1 : 0, equals - (hidden ? 1 : 0)).compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        if (hidden)
+            return std::nullopt;
+        return line.mid(equals + 1);
+    }
     return builtIn;
 }
 

@@ -9,6 +9,7 @@
 // "First#" (true on the first row of its list); the root carries "Date", the print date.
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 enum class ReportKind { ArchiveResults = 1, BufferResults = 2, ArchiveProfiles = 3, BufferProfiles = 4 };
@@ -45,7 +46,9 @@ QString markerDataset(ReportKind kind);
 // Every dataset name of every kind.
 QStringList allNames();
 
-// English aliases: built-in defaults for now; the language file will provide them.
-QString englishAlias(const QString &dataset, const QString &column, const QString &builtIn);
+// A column's English alias: from the dataset's line "column=alias" of the lists the
+// English interface read from the language file (ReportAliases); nothing when the line
+// hides the column ("-column=..."); `builtIn` while no list is in force or it has no line.
+std::optional<QString> englishAlias(const QString &dataset, const QString &column, const QString &builtIn);
 
 }  // namespace ReportDatasets

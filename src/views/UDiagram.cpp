@@ -4,6 +4,7 @@
 #include "Icons.h"
 #include "LangFile.h"
 #include "LumColorStringGrid.h"
+#include "PlainText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,8 +78,8 @@ void TFDiagram::showEvent(QShowEvent *event)
         return;   // the Russian texts come with the window
     LangSection sec(QStringLiteral("FDiagram"));
     setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
-    prior_->setToolTip(sec.text(QStringLiteral("Prew")));
-    next_->setToolTip(sec.text(QStringLiteral("Next")));
+    prior_->setToolTip(plainToolTip(sec.text(QStringLiteral("Prew"))));
+    next_->setToolTip(plainToolTip(sec.text(QStringLiteral("Next"))));
     close_->setText(sec.text(QStringLiteral("Close")));
 }
 

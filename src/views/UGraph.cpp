@@ -2,7 +2,9 @@
 
 #include "AppSettings.h"
 #include "Icons.h"
+#include "LangFile.h"
 #include "Messages.h"
+#include "PlainText.h"
 #include "Prompts.h"
 
 #include <QAreaSeries>
@@ -269,8 +271,10 @@ QWidget *TFGraph::buildToolBar()
     auto *bar = new QWidget(this);
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
+    int placed = 0;
     const auto button = [&](const QString &hint, ToolIcon icon, void (TFGraph::*slot)()) {
         auto *b = new QToolButton(bar);
+        toolButtons_[placed++] = b;
         b->setToolTip(hint);
         b->setIcon(toolIcon(icon));
         b->setIconSize(QSize(24, 24));
@@ -305,7 +309,7 @@ QWidget *TFGraph::buildControls()
     auto *layout = new QHBoxLayout(controls);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *style = new QGroupBox(QStringLiteral("Вид графика"), controls);
+    auto *style = styleGroup_ = new QGroupBox(QStringLiteral("Вид графика"), controls);
     style->setObjectName(QStringLiteral("GroupBox1"));
     pageLine_ = new QTabWidget(style);
     pageLine_->setObjectName(QStringLiteral("PageLine"));
@@ -340,7 +344,7 @@ QWidget *TFGraph::buildControls()
     styleLayout->setContentsMargins(6, 2, 6, 4);
     styleLayout->addWidget(pageLine_);
 
-    auto *params = new QGroupBox(QStringLiteral("Параметры"), controls);
+    auto *params = paramsGroup_ = new QGroupBox(QStringLiteral("Параметры"), controls);
     params->setObjectName(QStringLiteral("GroupBox2"));
     legendBox_ = new QCheckBox(QStringLiteral("Легенда"), params);
     legendBox_->setObjectName(QStringLiteral("CheckBox5"));
@@ -351,8 +355,9 @@ QWidget *TFGraph::buildControls()
     widthField_->setKeyboardTracking(false);   // typed digits apply on Enter, the arrows at once
     widthField_->setMinimumWidth(90);
     connect(widthField_, &QSpinBox::valueChanged, this, &TFGraph::onWidthChanged);
-    auto *widthLabel = new QLabel(QStringLiteral("Ширина окна просмотра"), params);
+    auto *widthLabel = widthLabel_ = new QLabel(QStringLiteral("Ширина окна просмотра"), params);
     widthLabel->setObjectName(QStringLiteral("Label1"));
+    widthLabel->setTextFormat(Qt::PlainText);
     auto *paramsLayout = new QGridLayout(params);
     paramsLayout->addWidget(legendBox_, 0, 0, 1, 2);
     paramsLayout->addWidget(widthLabel, 1, 0);
@@ -504,8 +509,40 @@ void TFGraph::saveColors() const
 
 void TFGraph::showEvent(QShowEvent *event)
 {
+    if (englishChosen())
+        applyLanguage();
     applyColors();
     QWidget::showEvent(event);
+}
+
+void TFGraph::applyLanguage()
+{
+    LangSection sec(QStringLiteral("FGraph"));
+    const auto text = [&](const char *key) { return sec.text(QLatin1String(key)); };
+    static const char *const quantityKeys[kProfileQuantities] = {"ActOtp", "ActPrin", "ReActOtp", "ReActPrin"};
+    setWindowTitle(text("Form_Caption"));
+    const char *const hintKeys[] = {"Print", "Prew", "Save"};
+    for (size_t i = 0; i < toolButtons_.size(); ++i)
+        toolButtons_[i]->setToolTip(plainToolTip(text(hintKeys[i])));
+    styleGroup_->setTitle(text("VidGraf"));
+    pageLine_->setTabText(0, text("Stolb"));
+    pageLine_->setTabText(1, text("Line"));
+    for (int q = 0; q < kProfileQuantities; ++q)
+        radios_[q]->setText(text(quantityKeys[q]));
+    paramsGroup_->setTitle(text("Param"));
+    setPlainText(widthLabel_, text("Shirina"));
+    legendBox_->setText(text("Legend"));
+    // The file also names a data panel that this window does not have; its keys are
+    // read all the same, so a template written from scratch holds every key.
+    for (const char *unused : {"Data", "Interval", "DateStart", "DateEnd", "SumEn"})
+        text(unused);
+    for (int q = 0; q < kProfileQuantities; ++q) {
+        const QString title = text(quantityKeys[q]);
+        checks_[q]->setText(title);
+        areas_[q]->setName(title);
+        lines_[q]->setName(title);
+    }
+    text("OtchSutok");   // the day marks: drawn over the plot, with no legend entry
 }
 
 void TFGraph::closeEvent(QCloseEvent *event)
@@ -572,7 +609,7 @@ void TFGraph::preview()
 void TFGraph::saveAs()
 {
     FileDialogRequest request;
-    request.caption = QStringLiteral("Сохранить");
+    request.caption = ruEn(QStringLiteral("Сохранить"), QStringLiteral("Save"));
     request.filters = {QStringLiteral("*.bmp")};
     const std::optional<FileDialogAnswer> answer = prompts().saveFile(request);
     if (!answer || answer->path.isEmpty())

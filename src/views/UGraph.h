@@ -20,6 +20,8 @@ class QAbstractButton;
 class QAreaSeries;
 class QChart;
 class QCheckBox;
+class QGroupBox;
+class QLabel;
 class QLineSeries;
 class QPrinter;
 class QPushButton;
@@ -27,6 +29,7 @@ class QRadioButton;
 class QScrollBar;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 class QValueAxis;
 class ProfileChartView;
 
@@ -91,6 +94,7 @@ private:
     void onScrolled(int position);
     void restoreColors();
     void saveColors() const;
+    void applyLanguage();   // the English texts of the language file, at each showing
 
     ProfileChartView *view_ = nullptr;
     QChart *chart_ = nullptr;
@@ -104,6 +108,10 @@ private:
     std::array<std::array<QPushButton *, kProfileQuantities>, 2> swatches_{};
     std::array<QColor, kProfileQuantities> colors_;
     QTabWidget *pageLine_ = nullptr;
+    QGroupBox *styleGroup_ = nullptr;
+    QGroupBox *paramsGroup_ = nullptr;
+    QLabel *widthLabel_ = nullptr;
+    std::array<QToolButton *, 3> toolButtons_{};   // print, preview, save
     QCheckBox *legendBox_ = nullptr;
     QSpinBox *widthField_ = nullptr;
     QScrollBar *scrollBar_ = nullptr;

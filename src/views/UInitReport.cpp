@@ -1,6 +1,7 @@
 #include "UInitReport.h"
 
 #include "LangFile.h"
+#include "PlainText.h"
 
 #include "Messages.h"
 #include "Prompts.h"
@@ -200,7 +201,7 @@ std::unique_ptr<ReportPages> TFInitReport::prepareReport()
                           QStringLiteral("The report holds %1 data rows; preparing it takes about %2 min. Continue?"))
                          .arg(rows)
                          .arg(std::max<qint64>(1, rows / 60000)),
-                     QStringLiteral("Формирование отчетов"), PromptIcon::Question))
+                     windowTitle(), PromptIcon::Question))
         return nullptr;
 
     QProgressDialog progress(ruEn(QStringLiteral("Подготовка отчета..."), QStringLiteral("Preparing the report...")),
@@ -274,7 +275,7 @@ void TFInitReport::showEvent(QShowEvent *event)
     const auto applyHint = [&](const char *action, const char *key) {
         const QString text = sec.text(QLatin1String(key));
         actions_.value(QLatin1String(action))->setText(text);
-        actions_.value(QLatin1String(action))->setToolTip(text);
+        actions_.value(QLatin1String(action))->setToolTip(plainToolTip(text));
     };
     applyHint("APrint", "Print");
     applyHint("APreeView", "Prew");
@@ -282,8 +283,8 @@ void TFInitReport::showEvent(QShowEvent *event)
     applyHint("ASelectAll", "SelAll");
     // The file has no entry for clearing the ticks.
     actions_.value(QStringLiteral("ADeSelectAll"))->setText(QStringLiteral("Clear all ticks"));
-    templateLabel_->setText(sec.text(QStringLiteral("Shablon")));
-    refresh_->setToolTip(sec.text(QStringLiteral("Refresh")));
+    setPlainText(templateLabel_, sec.text(QStringLiteral("Shablon")));
+    refresh_->setToolTip(plainToolTip(sec.text(QStringLiteral("Refresh"))));
 }
 
 void TFInitReport::closeEvent(QCloseEvent *event)

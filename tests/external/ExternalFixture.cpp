@@ -50,13 +50,3 @@ QList<QVariantList> ExternalTest::rowsOf(const DataView &view)
     }
     return rows;
 }
-
-bool dropTypesMatch(const DataView &view)
-{
-    if (view.columnCount() < 4)
-        return false;
-    auto isText = [&](int c) { return view.column(c).kind == ColumnKind::Text; };
-    const ColumnInfo &third = view.column(2);
-    const bool number = third.kind == ColumnKind::Real || third.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-    return isText(0) && isText(1) && isText(3) && number;
-}

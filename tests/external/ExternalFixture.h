@@ -32,6 +32,3 @@ protected:
     std::unique_ptr<DataView> grid;     // what an import fills
 };
 
-// The external-rows drop's column check: first, second and fourth text; the third a
-// 32-bit integer or a floating-point column.
-bool dropTypesMatch(const DataView &view);

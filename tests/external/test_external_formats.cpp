@@ -1,6 +1,9 @@
 // Export of a query result and import into the external-data grid, through the real
 // format libraries, with each file also read by an independent reader.
 #include "ExternalFixture.h"
+#include "JetFile.h"
+#include "Transfers.h"
+#include "XlsReadBack.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +74,7 @@ TEST_P(ExternalRoundTrip, ExportThenImportKeepsValuesAndKinds)
         EXPECT_EQ(grid->column(c).kind, source->column(c).kind) << c;
     }
     EXPECT_EQ(shown(rowsOf(*grid)), shown(rowsOf(*source)));
-    EXPECT_TRUE(dropTypesMatch(*grid));
+    EXPECT_TRUE(externalColumnsFit(*grid));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExternalRoundTrip,
@@ -263,11 +266,57 @@ TEST_F(ExternalTest, ExcelExportAddsASheetToAnExistingWorkbookKeepingTheRest)
     QString error;
     ASSERT_TRUE(ext::listTables(ExtFormat::Excel, path, &names, &error)) << error.toStdString();
     EXPECT_EQ(names, (QStringList{"First", "Second", "First$", "Second$"}));
-    // Both tables read back whole, the first through freexl as before.
+    // freexl sees both sheets whole; both tables import.
+    const XlsReadBack freexl(path);
+    ASSERT_TRUE(freexl.isOpen());
+    const QList<XlsSheet> sheets = freexl.sheets();
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0].name + QString::number(sheets[0].rows), QStringLiteral("First5"));
+    EXPECT_EQ(sheets[1].name + QString::number(sheets[1].rows), QStringLiteral("Second4"));
+    EXPECT_EQ(freexl.cell(1, 2, 0).toString(), QStringLiteral("Ж-2"));
     ASSERT_TRUE(ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("First")).ok());
     EXPECT_EQ(grid->recordCount(), 4);
     const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("Second"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(shown(rowsOf(*grid)), (QStringList{"123456789|2024-03-01 13:45:59", "Ж-2|1999-12-31 23:59:59", "N4|2000-02-29 00:00:00"}));
     EXPECT_EQ(grid->column(1).kind, ColumnKind::DateTime);
+}
+
+TEST_F(ExternalTest, AccessTableWithBlanksInItsNameIsReadWithItsKinds)
+{
+    // A Jet 4 file laid out by the tests (no Access file can be had here); mdbtools
+    // reads it as it reads one written by Access.
+    const QString table = QStringLiteral("Список счётчиков 2024");
+    JetFile jet;
+    jet.addTable(table,
+                 {{QStringLiteral("Номер"), JetType::Text, 16}, {QStringLiteral("Изготовитель"), JetType::Text, 50},
+                  {QStringLiteral("Год"), JetType::Long}, {QStringLiteral("Адрес"), JetType::Text, 100},
+                  {QStringLiteral("Показание"), JetType::Double}, {QStringLiteral("Поверен"), JetType::DateTime},
+                  {QStringLiteral("Фазы"), JetType::Short}, {QStringLiteral("Годен"), JetType::Boolean}},
+                 {{QStringLiteral("Ж-2"), QStringLiteral("Завод \"Прибор\""), 2019, QStringLiteral("ул. Ленина, 5"), 220.125,
+                   QDateTime(QDate(2024, 3, 1), QTime(13, 45, 59)), 3, true},
+                  {QStringLiteral("N3"), QVariant(), QVariant(), QStringLiteral("Ёлка"), QVariant(), QVariant(), QVariant(), false},
+                  {QStringLiteral("123456789"), QStringLiteral("Энергомера"), -2147483647, QStringLiteral("x"), -0.5,
+                   QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), -1, true}});
+    jet.addTable(QStringLiteral("MSysACEs"), {{QStringLiteral("ACM"), JetType::Long}}, {}, 0x80000002);
+    const QString path = file(QStringLiteral("meters.mdb"));
+    ASSERT_TRUE(jet.save(path));
+
+    QStringList names;
+    QString error;
+    ASSERT_TRUE(ext::listTables(ExtFormat::Access, path, &names, &error)) << error.toStdString();
+    EXPECT_EQ(names, QStringList{table});   // system tables are not offered
+    const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, path, table);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.rows, 3);
+    QStringList kinds;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        kinds.append(grid->columnName(c) + QLatin1Char(' ') + grid->column(c).declaredType);
+    EXPECT_EQ(kinds, (QStringList{"Номер TEXT(16)", "Изготовитель TEXT(50)", "Год INTEGER", "Адрес TEXT(100)", "Показание REAL",
+                                  "Поверен DATETIME", "Фазы SMALLINT", "Годен BOOLEAN"}));
+    EXPECT_EQ(shown(rowsOf(*grid)),
+              (QStringList{"Ж-2|Завод \"Прибор\"|2019|ул. Ленина, 5|220.125|2024-03-01 13:45:59|3|1",
+                           "N3|<null>|<null>|Ёлка|<null>|<null>|<null>|0",
+                           "123456789|Энергомера|-2147483647|x|-0.5|1999-12-31 23:59:59|-1|1"}));
+    EXPECT_TRUE(externalColumnsFit(*grid));
 }

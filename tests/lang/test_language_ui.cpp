@@ -10,6 +10,8 @@
 #include "Messages.h"
 #include "Program.h"
 #include "ReportAliases.h"
+#include "ReportEditor.h"
+#include "ReportTemplates.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
 #include "TDM.h"
@@ -20,14 +22,18 @@
 #include "UDiagram.h"
 #include "UInitReport.h"
 #include "UFrame.h"
+#include "UGraph.h"
 #include "UMain.h"
 #include "UNewIdent.h"
+#include "UOpenTable.h"
 #include "UNewTip.h"
 #include "USQLshape.h"
 #include "USelLang.h"
 #include "VerticalCaption.h"
 
 #include <QAbstractButton>
+#include <QAbstractSeries>
+#include <QChart>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -196,6 +202,10 @@ TEST_F(LanguageTest, ChoosingEnglishChangesTheWindowAndTheMessagesAtOnceAndOther
     com.hide();
     EXPECT_EQ(com.windowTitle(), QStringLiteral("Выбор порта"));
     EXPECT_EQ(msg(49), QStringLiteral("Невозможно открыть Com-порт"));
+    TFGraph *chart = window->FGraph();
+    chart->show();
+    chart->hide();
+    EXPECT_EQ(chart->windowTitle(), QStringLiteral("Профиль"));
 
     choose("English");
     EXPECT_EQ(languageSetting(), QStringLiteral("English"));
@@ -207,6 +217,12 @@ TEST_F(LanguageTest, ChoosingEnglishChangesTheWindowAndTheMessagesAtOnceAndOther
     EXPECT_EQ(com.windowTitle(), QStringLiteral("Port selection"));
     EXPECT_EQ(com.BitBtn2->text(), QStringLiteral("Cancel"));
     com.hide();
+    EXPECT_EQ(chart->windowTitle(), QStringLiteral("Профиль")) << "not before its next showing";
+    chart->show();
+    EXPECT_EQ(chart->windowTitle(), QStringLiteral("Profile"));
+    EXPECT_EQ(chart->pageLine()->tabText(1), QStringLiteral("Lines"));
+    EXPECT_EQ(chart->chart()->series().first()->name(), QStringLiteral("Active delivered"));
+    chart->hide();
     EXPECT_TRUE(prompts.shown().isEmpty());
     EXPECT_FALSE(ReportAliases::current(QStringLiteral("DBResult")).isEmpty());
 }
@@ -277,15 +293,29 @@ TEST_F(LanguageTest, ShippedFileLeavesNoRussianTextAndNoKeyNameAndStaysByteIdent
     texts << shownTexts(window->languageDialog());
     window->languageDialog()->hide();
     for (QWidget *dialog : std::initializer_list<QWidget *>{window->FNewTip(), window->FNewIdent(), window->FSQLShape(),
-                                                                     window->FDiagram()}) {
+                                                                     window->FDiagram(), window->FGraph()}) {
         dialog->show();
         texts << shownTexts(dialog);
         dialog->hide();
     }
+    for (QAbstractSeries *series : window->FGraph()->chart()->series())
+        texts << series->name();
     TFInitReport report(*dm);
     report.show();
     texts << shownTexts(&report);
     report.hide();
+    ReportEditor editor(ReportKind::ArchiveProfiles, true, ReportTemplates::folder(true), QString(),
+                        ReportTemplates::builtInProfileReport(true), {});
+    editor.show();
+    texts << shownTexts(&editor);
+    editor.hide();
+    TFOpenTable picker;
+    picker.setSaveMode({QStringLiteral("METERS")}, QStringLiteral("Tables"), {});
+    picker.show();
+    texts << shownTexts(&picker);
+    picker.setOpenMode({QStringLiteral("METERS")}, QStringLiteral("Tables"));
+    texts << shownTexts(&picker);
+    picker.hide();
     window->FCopy()->start();
     texts << shownTexts(window->FCopy());
     window->FCopy()->finish();

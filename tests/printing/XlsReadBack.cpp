@@ -45,7 +45,10 @@ QVariant XlsReadBack::cell(int sheet, unsigned row, unsigned column) const
     case FREEXL_CELL_INT: return double(value.value.int_value);
     case FREEXL_CELL_DOUBLE: return value.value.double_value;
     case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT: return QString::fromUtf8(value.value.text_value);
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME: return QString::fromUtf8(value.value.text_value);
     default: return {};
     }
 }

@@ -18,7 +18,8 @@ public:
     bool isOpen() const { return handle_ != nullptr; }
     int openError() const { return error_; }
     QList<XlsSheet> sheets() const;
-    // A cell of a sheet: invalid for an empty cell, a double for a number, else text.
+    // A cell of a sheet: invalid for an empty cell, a double for a number, else text (dates
+    // and times as freexl writes them, "YYYY-MM-DD HH:MM:SS").
     QVariant cell(int sheet, unsigned row, unsigned column) const;
 
 private:

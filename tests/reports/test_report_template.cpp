@@ -1,5 +1,8 @@
 // Template scanning, lookup rules, warnings, the template folders and the shipped templates.
+#include "LangFile.h"
+#include "ReportAliases.h"
 #include "ReportData.h"
+#include "ReportDatasets.h"
 #include "ReportSections.h"
 #include "ReportTemplate.h"
 #include "ReportTemplates.h"
@@ -16,6 +19,36 @@ void writeFile(const QString &path, const QString &text)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text.toUtf8());
+}
+
+// The English report aliases as the English interface reads them from a language file
+// (section DM); the built-in names again when it goes.
+class EnglishAliases {
+public:
+    explicit EnglishAliases(const QString &languageFile)
+    {
+        LangSection dm(QStringLiteral("DM"), languageFile);
+        ReportAliases::set(ReportAliases::readEnglish(dm));
+    }
+    ~EnglishAliases() { ReportAliases::set({}); }
+    EnglishAliases(const EnglishAliases &) = delete;
+    EnglishAliases &operator=(const EnglishAliases &) = delete;
+};
+
+const ReportDataset *findDataset(const std::vector<ReportDataset> &sets, const char *name)
+{
+    for (const ReportDataset &set : sets)
+        if (set.name == QLatin1String(name))
+            return &set;
+    return nullptr;
+}
+
+QString aliasOf(const ReportDataset &set, const char *column)
+{
+    for (const ReportField &field : set.fields)
+        if (field.column == QLatin1String(column))
+            return field.alias;
+    return QStringLiteral("<hidden>");
 }
 
 }  // namespace
@@ -126,6 +159,10 @@ TEST(ReportTemplates, ShippedTemplatesUseOnlyTheirKindsAliases)
         QString folder;
         bool english;
     };
+    // English templates are checked with the aliases the shipped language file gives.
+    ScopedWorkDir work;
+    ASSERT_TRUE(QFile::copy(QDir(sourceDataDir()).filePath(QStringLiteral("Eng.lng")), work.file(QStringLiteral("Eng.lng"))));
+    const EnglishAliases aliases(work.file(QStringLiteral("Eng.lng")));
     int checked = 0;
     for (const Shipped &shipped : {Shipped{QStringLiteral("Report_Rus"), false}, Shipped{QStringLiteral("Report_Eng"), true}}) {
         const QString folder = QDir(sourceDataDir()).filePath(shipped.folder);
@@ -151,6 +188,42 @@ TEST(ReportTemplates, ShippedTemplatesUseOnlyTheirKindsAliases)
                   QStringList());
     }
     EXPECT_EQ(checked, 8);
+}
+
+// English reports take their aliases from the language file: a column hidden there
+// ("-PIndex=PIndex") is not offered, and the diagram keeps its alias.
+TEST(ReportDatasets, EnglishAliasesComeFromTheLanguageFile)
+{
+    ScopedWorkDir work;
+    writeFile(work.file(QStringLiteral("Eng.lng")),
+              QStringLiteral("[DM]\r\nFreq=Hz\r\nPTypeCH=Kind of meter\r\nData=Day\r\n"));
+    const EnglishAliases aliases(work.file(QStringLiteral("Eng.lng")));
+
+    const std::vector<ReportDataset> results = ReportDatasets::forKind(ReportKind::ArchiveResults, true);
+    const ReportDataset *result = findDataset(results, "DBResult");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(aliasOf(*result, "PFreq"), QStringLiteral("Hz"));
+    EXPECT_EQ(aliasOf(*result, "PIndex"), QStringLiteral("<hidden>"));
+    EXPECT_EQ(aliasOf(*result, "PSecIndex"), QStringLiteral("<hidden>"));
+    EXPECT_EQ(aliasOf(*result, "PRectUA"), QStringLiteral("UA^UB"));
+    EXPECT_EQ(aliasOf(*result, "PMistakeMeasure"), QStringLiteral("MistakeMeasure")) << "a missing entry shows its key";
+    EXPECT_EQ(result->pictureAlias, QStringLiteral("Vector diagram"));
+    for (const ReportField &field : result->fields)
+        if (field.column == QLatin1String("PConType")) {
+            EXPECT_EQ(field.codes, QStringList({"3p4w", "3p3w", "1p2w"})) << "no Russian codes in English reports";
+        }
+    EXPECT_EQ(aliasOf(*findDataset(results, "DBTip"), "PTipCH"), QStringLiteral("Kind of meter"));
+
+    const std::vector<ReportDataset> buffer = ReportDatasets::forKind(ReportKind::BufferProfiles, true);
+    EXPECT_EQ(aliasOf(*findDataset(buffer, "DBSinhroProfileData"), "PData"), QStringLiteral("Day"));
+    const std::vector<ReportDataset> bufferResults = ReportDatasets::forKind(ReportKind::BufferResults, true);
+    EXPECT_EQ(findDataset(bufferResults, "DBSinhroResult")->pictureAlias, QStringLiteral("Vector diagram"));
+
+    // The Russian reports keep their own lists.
+    const std::vector<ReportDataset> russianResults = ReportDatasets::forKind(ReportKind::ArchiveResults, false);
+    const ReportDataset *russian = findDataset(russianResults, "DBResult");
+    EXPECT_EQ(aliasOf(*russian, "PIndex"), QStringLiteral("PIndex"));
+    EXPECT_EQ(aliasOf(*russian, "PFreq"), QStringLiteral("Частота"));
 }
 
 // A report is cut only where it starts a page anyway and only where the cut leaves

@@ -223,7 +223,9 @@ TEST_F(TransfersTest, ExternalRowsBecomeMetersOfTheCurrentTypeAfterTheirChecks)
                       "INSERT INTO Ext VALUES ('10  ', 'Энергомера', 2019, 'ул. Садовая', 1),"
                       "('11', 'Инкотекс', 2020.6, 'пр. Мира', 2), ('12', 'Эльстер', 2021, 'Садовый пер.', 3);"
                       "CREATE TABLE Short (Num TEXT, Maker TEXT, Year INTEGER);"
-                      "CREATE TABLE TextYear (Num TEXT, Maker TEXT, Year TEXT, Addr TEXT)");
+                      "CREATE TABLE TextYear (Num TEXT, Maker TEXT, Year TEXT, Addr TEXT);"
+                      "CREATE TABLE ShortYear (Num TEXT, Maker TEXT, Year SMALLINT, Addr TEXT);"
+                      "CREATE TABLE BigYear (Num TEXT, Maker TEXT, Year BIGINT, Addr TEXT)");
     DataView &ext = dm->ADODataSetSQL;
     const auto show = [&](const char *sql) {
         ext.close();
@@ -236,6 +238,8 @@ TEST_F(TransfersTest, ExternalRowsBecomeMetersOfTheCurrentTypeAfterTheirChecks)
     };
     const Refusal refusals[] = {{"SELECT * FROM Short", msg(43)},
                                 {"SELECT * FROM TextYear", msg(42)},
+                                {"SELECT * FROM ShortYear", msg(42)},   // a 16-bit year is not a 32-bit one
+                                {"SELECT * FROM BigYear", msg(42)},
                                 {"SELECT * FROM Ext", noArchiveTypeText()}};
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.sql);
