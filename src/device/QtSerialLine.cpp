@@ -110,8 +110,15 @@ void QtSerialLine::setRequestToSend(bool active)
 
 void QtSerialLine::readWaiting()
 {
-    const QByteArray chunk = port_->readAll();
-    if (!chunk.isEmpty() && events_.received) events_.received(chunk);
+    // The port does not emit readyRead again while a handler of it runs. Bytes that come
+    // while the handler spins the event loop (a repaint between records, a message box)
+    // are taken into the port's buffer silently and would wait there for the next byte,
+    // which may never come: the instrument is waiting for our answer. So take them too
+    // before returning.
+    while (port_->isOpen() && port_->bytesAvailable() > 0) {
+        const QByteArray chunk = port_->readAll();
+        if (events_.received) events_.received(chunk);
+    }
 }
 
 void QtSerialLine::bytesWritten()

@@ -68,6 +68,31 @@ TEST(SerialPty, BytesBothWaysAndSentNoticeAfterTheLineTime)
     EXPECT_EQ(received, "/ABC5XYZ\r\n");
 }
 
+// A handler that lets the windows repaint runs the event loop from inside the port's
+// readyRead; what the instrument answers meanwhile must still be handed over after it,
+// not wait in the port for a byte that never comes.
+TEST(SerialPty, BytesThatComeWhileAHandlerSpinsTheEventLoopAreHandedOverAfterIt)
+{
+    PseudoTerminal pty;
+    TAsynCom port;
+    port.setPortName(pty.slavePath());
+    ASSERT_TRUE(port.Open());
+    QByteArray received;
+    port.OnReadBuffer = [&](const QByteArray &s, const TPortStatus &, quint32, quint32) {
+        const bool first = received.isEmpty();
+        received += s;
+        if (!first) return;
+        pty.write("<answer>");
+        QElapsedTimer spin;
+        spin.start();
+        while (spin.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+
+    pty.write("<block>");
+    EXPECT_TRUE(waitFor([&] { return received.size() >= 15; }, 3000));
+    EXPECT_EQ(received, "<block><answer>");
+}
+
 TEST(SerialPty, PeerGoingAwayClosesThePortAndReadsAsSilence)
 {
     ScriptedPrompts prompts;

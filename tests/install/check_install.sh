@@ -47,6 +47,12 @@ appstreamcli validate --no-net --pedantic "$usr/share/metainfo/org.rt519.Compani
 home="$tmp/home"
 mkdir -p "$home"
 work="$home/RT519"
+# True once the process catches SIGTERM (bit 15 of SigCgt in /proc/PID/status).
+terminates_gracefully() {
+  local mask
+  mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+  [ -n "$mask" ] && (( (16#$mask >> 14) & 1 ))
+}
 run_once() {
   HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
     "$usr/bin/rt519-start" > "$tmp/run.log" 2>&1 &
@@ -58,7 +64,13 @@ run_once() {
     sleep 0.1
   done
   [ "$cwd" = "$work" ] || fail "the program does not run in $work (it runs in '$cwd')"
-  sleep 1
+  # A TERM that comes before the program has set its handler ends it the default way
+  # (exit 143); on a loaded machine start-up can take seconds, so wait for the handler.
+  for _ in $(seq 300); do
+    terminates_gracefully "$pid" && break
+    sleep 0.1
+  done
+  terminates_gracefully "$pid" || fail "the program has not taken SIGTERM in hand after 30 s"
   kill -TERM "$pid"
   local code=0
   wait "$pid" || code=$?

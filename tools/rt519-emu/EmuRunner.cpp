@@ -1,5 +1,6 @@
 #include "EmuRunner.h"
 
+#include <QDateTime>
 #include <QSaveFile>
 #include <cmath>
 
@@ -26,6 +27,8 @@ EmuRunner::EmuRunner(DeviceCore &core, Link &link, WireTrace &trace, RunnerSetti
 bool EmuRunner::start(QString *error)
 {
     clock_.start();
+    // The wall clock of time 0, to lay this trace beside the PC's.
+    trace_.note(0, QStringLiteral("started %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
     return settings_.dumpWritten.isEmpty() || writeDump(error);
 }
 

@@ -136,6 +136,10 @@ qint64 PtyLink::unreadByPeer()
 
 void PtyLink::write(const QByteArray &bytes)
 {
+    // A close by the PC not yet taken in must drop only what was sent before it: taken
+    // in after these bytes, it would drop them too, though the PC may have opened again
+    // and be waiting for them.
+    if (watch_ >= 0) readWatch();
     out_.append(bytes);
     flushOut();
 }

@@ -1,5 +1,7 @@
 #include "EmulatorProcess.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 
 QString EmulatorProcess::binary()
@@ -11,6 +13,14 @@ EmulatorProcess::EmulatorProcess(QStringList args)
 {
     if (!args.contains(QStringLiteral("--reaction-ms")))
         args << QStringLiteral("--reaction-ms") << QStringLiteral("0");
+    // For chasing a failure: every emulator leaves its wire trace in that folder, beside
+    // the engine's own (RT519_TRACE), one file per emulator.
+    const QString traceDir = qEnvironmentVariable("RT519_EMU_TRACE_DIR");
+    if (!traceDir.isEmpty() && !args.contains(QStringLiteral("--trace"))) {
+        static int started = 0;
+        args << QStringLiteral("--trace")
+             << QDir(traceDir).filePath(QStringLiteral("emu-%1-%2.trace").arg(QCoreApplication::applicationPid()).arg(++started));
+    }
     process.setProgram(binary());
     process.setArguments(args);
     process.start();

@@ -2,6 +2,7 @@
 // The instrument emulator rt519-emu as a child process on a fresh pseudo-terminal.
 //   EmulatorProcess emu({"--empty"});     // reacts at once unless told otherwise
 //   engine.setPortName(emu.port);
+// With RT519_EMU_TRACE_DIR set, each emulator writes its wire trace into that folder.
 #include <QProcess>
 #include <QString>
 #include <QStringList>
