@@ -1,14 +1,20 @@
-// Timings of reports on the synthetic archive: the report window's tree for each kind,
-// and a protocol of 100 meters with 1,000 results and their diagrams, from the ticked
-// meters to the previewed pages and to a PDF file. Works on a copy of the archive
-// (closing the store writes to it). Prints one line per figure.
+// Timings of reports on the synthetic archive: the report window's tree for each kind
+// (shown, a type opened, every key read after "Отметить все"), and a protocol of 100
+// meters with 1,000 results and their diagrams, from the ticked meters to the preview's
+// first page and to a PDF file. Wall time, processor time (getrusage) and peak memory.
+// Works on a copy of the archive (closing the store writes to it). One line per figure.
+//   RT519_BENCH_NO_TREES=1        the protocol only
+//   RT519_BENCH_NO_PICTURES=1     the protocol without its diagrams
 #include "BenchSupport.h"
 #include "DiagramPicture.h"
+#include "PrintPreview.h"
+#include "Prompts.h"
 #include "ReportData.h"
 #include "ReportDocument.h"
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
 #include "ReportTemplates.h"
+#include "ReportTree.h"
 #include "TDM.h"
 #include "UInitReport.h"
 
@@ -17,13 +23,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrintPreviewWidget>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace {
 
@@ -32,12 +39,40 @@ double seconds(QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// CPU time of the process: on a machine shared with other work, wall time overstates.
+// Processor time of the process (user + system, getrusage): on a machine shared with
+// other work, wall time overstates.
 double cpuSeconds()
 {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+long peakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Prints the questions and says yes: a 300-page PDF asks before it is written.
+class YesPrompts final : public Prompts {
+public:
+    PromptButton ask(const PromptMessage &m) override
+    {
+        std::printf("QUESTION [%s] %s\n", qPrintable(m.caption), qPrintable(m.text));
+        return PromptButton::Yes;
+    }
+    std::optional<FileDialogAnswer> openFile(const FileDialogRequest &) override { return std::nullopt; }
+    std::optional<FileDialogAnswer> saveFile(const FileDialogRequest &) override { return std::nullopt; }
+    std::optional<unsigned> chooseColor(unsigned) override { return std::nullopt; }
+};
+
+void preparePrinter(QPrinter &printer)
+{
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(15, 12, 12, 12), QPageLayout::Millimeter);
 }
 
 }  // namespace
@@ -45,7 +80,7 @@ double cpuSeconds()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    PrintingPrompts printing;
+    YesPrompts printing;
     installPrompts(&printing);
 
     const QString source = SyntheticArchive::ensure();
@@ -63,27 +98,37 @@ int main(int argc, char **argv)
         return 1;
 
     TFInitReport window(dm);
-    window.setPictureFunction(diagramPicture);
+    window.setPictureFunction(paintDiagramPicture);
     const bool trees = qEnvironmentVariableIsEmpty("RT519_BENCH_NO_TREES");
     for (int kind = 1; trees && kind <= 4; ++kind) {
+        // The window as the user sees it: the types, painted.
         QElapsedTimer timer;
         timer.start();
         double cpu = cpuSeconds();
-        QString error;
-        const auto groups = loadReportTree(dm.connection(), ReportKind(kind), &error);
-        const double query = seconds(timer);
+        window.showFor(ReportKind(kind));
+        app.processEvents();
+        report(qPrintable(QStringLiteral("report window filled, kind %1").arg(kind)), seconds(timer), "s");
+        report(qPrintable(QStringLiteral("report window filled, kind %1, CPU").arg(kind)), cpuSeconds() - cpu, "s");
+        ReportTreeModel &tree = *window.treeModel();
+        if (tree.rowCount() > 0) {
+            timer.restart();
+            cpu = cpuSeconds();
+            window.tree()->expand(tree.index(0, 0));
+            app.processEvents();
+            report(qPrintable(QStringLiteral("first type opened (%1 children), kind %2")
+                                  .arg(tree.rowCount(tree.index(0, 0)))
+                                  .arg(kind)),
+                   seconds(timer), "s");
+            report(qPrintable(QStringLiteral("first type opened, kind %1, CPU").arg(kind)), cpuSeconds() - cpu, "s");
+        }
+        // "Отметить все", then the keys a report would take: every type's children read.
         timer.restart();
         cpu = cpuSeconds();
-        window.showFor(ReportKind(kind));
-        const double shown = seconds(timer);
-        const double shownCpu = cpuSeconds() - cpu;
-        int children = 0;
-        for (int t = 0; t < window.tree()->topLevelItemCount(); ++t)
-            children += window.tree()->topLevelItem(t)->childCount();
-        std::printf("kind %d: %zu types, %d children\n", kind, groups.size(), children);
-        report(qPrintable(QStringLiteral("tree statement, kind %1").arg(kind)), query, "s");
-        report(qPrintable(QStringLiteral("report window filled, kind %1").arg(kind)), shown, "s");
-        report(qPrintable(QStringLiteral("report window filled, kind %1, CPU").arg(kind)), shownCpu, "s");
+        window.setAllTicked(true);
+        const size_t keys = tree.tickedKeys(kind == 3 ? ReportTreeModel::DayRole : ReportTreeModel::KeyRole).size();
+        std::printf("kind %d: %d types, %zu ticked children\n", kind, tree.rowCount(), keys);
+        report(qPrintable(QStringLiteral("all ticked, keys read, kind %1").arg(kind)), seconds(timer), "s");
+        report(qPrintable(QStringLiteral("all ticked, keys read, kind %1, CPU").arg(kind)), cpuSeconds() - cpu, "s");
         window.close();
     }
 
@@ -117,40 +162,51 @@ int main(int argc, char **argv)
     const QString html = protocol.render(content->root);
     report("protocol rendered to HTML", seconds(timer), "s");
     timer.restart();
-    ReportPictureFunction picture = diagramPicture;
+    ReportPictureFunction picture = paintDiagramPicture;
     if (!qEnvironmentVariableIsEmpty("RT519_BENCH_NO_PICTURES"))
         picture = {};
-    ReportDocument document(html, content->pictureRows, picture, true);
-    report("protocol document made", seconds(timer), "s");
+    ReportPages pages(html, content->pictureRows, picture, true);
+    report("protocol documents made", seconds(timer), "s");
+    report("protocol documents made, CPU so far", cpuSeconds() - cpuStart, "s");
+    std::printf("pieces: %d\n", pages.pieceCount());
     const double prepared = seconds(total);
     const double preparedCpu = cpuSeconds() - cpuStart;
 
+    // The preview as the report window opens it: laid out, the first page painted.
     timer.restart();
     double cpu = cpuSeconds();
     {
         QPrinter printer(QPrinter::HighResolution);
-        QPrintPreviewWidget preview(&printer);
-        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
-                         [&](QPrinter *target) { paintReport(document, *target); });
-        preview.resize(1000, 700);
+        preparePrinter(printer);
+        PrintPreview preview(printer, pages.source());
+        preview.resize(1000, 760);
         preview.show();
         app.processEvents();
-        std::printf("preview pages: %d, pictures drawn: %d\n", preview.pageCount(), document.picturesDrawn());
+        report("protocol previewed (laid out, first page shown)", seconds(timer), "s");
+        report("protocol ticked to preview, total", prepared + seconds(timer), "s");
+        report("protocol ticked to preview, total CPU", preparedCpu + cpuSeconds() - cpu, "s");
+        std::printf("preview pages: %d, pictures drawn: %d\n", preview.pageCount(), pages.picturesDrawn());
+        QElapsedTimer paging;
+        paging.start();
+        const double pagingCpu = cpuSeconds();
+        for (int page = 1; page < preview.pageCount(); ++page)
+            preview.showPage(page);
+        report("preview paged through every page, per page", seconds(paging) / preview.pageCount(), "s");
+        report("preview paged through every page, per page CPU",
+               (cpuSeconds() - pagingCpu) / preview.pageCount(), "s");
     }
-    report("protocol previewed (pages painted)", seconds(timer), "s");
-    report("protocol ticked to preview, total", prepared + seconds(timer), "s");
-    report("protocol ticked to preview, total CPU", preparedCpu + cpuSeconds() - cpu, "s");
-    std::printf("rss after preview: %ld KiB\n", rssKiB());
+    std::printf("rss after preview: %ld KiB, peak so far: %ld KiB\n", rssKiB(), peakRssKiB());
 
     timer.restart();
     cpu = cpuSeconds();
     const QString pdf = folder + QStringLiteral("/protocol.pdf");
-    saveReportPdf(document, pdf);
+    if (!saveReportPdf(pages, pdf))
+        return 1;
     report("protocol saved as PDF", seconds(timer), "s");
     report("protocol ticked to PDF, total", prepared + seconds(timer), "s");
     report("protocol ticked to PDF, total CPU", preparedCpu + cpuSeconds() - cpu, "s");
     std::printf("PDF: %s, %lld bytes\n", qPrintable(pdf), QFileInfo(pdf).size());
-    std::printf("rss at end: %ld KiB\n", rssKiB());
+    std::printf("rss at end: %ld KiB, peak: %ld KiB\n", rssKiB(), peakRssKiB());
     dm.close();
     QFile::remove(copy);
     return 0;

@@ -1,6 +1,8 @@
 // Hostile templates never crash the scanner or the renderer, never recurse without
-// end, and a template the scanner accepts renders on nested rows of every kind.
+// end, and a template the scanner accepts renders on nested rows of every kind; the
+// rendered report (and the raw text) can be cut into pieces at its page breaks.
 #include "ReportDatasets.h"
+#include "ReportSections.h"
 #include "ReportTemplate.h"
 
 #include <QString>
@@ -40,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const ReportKind kind = ReportKind(1 + data[0] % 4);
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    if (splitAtPageBreaks(text).isEmpty())
+        std::abort();   // raw template text, as the editor's preview and a report may meet it
     const ReportTemplate parsed(text);
     if (!parsed.isValid()) {
         if (parsed.error().isEmpty() || parsed.errorPosition() < 0 || parsed.errorPosition() > text.size()) {
@@ -58,5 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::fprintf(stderr, "output blew up: %lld characters\n", static_cast<long long>(html.size()));
         std::abort();
     }
+    if (splitAtPageBreaks(html).isEmpty())
+        std::abort();
     return 0;
 }

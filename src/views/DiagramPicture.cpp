@@ -11,10 +11,13 @@ QColor colorOf(DiagramColor c)
     return QColor::fromRgb(QRgb(0xFF000000u | c));
 }
 
+// The scene's boxes are in pixels of a 96 dpi picture: the text keeps that size on
+// any device (a printer resolves points at its own resolution).
 QFont fontOf(const QPainter &painter, int pointSize, bool bold)
 {
     QFont f = painter.font();
-    f.setPointSize(pointSize);
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
+    f.setPointSizeF(pointSize * 96.0 / (dpi > 0 ? dpi : 96));
     f.setBold(bold);
     return f;
 }
@@ -57,16 +60,23 @@ void paintDiagramScene(QPainter &painter, const DiagramScene &scene)
         paintArrow(painter, arrow);
 }
 
+void paintDiagramPicture(QPainter &painter, const QVariantMap &resultRow, bool realLengthVectors, const QSize &size)
+{
+    const std::optional<DiagramRow> row = DiagramRow::fromMap(resultRow);
+    if (!row) {
+        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+        return;
+    }
+    paintDiagramScene(painter, diagramScene(*row, realLengthVectors, size));
+}
+
 QImage diagramPicture(const QVariantMap &resultRow, bool realLengthVectors, const QSize &size)
 {
     if (size.width() <= 0 || size.height() <= 0)
         return QImage();
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
-    const std::optional<DiagramRow> row = DiagramRow::fromMap(resultRow);
-    if (!row)
-        return image;
     QPainter painter(&image);
-    paintDiagramScene(painter, diagramScene(*row, realLengthVectors, size));
+    paintDiagramPicture(painter, resultRow, realLengthVectors, size);
     return image;
 }

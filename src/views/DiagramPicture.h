@@ -15,6 +15,9 @@ struct DiagramScene;
 class QPainter;
 
 QImage diagramPicture(const QVariantMap &resultRow, bool realLengthVectors, const QSize &size);
+// The same picture painted with `painter` in a box of `size` at (0,0): vectors stay
+// vectors on paper and in a PDF.
+void paintDiagramPicture(QPainter &painter, const QVariantMap &resultRow, bool realLengthVectors, const QSize &size);
 
 // Paints the primitives of a scene (white background included) with `painter`.
 void paintDiagramScene(QPainter &painter, const DiagramScene &scene);

@@ -26,28 +26,49 @@ struct LevelRow {
     QVariantMap raw;   // column -> stored value
 };
 
-QString treeStatement(ReportKind kind)
+// Types (PIndex, PTipCH) that have something to report, in key order.
+QString typeStatement(ReportKind kind)
 {
     switch (kind) {
     case ReportKind::ArchiveResults:
         return QStringLiteral(
-            "SELECT t.PIndex, t.PTipCH, i.PIndex, i.PNumber FROM TTip t JOIN TIdent i ON i.PSecIndex = t.PIndex "
-            "WHERE EXISTS (SELECT 1 FROM TResult r WHERE r.PSecIndex = i.PIndex) ORDER BY t.PIndex, i.PIndex");
+            "SELECT t.PIndex, t.PTipCH FROM TTip t WHERE EXISTS (SELECT 1 FROM TIdent i "
+            "JOIN TResult r ON r.PSecIndex = i.PIndex WHERE i.PSecIndex = t.PIndex) ORDER BY t.PIndex");
     case ReportKind::BufferResults:
-        return QStringLiteral(
-            "SELECT s.PIndex, s.PTipCH, s.PIndex, s.PNumber FROM TSTip s "
-            "WHERE EXISTS (SELECT 1 FROM TSResult r WHERE r.PSecIndex = s.PIndex) ORDER BY s.PIndex");
+        return QStringLiteral("SELECT s.PIndex, s.PTipCH FROM TSTip s "
+                              "WHERE EXISTS (SELECT 1 FROM TSResult r WHERE r.PSecIndex = s.PIndex) ORDER BY s.PIndex");
     case ReportKind::ArchiveProfiles:
         return QStringLiteral(
-            "SELECT t.PIndex, t.PTipCH, i.PIndex, i.PNumber, d.PIndex, d.PData FROM TTip t "
-            "JOIN TIdent i ON i.PSecIndex = t.PIndex JOIN TDataProfile d ON d.PSecIndex = i.PIndex "
-            "WHERE EXISTS (SELECT 1 FROM TProfile p WHERE p.PSecIndex = d.PIndex) "
-            "ORDER BY t.PIndex, i.PIndex, d.PData, d.PIndex");
+            "SELECT t.PIndex, t.PTipCH FROM TTip t WHERE EXISTS (SELECT 1 FROM TIdent i "
+            "JOIN TDataProfile d ON d.PSecIndex = i.PIndex JOIN TProfile p ON p.PSecIndex = d.PIndex "
+            "WHERE i.PSecIndex = t.PIndex) ORDER BY t.PIndex");
     case ReportKind::BufferProfiles:
+        return QStringLiteral("SELECT s.PIndex, s.PTipCH FROM TSTip s WHERE EXISTS (SELECT 1 FROM TSDataProfile d "
+                              "JOIN TSProfile p ON p.PSecIndex = d.PIndex WHERE d.PSecIndex = s.PIndex) "
+                              "ORDER BY s.PIndex");
+    }
+    return {};
+}
+
+// The children of one type row (bound to ?): meter key, serial number, and for kind 3
+// the day's key and start. A buffer row is its own type and meter.
+QString childStatement(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::ArchiveResults:
+        return QStringLiteral("SELECT i.PIndex, i.PNumber FROM TIdent i WHERE i.PSecIndex = ? "
+                              "AND EXISTS (SELECT 1 FROM TResult r WHERE r.PSecIndex = i.PIndex) ORDER BY i.PIndex");
+    case ReportKind::BufferResults:
+        return QStringLiteral("SELECT s.PIndex, s.PNumber FROM TSTip s WHERE s.PIndex = ? "
+                              "AND EXISTS (SELECT 1 FROM TSResult r WHERE r.PSecIndex = s.PIndex)");
+    case ReportKind::ArchiveProfiles:
         return QStringLiteral(
-            "SELECT s.PIndex, s.PTipCH, s.PIndex, s.PNumber FROM TSTip s WHERE EXISTS (SELECT 1 FROM "
-            "TSDataProfile d JOIN TSProfile p ON p.PSecIndex = d.PIndex WHERE d.PSecIndex = s.PIndex) "
-            "ORDER BY s.PIndex");
+            "SELECT i.PIndex, i.PNumber, d.PIndex, d.PData FROM TIdent i JOIN TDataProfile d ON d.PSecIndex = i.PIndex "
+            "WHERE i.PSecIndex = ? AND EXISTS (SELECT 1 FROM TProfile p WHERE p.PSecIndex = d.PIndex) "
+            "ORDER BY i.PIndex, d.PData, d.PIndex");
+    case ReportKind::BufferProfiles:
+        return QStringLiteral("SELECT s.PIndex, s.PNumber FROM TSTip s WHERE s.PIndex = ? AND EXISTS (SELECT 1 FROM "
+                              "TSDataProfile d JOIN TSProfile p ON p.PSecIndex = d.PIndex WHERE d.PSecIndex = s.PIndex)");
     }
     return {};
 }
@@ -136,29 +157,24 @@ std::optional<int> reportPictureNumber(const QString &url)
 
 // ---------------------------------------------------------------- tree
 
-std::vector<ReportTreeGroup> loadReportTree(Connection &connection, ReportKind kind, QString *error)
+std::vector<ReportTreeGroup> loadReportTypes(Connection &connection, ReportKind kind, QString *error)
 {
     std::vector<ReportTreeGroup> groups;
     QHash<QString, size_t> groupOfName;   // folded, trimmed name: the key of grouping and sorting
     try {
-        auto st = connection.prepare(treeStatement(kind), error);
+        auto st = connection.prepare(typeStatement(kind), error);
         if (!st)
             return {};
-        const bool days = kind == ReportKind::ArchiveProfiles;
         while (st->executeStep()) {
+            const qint64 key = st->getColumn(0).getInt64();
             const QString name = trimRight(text(*st, 1));
-            const QString key = name.toCaseFolded();
-            auto found = groupOfName.constFind(key);
+            const QString folded = name.toCaseFolded();
+            auto found = groupOfName.constFind(folded);
             if (found == groupOfName.constEnd()) {
-                found = groupOfName.insert(key, groups.size());
-                groups.push_back({st->getColumn(0).getInt64(), name, {}});
+                found = groupOfName.insert(folded, groups.size());
+                groups.push_back({key, name, {}, {}});
             }
-            ReportTreeChild child{st->getColumn(2).getInt64(), 0, text(*st, 3)};
-            if (days) {
-                child.dayKey = st->getColumn(4).getInt64();
-                child.text += QStringLiteral(" (") + dayStartText(text(*st, 5)) + QLatin1Char(')');
-            }
-            groups[*found].children.push_back(std::move(child));
+            groups[*found].typeKeys.push_back(key);
         }
     } catch (const SQLite::Exception &e) {
         if (error)
@@ -168,6 +184,46 @@ std::vector<ReportTreeGroup> loadReportTree(Connection &connection, ReportKind k
     std::sort(groups.begin(), groups.end(), [](const ReportTreeGroup &a, const ReportTreeGroup &b) {
         return a.typeName.toCaseFolded() < b.typeName.toCaseFolded();
     });
+    return groups;
+}
+
+std::vector<ReportTreeChild> loadReportChildren(Connection &connection, ReportKind kind,
+                                                const std::vector<qint64> &typeKeys, QString *error)
+{
+    std::vector<ReportTreeChild> children;
+    try {
+        auto st = connection.prepare(childStatement(kind), error);
+        if (!st)
+            return {};
+        const bool days = kind == ReportKind::ArchiveProfiles;
+        for (const qint64 typeKey : typeKeys) {
+            st->bind(1, static_cast<int64_t>(typeKey));
+            while (st->executeStep()) {
+                ReportTreeChild child{st->getColumn(0).getInt64(), 0, text(*st, 1)};
+                if (days) {
+                    child.dayKey = st->getColumn(2).getInt64();
+                    child.text += QStringLiteral(" (") + dayStartText(text(*st, 3)) + QLatin1Char(')');
+                }
+                children.push_back(std::move(child));
+            }
+            st->reset();
+        }
+    } catch (const SQLite::Exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return {};
+    }
+    return children;
+}
+
+std::vector<ReportTreeGroup> loadReportTree(Connection &connection, ReportKind kind, QString *error)
+{
+    std::vector<ReportTreeGroup> groups = loadReportTypes(connection, kind, error);
+    for (ReportTreeGroup &group : groups) {
+        group.children = loadReportChildren(connection, kind, group.typeKeys, error);
+        if (error && !error->isEmpty())
+            return {};
+    }
     return groups;
 }
 

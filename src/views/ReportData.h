@@ -2,7 +2,8 @@
 // The data side of a report: the tree of meters (or profile days) the user ticks, and
 // the nested rows of the kind's datasets for the ticked keys.
 //
-//   auto tree = loadReportTree(dm.connection(), kind, &error);   // types > meters/days
+//   auto types = loadReportTypes(dm.connection(), kind, &error);   // the tree's top
+//   auto meters = loadReportChildren(dm.connection(), kind, types[0].typeKeys, &error);
 //   ReportDataBuilder data(dm.connection(), kind, english);
 //   data.select(tickedKeys, &error);          // meters (kinds 1, 2, 4) or days (kind 3)
 //   if (data.detailRowCount() > kAskAboveRows) ask...;
@@ -30,12 +31,18 @@ struct ReportTreeChild {
 struct ReportTreeGroup {
     qint64 typeKey = 0;    // the first type row of the name
     QString typeName;
+    std::vector<qint64> typeKeys;   // every type row of the name, in key order
     std::vector<ReportTreeChild> children;
 };
 
-// Types with their meters that have results (kinds 1, 2), days that have slices
-// (kind 3) or buffer meters that have slices (kind 4). Types are grouped and sorted by
-// the name without trailing blanks and without regard to letter case.
+// Types that have meters with results (kinds 1, 2), days with slices (kind 3) or buffer
+// meters with slices (kind 4), without their children. Grouped and sorted by the name
+// without trailing blanks and without regard to letter case.
+std::vector<ReportTreeGroup> loadReportTypes(Connection &connection, ReportKind kind, QString *error);
+// The meters (or kind 3 days) of a group's type rows, in tree order.
+std::vector<ReportTreeChild> loadReportChildren(Connection &connection, ReportKind kind,
+                                                const std::vector<qint64> &typeKeys, QString *error);
+// The whole tree at once: the types with their children.
 std::vector<ReportTreeGroup> loadReportTree(Connection &connection, ReportKind kind, QString *error);
 
 struct ReportContent {

@@ -1,6 +1,7 @@
 #include "ReportDocument.h"
 
 #include "ReportData.h"
+#include "ReportSections.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -8,6 +9,8 @@
 #include <QPrinter>
 #include <QTextObjectInterface>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,7 +29,7 @@ QImage imageOf(const QVariant &resource)
 }
 
 // Images of the report: sized from the tag's width and height, so laying out never
-// draws a picture; each picture is drawn only when its page is painted.
+// draws a picture; a diagram is painted only when its page is painted.
 class ReportImageHandler final : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
@@ -38,7 +41,7 @@ public:
         const QTextImageFormat image = format.toImageFormat();
         QSizeF size(image.width(), image.height());
         if (!image.hasProperty(QTextFormat::ImageWidth) || !image.hasProperty(QTextFormat::ImageHeight)) {
-            const QSizeF natural = imageOf(document->resource(QTextDocument::ImageResource, QUrl(image.name()))).size();
+            const QSizeF natural = naturalSize(document, image.name());
             if (natural.isEmpty())
                 return {};
             if (!image.hasProperty(QTextFormat::ImageWidth) && !image.hasProperty(QTextFormat::ImageHeight))
@@ -56,17 +59,27 @@ public:
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *document, int,
                     const QTextFormat &format) override
     {
-        const QImage image =
-            imageOf(document->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name())));
+        const QString name = format.toImageFormat().name();
+        if (auto *report = qobject_cast<ReportDocument *>(document); report && report->paintPicture(*painter, rect, name))
+            return;
+        const QImage image = imageOf(document->resource(QTextDocument::ImageResource, QUrl(name)));
         if (!image.isNull())
             painter->drawImage(rect, image);
+    }
+
+private:
+    static QSizeF naturalSize(QTextDocument *document, const QString &name)
+    {
+        if (reportPictureNumber(name))
+            return ReportDocument::pictureSize();
+        return imageOf(document->resource(QTextDocument::ImageResource, QUrl(name))).size();
     }
 };
 
 }  // namespace
 
-ReportDocument::ReportDocument(const QString &html, std::vector<QVariantMap> pictureRows,
-                               ReportPictureFunction picture, bool realLengthVectors, QObject *parent)
+ReportDocument::ReportDocument(const QString &html, ReportPictureRows pictureRows, ReportPictureFunction picture,
+                               bool realLengthVectors, QObject *parent)
     : QTextDocument(parent), pictureRows_(std::move(pictureRows)), picture_(std::move(picture)),
       realLengthVectors_(realLengthVectors)
 {
@@ -74,63 +87,108 @@ ReportDocument::ReportDocument(const QString &html, std::vector<QVariantMap> pic
     setHtml(html);
 }
 
-QVariant ReportDocument::loadResource(int type, const QUrl &name)
+bool ReportDocument::paintPicture(QPainter &painter, const QRectF &box, const QString &name)
 {
-    const std::optional<int> number = reportPictureNumber(name.toString());
-    if (type != QTextDocument::ImageResource || !number)
-        return QTextDocument::loadResource(type, name);
-    // Not cached: a long report would otherwise hold every picture in memory.
-    QImage image;
-    if (*number < int(pictureRows_.size()) && picture_) {
-        try {
-            image = picture_(pictureRows_[*number], realLengthVectors_, pictureSize());
-        } catch (...) {
-            image = QImage();   // a row that cannot be drawn keeps an empty picture
-        }
-        ++picturesDrawn_;
+    const std::optional<int> number = reportPictureNumber(name);
+    if (!number)
+        return false;
+    if (!picture_ || !pictureRows_ || *number >= int(pictureRows_->size()))
+        return true;   // the row keeps an empty place in the page
+    ++picturesDrawn_;
+    const QSize size = pictureSize();
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / size.width(), box.height() / size.height());
+    try {
+        picture_(painter, (*pictureRows_)[*number], realLengthVectors_, size);
+    } catch (...) {
+        // a row that cannot be drawn keeps an empty picture; the report goes on
     }
-    return image;   // null: the row keeps an empty place in the page
+    painter.restore();
+    return true;
 }
 
-bool paintReport(QTextDocument &document, QPrinter &printer, const std::function<bool(int, int)> &progress)
-{
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const QRectF paper = printer.pageLayout().paintRectPixels(printer.resolution());
-    const qreal footer = printer.resolution() * 0.35;   // a line for the page number
-    document.documentLayout()->setPaintDevice(&printer);
-    document.setPageSize(QSizeF(paper.width(), paper.height() - footer));
-    const qreal pageHeight = document.pageSize().height();
-    const int pages = document.pageCount();
+// ---------------------------------------------------------------- pages
 
-    int from = 1, to = pages;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = std::max(1, printer.fromPage());
-        to = std::min(pages, printer.toPage());
+ReportPages::ReportPages(const QString &html, std::vector<QVariantMap> pictureRows, ReportPictureFunction picture,
+                         bool realLengthVectors)
+    : html_(splitAtPageBreaks(html))
+{
+    const auto rows = std::make_shared<const std::vector<QVariantMap>>(std::move(pictureRows));
+    for (qsizetype i = 0; i < html_.size(); ++i)
+        pieces_.push_back(std::make_unique<ReportDocument>(QString(), rows, picture, realLengthVectors));
+}
+
+ReportPages::~ReportPages() = default;
+
+int ReportPages::layout(QPrinter &printer)
+{
+    const QRectF paper = printer.pageLayout().paintRectPixels(printer.resolution());
+    footer_ = printer.resolution() * 0.35;   // a line for the page number
+    const LaidOut wanted{&printer, printer.resolution(), QSizeF(paper.width(), paper.height() - footer_)};
+    if (wanted == laidOut_)
+        return pages_;
+    laidOut_ = wanted;
+    firstPage_.clear();
+    pages_ = 0;
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        ReportDocument &piece = *pieces_[i];
+        piece.documentLayout()->setPaintDevice(&printer);
+        piece.setPageSize(wanted.page);
+        // Read only now, on the printer's measures: what Qt lays out while it reads
+        // is then not laid out again.
+        if (!html_[qsizetype(i)].isNull()) {
+            piece.setHtml(html_[qsizetype(i)]);
+            html_[qsizetype(i)] = QString();
+        }
+        firstPage_.push_back(pages_);
+        pages_ += piece.pageCount();
     }
+    return pages_;
+}
+
+void ReportPages::paintPage(QPainter &painter, int page)
+{
+    if (page < 0 || page >= pages_)
+        return;
+    const auto next = std::upper_bound(firstPage_.begin(), firstPage_.end(), page);
+    const size_t piece = size_t(next - firstPage_.begin()) - 1;
+    ReportDocument &document = *pieces_[piece];
+    const QSizeF size = laidOut_.page;
+    const QRectF view(QPointF(0, (page - firstPage_[piece]) * size.height()), size);
+
+    painter.save();
+    painter.translate(0, -view.top());
+    painter.setClipRect(view, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = view;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+
+    painter.save();
     QFont numberFont = document.defaultFont();
     numberFont.setPointSizeF(8);
-    for (int page = from; page <= to; ++page) {
-        if (progress && !progress(page - from, to - from + 1))
-            break;
-        if (page > from)
-            printer.newPage();
-        painter.save();
-        const QRectF view(0, (page - 1) * pageHeight, paper.width(), pageHeight);
-        painter.translate(0, -view.top());
-        painter.setClipRect(view);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = view;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        document.documentLayout()->draw(&painter, context);
-        painter.restore();
-        painter.setFont(numberFont);
-        painter.drawText(QRectF(0, pageHeight, paper.width(), footer), Qt::AlignRight | Qt::AlignBottom,
-                         QString::number(page));
-    }
-    painter.end();
-    return true;
+    painter.setFont(numberFont);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(0, size.height(), size.width(), footer_), Qt::AlignRight | Qt::AlignBottom,
+                     QString::number(page + 1));
+    painter.restore();
+}
+
+PageSource ReportPages::source()
+{
+    return {[this](QPrinter &printer) { return layout(printer); },
+            [this](QPainter &painter, int page) { paintPage(painter, page); }};
+}
+
+int ReportPages::picturesDrawn() const
+{
+    int drawn = 0;
+    for (const auto &piece : pieces_)
+        drawn += piece->picturesDrawn();
+    return drawn;
 }
 
 #include "ReportDocument.moc"

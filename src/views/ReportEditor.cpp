@@ -146,7 +146,9 @@ void ReportEditor::updatePreview()
         return;   // keep the last good preview
     const ReportContent sample = sampleReportContent(kind_, english_, QDate::currentDate());
     auto document =
-        std::make_unique<ReportDocument>(parsed.render(sample.root), sample.pictureRows, picture_, true, nullptr);
+        std::make_unique<ReportDocument>(parsed.render(sample.root),
+                                         std::make_shared<const std::vector<QVariantMap>>(sample.pictureRows), picture_,
+                                         true, nullptr);
     preview_->setDocument(document.get());
     document_ = std::move(document);
 }

@@ -1,15 +1,14 @@
 #pragma once
-// Preview, print and PDF of a report document, all painted by paintReport on a
+// Preview, print and PDF of a report, all painted page by page by ReportPages on an A4
 // high-resolution printer, so the preview shows what prints.
-class QTextDocument;
+class ReportPages;
 class QString;
 class QWidget;
 
-// A modal preview with page navigation, zoom, print and "save as PDF".
-void showReportPreview(QTextDocument &document, QWidget *parent);
-// The print dialog, then the pages; false when cancelled or failed.
-bool printReport(QTextDocument &document, QWidget *parent);
+// The shared print preview (page navigation, zoom, print, save as PDF); modal. Only the
+// page in view is painted.
+void showReportPreview(ReportPages &pages, QWidget *parent);
+// The print dialog, then the pages; false when cancelled or failed (with a message).
+bool printReport(ReportPages &pages, QWidget *parent);
 // Writes the report as a PDF file; false (with a message shown) when it cannot.
-bool saveReportPdf(QTextDocument &document, const QString &path);
-// Asks for a file name and saves the PDF there.
-void askAndSaveReportPdf(QTextDocument &document);
+bool saveReportPdf(ReportPages &pages, const QString &path);

@@ -10,6 +10,7 @@
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
 #include "ReportTemplates.h"
+#include "ReportTree.h"
 #include "TDM.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@
 #include <QProgressDialog>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,8 +38,6 @@ enum : int {
     kTemplateMissing = 58,
 };
 
-constexpr int kKeyRole = Qt::UserRole;
-constexpr int kDayRole = Qt::UserRole + 1;
 
 }  // namespace
 
@@ -65,11 +64,13 @@ TFInitReport::TFInitReport(TDM &dm, QWidget *parent)
     add("APrint", QStringLiteral("Печать"), [this] { print(); });
     add("ADesign", QStringLiteral("Дизайнер отчетов"), [this] { design(); });
 
-    tree_ = new QTreeWidget(this);
+    model_ = new ReportTreeModel(this);
+    tree_ = new QTreeView(this);
     tree_->setObjectName(QStringLiteral("TV1"));
     tree_->setHeaderHidden(true);
     tree_->setUniformRowHeights(true);
-    connect(tree_, &QTreeWidget::itemChanged, this, &TFInitReport::onItemChanged);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setModel(model_);
 
     templates_ = new QComboBox(this);
     templates_->setObjectName(QStringLiteral("CBReport"));
@@ -92,8 +93,8 @@ TFInitReport::TFInitReport(TDM &dm, QWidget *parent)
     layout->addWidget(tree_, 1);
     layout->addLayout(bottom);
 
-    previewer_ = [this](QTextDocument &document) { showReportPreview(document, nullptr); };
-    printer_ = [this](QTextDocument &document) { printReport(document, this); };
+    previewer_ = [](ReportPages &pages) { showReportPreview(pages, nullptr); };
+    printer_ = [this](ReportPages &pages) { printReport(pages, this); };
 }
 
 TFInitReport::~TFInitReport() = default;
@@ -124,82 +125,32 @@ void TFInitReport::showFor(ReportKind kind)
 
 // ---------------------------------------------------------------- tree
 
+// The types now, each type's children when it is opened or its ticks are needed.
 void TFInitReport::buildTree()
 {
     QString error;
-    const std::vector<ReportTreeGroup> groups = loadReportTree(dm_.connection(), kind_, &error);
+    std::vector<ReportTreeGroup> groups = loadReportTypes(dm_.connection(), kind_, &error);
     if (!error.isEmpty())
         showMessage(msg(39), msg(37), PromptIcon::Error);
-    const QSignalBlocker blocker(tree_);
-    tree_->clear();
-    QList<QTreeWidgetItem *> tops;
-    tops.reserve(int(groups.size()));
-    for (const ReportTreeGroup &group : groups) {
-        auto *top = new QTreeWidgetItem(QStringList{group.typeName});
-        top->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        top->setCheckState(0, Qt::Unchecked);
-        top->setData(0, kKeyRole, group.typeKey);
-        QList<QTreeWidgetItem *> children;
-        children.reserve(int(group.children.size()));
-        for (const ReportTreeChild &child : group.children) {
-            auto *item = new QTreeWidgetItem(QStringList{child.text});
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
-            item->setCheckState(0, Qt::Unchecked);
-            item->setData(0, kKeyRole, child.key);
-            item->setData(0, kDayRole, child.dayKey);
-            children << item;
-        }
-        top->addChildren(children);
-        tops << top;
-    }
-    tree_->addTopLevelItems(tops);
-}
-
-// A type's tick goes to all its meters; a meter's tick makes its type ticked exactly
-// when any of its meters is.
-void TFInitReport::onItemChanged(QTreeWidgetItem *item)
-{
-    if (ticking_)
-        return;
-    ticking_ = true;
-    if (QTreeWidgetItem *parent = item->parent()) {
-        bool any = false;
-        for (int i = 0; i < parent->childCount() && !any; ++i)
-            any = parent->child(i)->checkState(0) == Qt::Checked;
-        parent->setCheckState(0, any ? Qt::Checked : Qt::Unchecked);
-    } else {
-        for (int i = 0; i < item->childCount(); ++i)
-            item->child(i)->setCheckState(0, item->checkState(0));
-    }
-    ticking_ = false;
+    const ReportKind kind = kind_;
+    model_->setGroups(std::move(groups), [this, kind](const std::vector<qint64> &typeKeys) {
+        QString failure;
+        std::vector<ReportTreeChild> children = loadReportChildren(dm_.connection(), kind, typeKeys, &failure);
+        if (!failure.isEmpty())
+            showMessage(msg(39), msg(37), PromptIcon::Error);
+        return children;
+    });
 }
 
 void TFInitReport::setAllTicked(bool ticked)
 {
-    const QSignalBlocker blocker(tree_);
-    const Qt::CheckState state = ticked ? Qt::Checked : Qt::Unchecked;
-    for (int t = 0; t < tree_->topLevelItemCount(); ++t) {
-        QTreeWidgetItem *top = tree_->topLevelItem(t);
-        top->setCheckState(0, state);
-        for (int c = 0; c < top->childCount(); ++c)
-            top->child(c)->setCheckState(0, state);
-    }
-    tree_->viewport()->update();
+    model_->tickAll(ticked);
 }
 
-std::vector<qint64> TFInitReport::tickedKeys() const
+std::vector<qint64> TFInitReport::tickedKeys()
 {
-    const int role = kind_ == ReportKind::ArchiveProfiles ? kDayRole : kKeyRole;
-    std::vector<qint64> keys;
-    for (int t = 0; t < tree_->topLevelItemCount(); ++t) {
-        const QTreeWidgetItem *top = tree_->topLevelItem(t);
-        if (top->checkState(0) != Qt::Checked)
-            continue;
-        for (int c = 0; c < top->childCount(); ++c)
-            if (top->child(c)->checkState(0) == Qt::Checked)
-                keys.push_back(top->child(c)->data(0, role).toLongLong());
-    }
-    return keys;
+    return model_->tickedKeys(kind_ == ReportKind::ArchiveProfiles ? ReportTreeModel::DayRole
+                                                                   : ReportTreeModel::KeyRole);
 }
 
 // ---------------------------------------------------------------- templates
@@ -216,7 +167,7 @@ void TFInitReport::refreshTemplates()
 
 // ---------------------------------------------------------------- report
 
-std::unique_ptr<ReportDocument> TFInitReport::prepareReport()
+std::unique_ptr<ReportPages> TFInitReport::prepareReport()
 {
     const std::vector<qint64> keys = tickedKeys();
     if (keys.empty()) {
@@ -268,25 +219,25 @@ std::unique_ptr<ReportDocument> TFInitReport::prepareReport()
         return nullptr;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto document = std::make_unique<ReportDocument>(parsed.render(content->root), content->pictureRows, picture_,
-                                                     !realLength_ || realLength_());
+    auto pages = std::make_unique<ReportPages>(parsed.render(content->root), content->pictureRows, picture_,
+                                               !realLength_ || realLength_());
     QApplication::restoreOverrideCursor();
-    return document;
+    return pages;
 }
 
 void TFInitReport::preview()
 {
-    std::unique_ptr<ReportDocument> document = prepareReport();
-    if (!document)
+    std::unique_ptr<ReportPages> pages = prepareReport();
+    if (!pages)
         return;
     close();
-    previewer_(*document);
+    previewer_(*pages);
 }
 
 void TFInitReport::print()
 {
-    if (std::unique_ptr<ReportDocument> document = prepareReport())
-        printer_(*document);
+    if (std::unique_ptr<ReportPages> pages = prepareReport())
+        printer_(*pages);
 }
 
 void TFInitReport::design()

@@ -14,8 +14,8 @@
 #include <memory>
 
 class QComboBox;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
+class ReportTreeModel;
 class QAction;
 class QLabel;
 class QToolButton;
@@ -30,15 +30,16 @@ public:
     void setPictureFunction(ReportPictureFunction picture) { picture_ = std::move(picture); }
     void setRealLengthVectors(std::function<bool()> option) { realLength_ = std::move(option); }
     // What preview and print do with a prepared report (tests replace the dialogs).
-    void setPreviewer(std::function<void(QTextDocument &)> previewer) { previewer_ = std::move(previewer); }
-    void setPrinter(std::function<void(QTextDocument &)> printer) { printer_ = std::move(printer); }
+    void setPreviewer(std::function<void(ReportPages &)> previewer) { previewer_ = std::move(previewer); }
+    void setPrinter(std::function<void(ReportPages &)> printer) { printer_ = std::move(printer); }
 
     // Fills the tree and the template list for the kind and shows the window.
     void showFor(ReportKind kind);
     ReportKind kind() const { return kind_; }
     QString templateFolder() const { return folder_; }
 
-    QTreeWidget *tree() const { return tree_; }
+    QTreeView *tree() const { return tree_; }
+    ReportTreeModel *treeModel() const { return model_; }
     QComboBox *templates() const { return templates_; }
     QAction *action(const QString &name) const;   // "ASelectAll", "ADeSelectAll", "APreeView", "APrint", "ADesign"
 
@@ -51,7 +52,7 @@ public:
     // The report of the ticked rows in the chosen template; null, after telling the
     // user why, when nothing is ticked, no template is chosen, it cannot be read or
     // the user declines a long report.
-    std::unique_ptr<ReportDocument> prepareReport();
+    std::unique_ptr<ReportPages> prepareReport();
 
 signals:
     void closed();
@@ -64,8 +65,7 @@ protected:
 
 private:
     void buildTree();
-    void onItemChanged(QTreeWidgetItem *item);
-    std::vector<qint64> tickedKeys() const;
+    std::vector<qint64> tickedKeys();
     bool english() const;
 
     TDM &dm_;
@@ -73,14 +73,14 @@ private:
     QString russianFolder_;
     QString englishFolder_;
     QString folder_;
-    QTreeWidget *tree_ = nullptr;
+    QTreeView *tree_ = nullptr;
+    ReportTreeModel *model_ = nullptr;
     QComboBox *templates_ = nullptr;
     QLabel *templateLabel_ = nullptr;
     QToolButton *refresh_ = nullptr;
     QHash<QString, QAction *> actions_;
-    bool ticking_ = false;
     ReportPictureFunction picture_;
     std::function<bool()> realLength_;
-    std::function<void(QTextDocument &)> previewer_;
-    std::function<void(QTextDocument &)> printer_;
+    std::function<void(ReportPages &)> previewer_;
+    std::function<void(ReportPages &)> printer_;
 };

@@ -8,6 +8,8 @@ target_sources(rt519core PRIVATE
   ${here}/ReportData.h ${here}/ReportData.cpp
   ${here}/ReportTemplate.h ${here}/ReportTemplate.cpp
   ${here}/ReportTemplates.h ${here}/ReportTemplates.cpp
+  ${here}/ReportSections.h ${here}/ReportSections.cpp
+  ${here}/ReportTree.h ${here}/ReportTree.cpp
 )
 target_sources(rt519ui PRIVATE
   ${here}/ReportDocument.h ${here}/ReportDocument.cpp

@@ -64,15 +64,16 @@ private:
     QString name_;
 };
 
-bool paintAll(QPrinter &printer, const PageSource &source, int pages, QProgressDialog &progress, bool *cancelled)
+bool paintAll(QPrinter &printer, const PageSource &source, int first, int last, QProgressDialog &progress,
+              bool *cancelled)
 {
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     bool ok = true;
-    for (int page = 0; page < pages && ok; ++page) {
-        if (page > 0) ok = printer.newPage();
+    for (int page = first; page <= last && ok; ++page) {
+        if (page > first) ok = printer.newPage();
         if (ok) source.paintPage(painter, page);
-        progress.setValue(page + 1);
+        progress.setValue(page - first + 1);
         if (progress.wasCanceled()) {
             *cancelled = true;
             printer.abort();
@@ -87,8 +88,15 @@ bool paintAll(QPrinter &printer, const PageSource &source, int pages, QProgressD
 
 PrintOutcome printDocument(QPrinter &printer, const PageSource &source, QWidget *parent)
 {
-    const int pages = source.layout(printer);
-    if (pages <= 0) return PrintOutcome::Printed;
+    const int all = source.layout(printer);
+    if (all <= 0) return PrintOutcome::Printed;
+    // The pages the print dialog asked for, else all (counted from 0).
+    int first = 0, last = all - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::min(printer.fromPage(), all) - 1;
+        last = std::clamp(printer.toPage(), first + 1, all) - 1;
+    }
+    const int pages = last - first + 1;
     if (pages > kAskAbovePages &&
         !askYesNo(ruEn(QStringLiteral("Будет напечатано страниц: %1. Продолжить?"),
                        QStringLiteral("%1 pages will be printed. Continue?"))
@@ -115,7 +123,7 @@ PrintOutcome printDocument(QPrinter &printer, const PageSource &source, QWidget 
     progress.setWindowModality(Qt::WindowModal);   // the data stay as they are while pages go out
     progress.setMinimumDuration(500);
     bool cancelled = false;
-    if (!paintAll(printer, source, pages, progress, &cancelled)) {
+    if (!paintAll(printer, source, first, last, progress, &cancelled)) {
         if (pdf) showFileFailure(target, QString());
         else showPrintFailure();
         return PrintOutcome::Failed;
@@ -334,9 +342,12 @@ PrintOutcome PrintPreview::saveAsPdf()
     const QPrinter::OutputFormat format = printer_.outputFormat();
     const QString printerName = printer_.printerName();
     const QString fileName = printer_.outputFileName();
+    const QPrinter::PrintRange range = printer_.printRange();
     printer_.setOutputFormat(QPrinter::PdfFormat);
     printer_.setOutputFileName(*path);
+    printer_.setPrintRange(QPrinter::AllPages);   // a PDF holds the whole document
     const PrintOutcome outcome = printDocument(printer_, source_, this);
+    printer_.setPrintRange(range);
     printer_.setOutputFileName(fileName);   // (an empty name also switches to native printing)
     printer_.setOutputFormat(format);
     if (format == QPrinter::NativeFormat) printer_.setPrinterName(printerName);

@@ -36,7 +36,8 @@ struct PageSource {
 
 enum class PrintOutcome { Printed, Cancelled, Failed };
 
-// Prints every page of `source` on `printer` as it is set up.
+// Prints the pages of `source` on `printer` as it is set up: all, or the range chosen
+// in the print dialog.
 PrintOutcome printDocument(QPrinter &printer, const PageSource &source, QWidget *parent);
 
 // Where a print goes: the default printer as it is, or the print dialog when there is

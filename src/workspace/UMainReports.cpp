@@ -11,7 +11,7 @@
 void TFMain::connectReports()
 {
     fInitReport_ = std::make_shared<TFInitReport>(dm_);
-    fInitReport_->setPictureFunction(diagramPicture);
+    fInitReport_->setPictureFunction(paintDiagramPicture);
     fInitReport_->setRealLengthVectors([this] {
         const QAction *option = action(QStringLiteral("ARealLengthVector"));
         return !option || option->isChecked();

@@ -1,9 +1,12 @@
 // Pictures of the report window, the template editor and a protocol PDF, for looking
 // at them: rt519-report-shot <output folder>
 #include "DiagramPicture.h"
+#include "PrintPreview.h"
+#include "ReportDocument.h"
 #include "ReportEditor.h"
 #include "ReportPreview.h"
 #include "ReportTemplates.h"
+#include "ReportTree.h"
 #include "SampleData.h"
 #include "TDM.h"
 #include "UInitReport.h"
@@ -12,8 +15,27 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
+
+namespace {
+
+// The preview window as the user sees it (its first page), and the report as a PDF.
+void showAndSave(ReportPages &pages, const QString &out, const QString &name)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(15, 12, 12, 12), QPageLayout::Millimeter);
+    PrintPreview preview(printer, pages.source());
+    preview.resize(1000, 760);
+    preview.show();
+    QApplication::processEvents();
+    preview.grab().save(out + QStringLiteral("/%1-preview.png").arg(name));
+    saveReportPdf(pages, out + QStringLiteral("/%1.pdf").arg(name));
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -33,29 +55,29 @@ int main(int argc, char **argv)
         return 1;
 
     TFInitReport window(dm);
-    window.setPictureFunction(diagramPicture);
+    window.setPictureFunction(paintDiagramPicture);
     window.showFor(ReportKind::ArchiveResults);
     window.templates()->setCurrentIndex(0);
-    window.tree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    window.tree()->expandAll();
+    window.treeModel()->setData(window.treeModel()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    window.tree()->expand(window.treeModel()->index(0, 0));
     app.processEvents();
     window.grab().save(out + QStringLiteral("/report-window.png"));
 
-    window.setPreviewer([&](QTextDocument &document) { saveReportPdf(document, out + QStringLiteral("/protocol.pdf")); });
+    window.setPreviewer([&](ReportPages &pages) { showAndSave(pages, out, QStringLiteral("protocol")); });
     window.preview();
 
     QString text;
     ReportTemplates::read(QStringLiteral("Report_Rus/Протокол поверки (архив).html"), &text);
     ReportEditor editor(ReportKind::ArchiveResults, false, QStringLiteral("Report_Rus"), QString(),
-                        text + QStringLiteral("{{Нет поля}}"), diagramPicture);
+                        text + QStringLiteral("{{Нет поля}}"), paintDiagramPicture);
     editor.show();
     app.processEvents();
     editor.grab().save(out + QStringLiteral("/report-editor.png"));
 
     window.showFor(ReportKind::ArchiveProfiles);
     window.templates()->setCurrentIndex(0);
-    window.tree()->topLevelItem(1)->setCheckState(0, Qt::Checked);
-    window.setPreviewer([&](QTextDocument &document) { saveReportPdf(document, out + QStringLiteral("/profile.pdf")); });
+    window.treeModel()->setData(window.treeModel()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    window.setPreviewer([&](ReportPages &pages) { showAndSave(pages, out, QStringLiteral("profile")); });
     window.preview();
     return 0;
 }

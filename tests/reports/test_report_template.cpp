@@ -3,6 +3,7 @@
 #include "ReportAliases.h"
 #include "ReportData.h"
 #include "ReportDatasets.h"
+#include "ReportSections.h"
 #include "ReportTemplate.h"
 #include "ReportTemplates.h"
 #include "TestEnvironment.h"
@@ -223,4 +224,36 @@ TEST(ReportDatasets, EnglishAliasesComeFromTheLanguageFile)
     const ReportDataset *russian = findDataset(russianResults, "DBResult");
     EXPECT_EQ(aliasOf(*russian, "PIndex"), QStringLiteral("PIndex"));
     EXPECT_EQ(aliasOf(*russian, "PFreq"), QStringLiteral("Частота"));
+}
+
+// A report is cut only where it starts a page anyway and only where the cut leaves
+// whole elements: every piece carries the head and body tag, and the breaking element
+// stays without its break, so no piece begins with an empty page.
+TEST(ReportSections, CutOnlyAtPageBreaksThatStandDirectlyInTheBody)
+{
+    const QString head = QStringLiteral("<html><head><title>T</title></head><body style=\"font-size: 9pt\">");
+    const QString tail = QStringLiteral("</body></html>");
+    const QString pageBreak = QStringLiteral("<p style=\"page-break-before: always\"></p>");
+    struct Case {
+        const char *what;
+        QString html;
+        QStringList pieces;
+    };
+    const Case cases[] = {
+        {"two breaks in the body", head + "A" + pageBreak + "B" + "<P STYLE='color: red; Page-Break-Before:Always'>C</P>" + tail,
+         {head + "A" + tail, head + "<p style=\"\"></p>B" + tail, head + "<P STYLE='color: red; '>C</P>" + tail}},
+        {"after a closed table", head + "<table><tr><td>A</td></tr></table>" + pageBreak + "B" + tail,
+         {head + "<table><tr><td>A</td></tr></table>" + tail, head + "<p style=\"\"></p>B" + tail}},
+        {"a break that opens the body", head + pageBreak + "A" + tail, {head + tail, head + "<p style=\"\"></p>A" + tail}},
+        {"inside a table", head + "<table><tr><td>A" + pageBreak + "B</td></tr></table>" + tail, {}},
+        {"inside a block", head + "<div>A" + pageBreak + "B</div>" + tail, {}},
+        {"in a comment", head + "A<!-- " + pageBreak + " -->B" + tail, {}},
+        {"no body tag", "A" + pageBreak + "B", {}},
+        {"a style sheet in the body", head + "<style>p {}</style>A" + pageBreak + "B" + tail, {}},
+        {"no break at all", head + "<p title=\"a > b\">A</p>" + tail, {}},
+    };
+    for (const Case &c : cases) {
+        const QStringList expected = c.pieces.isEmpty() ? QStringList{c.html} : c.pieces;
+        EXPECT_EQ(splitAtPageBreaks(c.html), expected) << c.what;
+    }
 }

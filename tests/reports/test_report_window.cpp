@@ -2,9 +2,12 @@
 // the template editor.
 #include "AppSettings.h"
 #include "ReportData.h"
+#include "PrintPreview.h"
+#include "ReportDocument.h"
 #include "ReportEditor.h"
 #include "ReportFixture.h"
 #include "ReportPreview.h"
+#include "ReportTree.h"
 #include "SampleData.h"
 #include "UInitReport.h"
 #include "UMain.h"
@@ -15,11 +18,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTreeWidget>
+#include <QTreeView>
+
+#include <stdexcept>
 
 namespace {
 
@@ -45,6 +52,15 @@ int pdfPages(const QString &path)
     return at < 0 ? -1 : info.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
 }
 
+int redPixels(const QImage &page)
+{
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            red += page.pixel(x, y) == qRgb(255, 0, 0);
+    return red;
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -66,17 +82,13 @@ protected:
     {
         openStore();
         window = std::make_unique<TFInitReport>(*dm);
-        window->setPictureFunction([this](const QVariantMap &row, bool, const QSize &size) {
+        window->setPictureFunction([this](QPainter &painter, const QVariantMap &row, bool, const QSize &size) {
             ++picturesAsked;
             if (row.value(QStringLiteral("PConType")).toInt() == 2)
-                return QImage();   // single-phase: nothing to draw
-            QImage image(size, QImage::Format_RGB32);
-            image.fill(Qt::red);
-            return image;
+                throw std::runtime_error("single-phase: nothing to draw");
+            painter.fillRect(QRect(QPoint(0, 0), size), Qt::red);
         });
     }
-
-    QTreeWidgetItem *child(int type, int meter) { return window->tree()->topLevelItem(type)->child(meter); }
 
     std::unique_ptr<TFInitReport> window;
     int picturesAsked = 0;
@@ -101,19 +113,25 @@ TEST_F(ReportWindowTest, PreviewAndPdfShowDiagramsAndLeaveTheDatabaseAsItWas)
 
     const QString pdf = work.file(QStringLiteral("protocol.pdf"));
     int drawnInPreview = 0;
-    window->setPreviewer([&](QTextDocument &document) {
+    int drawnForFirstPage = 0;
+    QImage firstPage;
+    window->setPreviewer([&](ReportPages &pages) {
+        // The preview paints the page in view only, diagrams included.
+        QPrinter printer(QPrinter::HighResolution);
+        PrintPreview preview(printer, pages.source());
+        EXPECT_EQ(preview.pageCount(), 2);
+        drawnForFirstPage = pages.picturesDrawn();
+        firstPage = preview.pageImage();
         // What the preview paints is what the PDF holds: one painting function for both.
-        ASSERT_TRUE(saveReportPdf(document, pdf));
-        drawnInPreview = static_cast<ReportDocument &>(document).picturesDrawn();
-        const QVariant singlePhase = document.resource(QTextDocument::ImageResource, QUrl(reportPictureUrl(1)));
-        EXPECT_TRUE(singlePhase.value<QImage>().isNull());
-        const QImage drawn = document.resource(QTextDocument::ImageResource, QUrl(reportPictureUrl(2))).value<QImage>();
-        EXPECT_EQ(drawn.size(), ReportDocument::pictureSize());
+        ASSERT_TRUE(saveReportPdf(pages, pdf));
+        drawnInPreview = pages.picturesDrawn() - drawnForFirstPage;
     });
     window->preview();
     EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(drawnForFirstPage, 2);   // the first meter's two results; the single-phase one cannot be drawn
     EXPECT_EQ(drawnInPreview, 3);
-    EXPECT_EQ(picturesAsked, 3 + 2);
+    EXPECT_EQ(picturesAsked, 2 + 3);
+    EXPECT_GT(redPixels(firstPage), 0);
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
 
     const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
@@ -123,9 +141,9 @@ TEST_F(ReportWindowTest, PreviewAndPdfShowDiagramsAndLeaveTheDatabaseAsItWas)
     EXPECT_FALSE(text.section(QLatin1Char('\f'), 0, 0).contains(QLatin1String("1002")));
 
     int printed = 0;
-    window->setPrinter([&](QTextDocument &document) {
-        ASSERT_TRUE(saveReportPdf(document, work.file(QStringLiteral("printed.pdf"))));
-        printed = static_cast<ReportDocument &>(document).picturesDrawn();
+    window->setPrinter([&](ReportPages &pages) {
+        ASSERT_TRUE(saveReportPdf(pages, work.file(QStringLiteral("printed.pdf"))));
+        printed = pages.picturesDrawn();
     });
     window->showFor(ReportKind::ArchiveResults);
     window->setAllTicked(true);
@@ -142,7 +160,7 @@ TEST_F(ReportWindowTest, ChecksComeBeforeTheWindowCloses)
     addResult(meter);
     makeWindow();
     bool previewed = false;
-    window->setPreviewer([&](QTextDocument &) { previewed = true; });
+    window->setPreviewer([&](ReportPages &) { previewed = true; });
     window->showFor(ReportKind::ArchiveResults);
 
     window->preview();   // nothing ticked
@@ -165,26 +183,47 @@ TEST_F(ReportWindowTest, ChecksComeBeforeTheWindowCloses)
     EXPECT_FALSE(previewed);
 }
 
-TEST_F(ReportWindowTest, TicksFollowTheTypeAndMeterRules)
+TEST_F(ReportWindowTest, TicksFollowTheTypeAndMeterRulesAlsoBeforeATypeIsOpened)
 {
     const qint64 type = addType(QStringLiteral("T"));
-    for (const char *number : {"1", "2"})
-        addResult(addMeter(type, QLatin1String(number)));
+    std::vector<qint64> meters;
+    for (const char *number : {"1", "2"}) {
+        meters.push_back(addMeter(type, QLatin1String(number)));
+        addResult(meters.back());
+    }
+    meters.push_back(addMeter(addType(QStringLiteral("U")), QStringLiteral("3")));
+    addResult(meters.back());
     makeWindow();
     window->showFor(ReportKind::ArchiveResults);
-    QTreeWidgetItem *top = window->tree()->topLevelItem(0);
+    ReportTreeModel &tree = *window->treeModel();
+    ASSERT_EQ(tree.rowCount(), 2);
+    const QModelIndex t = tree.index(0, 0), u = tree.index(1, 0);
+    EXPECT_EQ(tree.rowCount(t), 0);   // a type's meters are read when it is opened
+    const auto ticked = [&](const QModelIndex &index) { return index.data(Qt::CheckStateRole).toInt() == Qt::Checked; };
+    const auto tick = [&](const QModelIndex &index, bool on) {
+        tree.setData(index, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    };
 
-    child(0, 1)->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(top->checkState(0), Qt::Checked);
-    EXPECT_EQ(child(0, 0)->checkState(0), Qt::Unchecked);
-    child(0, 1)->setCheckState(0, Qt::Unchecked);
-    EXPECT_EQ(top->checkState(0), Qt::Unchecked);
-    top->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(child(0, 0)->checkState(0), Qt::Checked);
-    EXPECT_EQ(child(0, 1)->checkState(0), Qt::Checked);
+    tick(u, true);                     // its meter is not read yet, and counts as ticked
+    window->tree()->expand(t);
+    ASSERT_EQ(tree.rowCount(t), 2);
+    tick(tree.index(1, 0, t), true);
+    EXPECT_TRUE(ticked(t));
+    EXPECT_FALSE(ticked(tree.index(0, 0, t)));
+    tick(tree.index(1, 0, t), false);
+    EXPECT_FALSE(ticked(t));
+    tick(t, true);
+    EXPECT_TRUE(ticked(tree.index(0, 0, t)));
+    EXPECT_TRUE(ticked(tree.index(1, 0, t)));
+    EXPECT_EQ(tree.tickedKeys(ReportTreeModel::KeyRole), meters);
+    ASSERT_EQ(tree.rowCount(u), 1);
+    EXPECT_TRUE(ticked(tree.index(0, 0, u)));
+
     window->setAllTicked(false);
-    EXPECT_EQ(top->checkState(0), Qt::Unchecked);
-    EXPECT_EQ(child(0, 1)->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(ticked(t));
+    EXPECT_FALSE(ticked(tree.index(1, 0, t)));
+    EXPECT_FALSE(ticked(tree.index(0, 0, u)));
+    EXPECT_TRUE(tree.tickedKeys(ReportTreeModel::KeyRole).empty());
 }
 
 TEST_F(ReportWindowTest, EditorWarnsAndSavesIntoTheLanguageFolder)
@@ -256,7 +295,7 @@ TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTh
         EXPECT_FALSE(main->isEnabled()) << c.action;
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->kind(), c.kind);
-        EXPECT_GT(window->tree()->topLevelItemCount(), 0) << c.action;
+        EXPECT_GT(window->treeModel()->rowCount(), 0) << c.action;
         ASSERT_EQ(window->templates()->count(), 1) << c.action;
         window->templates()->setCurrentIndex(0);
         const QString chosen = window->templates()->currentText();
