@@ -2,20 +2,24 @@
 # Builds every fuzz target (each fuzz/<name>/ folder, see fuzz/README.md) in build-asan/ and
 # runs each on its corpus and dictionary, two at a time; non-zero when a target is missing
 # or finds a crash, a hang, a leak or undefined behaviour.
-#   scripts/fuzz.sh                    every target 60 s (what CI runs)
+#   scripts/fuzz.sh                    every target 60 s from a fixed seed (what CI runs)
 #   scripts/fuzz.sh --long [seconds]   every target an hour (or the given time)
 #   scripts/fuzz.sh --time 300 records engine    named targets only
 # What a target finds is kept in build-asan/fuzz-findings/; the inputs it learns from stay in
 # build-asan/fuzz-corpus/<name>/ for the next run (the seeds in fuzz/<name>/corpus/ are only read).
+# The minute-long run starts from a fixed random seed, so whether CI passes depends on the
+# code and not on the luck of the draw; --long and --time explore from fresh seeds (seed 0
+# lets libFuzzer draw one).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=60
+seed=1
 jobs=2
 names=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --long) seconds=3600; [[ "${2:-}" =~ ^[0-9]+$ ]] && { seconds=$2; shift; } ;;
-    --time) seconds=$2; shift ;;
+    --long) seconds=3600; seed=0; [[ "${2:-}" =~ ^[0-9]+$ ]] && { seconds=$2; shift; } ;;
+    --time) seconds=$2; seed=0; shift ;;
     --jobs) jobs=$2; shift ;;
     -*) echo "usage: $0 [--long [seconds] | --time seconds] [--jobs n] [target...]" >&2; exit 2 ;;
     *) names+=("$1") ;;
@@ -35,7 +39,7 @@ run_target() {
   local name=$1 folder="$root/fuzz/$1"
   local binary="$asan_build/fuzz/$name/fuzz_$name"
   local options=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
-                 -artifact_prefix="$findings/$name-")
+                 -seed="$seed" -artifact_prefix="$findings/$name-")
   local dict
   for dict in "$folder"/*.dict; do [ -e "$dict" ] && options+=(-dict="$dict"); done
   mkdir -p "$asan_build/fuzz-corpus/$name"

@@ -77,6 +77,10 @@ public:
         table_ = mdb_read_table_by_name(mdb_, utf8.data(), MDB_TABLE);
         if (!table_ || !mdb_read_columns(table_))
             return fail(QStringLiteral("cannot open table %1").arg(name));
+        // libmdb walks the table's page map without checking it was read: a damaged
+        // table without one would crash the first fetch.
+        if (!table_->usage_map || table_->map_sz == 0)
+            return fail(QStringLiteral("table %1 has no page map").arg(name));
         mdb_rewind_table(table_);   // returns 0, which is not a failure
         expected_ = table_->num_rows;
         const int count = int(table_->num_cols);

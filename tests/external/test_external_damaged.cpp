@@ -1,4 +1,4 @@
-// Damaged Paradox tables and Excel workbooks, of the kinds the fuzzers found, are refused
+// Damaged Paradox tables, Excel workbooks and Access files, of the kinds the fuzzers found, are refused
 // with the ordinary failed-import outcome before the format library can stall on them or
 // allocate what their headers claim; the undamaged file still reads.
 #include "ExternalFixture.h"
@@ -134,4 +134,23 @@ TEST_F(DamagedFiles, LargeAndEmptyTablesPassTheChecks)
             EXPECT_EQ(grid->recordCount(), rows);
         }
     }
+}
+
+// What the fuzzer found in an Access file: a table whose page map cannot be read, which
+// libmdb would walk as a null pointer at the first row. The table is refused instead.
+TEST_F(DamagedFiles, AccessTableWithoutAPageMapIsRefused)
+{
+    const QString path = file(QStringLiteral("damaged.mdb"));
+    writeTestFile(path, readTestFile(QDir(sourceDataDir()).filePath(QStringLiteral("../fuzz/mdb/corpus/damaged-no-page-map.mdb"))));
+    QStringList tables;
+    QString error;
+    ASSERT_TRUE(ext::listTables(ExtFormat::Access, path, &tables, &error)) << error.toStdString();
+    int refused = 0;
+    for (const QString &table : tables) {
+        SCOPED_TRACE(table.toStdString());
+        const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, path, table);
+        if (r.outcome == TableTransferOutcome::Failed)
+            ++refused;
+    }
+    EXPECT_GE(refused, 1);
 }
