@@ -177,8 +177,9 @@ std::optional<QString> englishAlias(const QString &dataset, const QString &colum
 {
     for (const QString &line : ReportAliases::current(dataset)) {
         const bool hidden = line.startsWith(QLatin1Char('-'));
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0 || QStringView(line).mid(hidden ? 1 : 0, equals - (hidden ? 1 : 0)).compare(column, Qt::CaseInsensitive) != 0)
+        const qsizetype nameStart = hidden ? 1 : 0;
+        const qsizetype equals = line.indexOf(QLatin1Char('='), nameStart);
+        if (equals < 0 || QStringView(line).sliced(nameStart, equals - nameStart).compare(column, Qt::CaseInsensitive) != 0)
             continue;
         if (hidden)
             return std::nullopt;
