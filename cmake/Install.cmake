@@ -4,6 +4,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS rt519 rt519-emu rt519-mkdb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The Access reader is started by the program only, so it is kept out of the PATH.
+install(TARGETS rt519-mdbread RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/rt519)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/rt519-start DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(RT519_SHARE ${CMAKE_INSTALL_DATADIR}/rt519)

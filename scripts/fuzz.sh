@@ -10,6 +10,9 @@
 # The minute-long run starts from a fixed random seed, so whether CI passes depends on the
 # code and not on the luck of the draw; --long and --time explore from fresh seeds (seed 0
 # lets libFuzzer draw one).
+# A target whose folder holds a file `contained` drives a library the program runs only in a
+# helper process (fuzz/mdb/contained): it runs in libFuzzer's fork mode, going on past what
+# it finds; a finding inside that library is listed and kept, one anywhere else fails.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=60
@@ -42,10 +45,32 @@ run_target() {
                  -seed="$seed" -artifact_prefix="$findings/$name-")
   local dict
   for dict in "$folder"/*.dict; do [ -e "$dict" ] && options+=(-dict="$dict"); done
+  [ -f "$folder/contained" ] && options+=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   mkdir -p "$asan_build/fuzz-corpus/$name"
   local seeds=()
   [ -d "$folder/corpus" ] && seeds=("$folder/corpus")
   "$binary" "${options[@]}" "$asan_build/fuzz-corpus/$name" "${seeds[@]}" > "$logs/$name.log" 2>&1
+}
+
+# For a contained target: what it found this run, sorted into findings inside its library
+# (listed, kept) and crashes elsewhere (the status becomes "failed").
+sort_contained_findings() {
+  local name=$1 binary="$asan_build/fuzz/$1/fuzz_$1" input inside=0
+  local library
+  library=$(sed -n 's/^library=//p' "$root/fuzz/$name/contained")
+  while IFS= read -r input; do
+    case "$(basename "$input")" in
+      "$name"-crash-*)
+        if "$binary" "$input" 2>&1 | grep -E '^ +#[0-3] ' | grep -q "$library"; then
+          inside=$((inside + 1))
+        else
+          echo "fuzz/$name: a crash outside $library: $input"
+          echo failed > "$logs/$name.status"
+        fi ;;
+      *) inside=$((inside + 1)) ;;   # a leak, hang or blow-up ends or stops only the helper
+    esac
+  done < <(find "$findings" -name "$name-*" -newer "$logs/$name.started")
+  [ "$inside" -eq 0 ] || echo "fuzz/$name: $inside findings inside $library, contained by the helper process; kept in $findings"
 }
 
 failed=()
@@ -58,11 +83,17 @@ for name in "${names[@]}"; do
   fi
   echo "fuzzing $name for ${seconds} s"
   rm -f "$logs/$name.status"
+  touch "$logs/$name.started"
   run_target "$name" && echo ok > "$logs/$name.status" || echo failed > "$logs/$name.status" &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then wait -n || true; running=$((running - 1)); fi
 done
 wait
+for name in "${names[@]}"; do
+  if [ -f "$root/fuzz/$name/contained" ] && [ "$(cat "$logs/$name.status" 2>/dev/null)" = ok ]; then
+    sort_contained_findings "$name"
+  fi
+done
 
 printf '%-18s %-7s %12s %8s %8s %10s\n' target result runs cov ft corpus
 for name in "${names[@]}"; do
@@ -70,6 +101,7 @@ for name in "${names[@]}"; do
   [ -f "$logs/$name.status" ] || continue
   status=$(cat "$logs/$name.status")
   runs=$(sed -n 's/^stat::number_of_executed_units: //p' "$log" | tail -1)
+  [ -n "$runs" ] || runs=$(grep -oE '^#[0-9]+:' "$log" | tail -1 | tr -d '#:')   # fork mode
   read -r cov ft corpus < <(grep -E '^#[0-9]+' "$log" | tail -1 |
     sed -E 's/.*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/\1 \2 \3/;t;s/.*/- - -/')
   printf '%-18s %-7s %12s %8s %8s %10s\n' "$name" "$status" "${runs:--}" "$cov" "$ft" "$corpus"

@@ -1,6 +1,7 @@
 #include "ExternalTable.h"
 
 #include "FormatUnits.h"
+#include "MdbTable.h"
 
 #include <QDate>
 #include <QFile>

@@ -30,7 +30,4 @@ std::unique_ptr<TableWriter> createXls(const QString &path, const QString &table
 std::unique_ptr<TableWriter> appendXls(const QString &path, const QString &table, const QList<ExtColumn> &columns,
                                        QString *error);
 
-bool listMdb(const QString &path, QStringList *names, QString *error);
-std::unique_ptr<TableReader> openMdb(const QString &path, const QString &table, QString *error);
-
 }  // namespace ext

@@ -1,148 +1,219 @@
-// Access .mdb tables through mdbtools. Tables are opened by name through the library,
-// so a name with blanks opens like any other.
+// Access files are read by the helper rt519-mdbread, one process per listing or table:
+// libmdb can crash on a damaged file, and then only the helper goes down and the user
+// is told the file cannot be read. Here the helper's frames are checked and turned into
+// the rows every other reader gives.
 #include "FormatUnits.h"
+#include "MdbStream.h"
+#include "MdbTable.h"
 
-#include <QFile>
-#include <mdbtools.h>
-#include <vector>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 
 namespace ext {
 namespace {
 
-ExtKind kindOf(int type)
-{
-    switch (type) {
-    case MDB_BOOL: return ExtKind::Boolean;
-    case MDB_BYTE:
-    case MDB_INT: return ExtKind::Short;
-    case MDB_LONGINT: return ExtKind::Integer;
-    case MDB_MONEY:
-    case MDB_FLOAT:
-    case MDB_DOUBLE:
-    case MDB_NUMERIC: return ExtKind::Float;
-    case MDB_DATETIME: return ExtKind::DateTime;
-    case MDB_TEXT: return ExtKind::Text;
-    case MDB_MEMO: return ExtKind::Memo;
-    case MDB_BINARY:
-    case MDB_OLE: return ExtKind::Binary;
-    default: return ExtKind::Text;
-    }
-}
+using mdbstream::Decoder;
+using mdbstream::Tag;
 
-MdbHandle *openFile(const QString &path, QString *error)
-{
-    MdbHandle *mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
-    if (!mdb) {
-        *error = QStringLiteral("%1 is not an Access database").arg(path);
-        return nullptr;
-    }
-    if (!mdb_read_catalog(mdb, MDB_TABLE)) {
-        mdb_close(mdb);
-        *error = QStringLiteral("cannot read the tables of %1").arg(path);
-        return nullptr;
-    }
-    return mdb;
-}
-
-QStringList userTables(MdbHandle *mdb)
-{
-    QStringList names;
-    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry))
-            names.append(QString::fromUtf8(entry->object_name));
-    }
-    return names;
-}
-
-class MdbReader final : public TableReader {
+class HelperRun {
 public:
-    ~MdbReader() override
+    explicit HelperRun(int silenceMs) : silenceMs_(silenceMs) {}
+    ~HelperRun()
     {
-        if (table_)
-            mdb_free_tabledef(table_);
-        if (mdb_)
-            mdb_close(mdb_);
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
     }
 
-    bool init(const QString &path, const QString &name)
+    bool start(const QStringList &arguments, QString *error)
     {
-        mdb_ = openFile(path, &error_);
-        if (!mdb_)
+        const QString program = mdbReaderProgram();
+        if (program.isEmpty()) {
+            *error = QStringLiteral("the Access reader rt519-mdbread is not installed beside %1")
+                         .arg(QCoreApplication::applicationDirPath());
             return false;
-        if (!userTables(mdb_).contains(name))
-            return fail(QStringLiteral("no table %1").arg(name));
-        mdb_set_date_fmt(mdb_, "%Y-%m-%d %H:%M:%S");
-        QByteArray utf8 = name.toUtf8();
-        table_ = mdb_read_table_by_name(mdb_, utf8.data(), MDB_TABLE);
-        if (!table_ || !mdb_read_columns(table_))
-            return fail(QStringLiteral("cannot open table %1").arg(name));
-        // libmdb walks the table's page map without checking it was read: a damaged
-        // table without one would crash the first fetch.
-        if (!table_->usage_map || table_->map_sz == 0)
-            return fail(QStringLiteral("table %1 has no page map").arg(name));
-        mdb_rewind_table(table_);   // returns 0, which is not a failure
-        expected_ = table_->num_rows;
-        const int count = int(table_->num_cols);
-        buffers_.assign(size_t(count), QByteArray(MDB_BIND_SIZE, '\0'));
-        lengths_.assign(size_t(count), 0);
-        for (int i = 0; i < count; ++i) {
-            auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table_->columns, i));
-            ExtColumn c{QString::fromUtf8(col->name), kindOf(col->col_type), 0};
-            if (c.kind == ExtKind::Text)   // Jet 4 keeps texts as UTF-16 and sizes in bytes
-                c.size = IS_JET3(mdb_) ? col->col_size : col->col_size / 2;
-            columns_.append(c);
-            mdb_bind_column(table_, i + 1, buffers_[size_t(i)].data(), &lengths_[size_t(i)]);
         }
+        process_.setProgram(program);
+        process_.setArguments(arguments);
+        process_.start(QIODevice::ReadOnly);
+        if (!process_.waitForStarted(10000)) {
+            *error = QStringLiteral("cannot start %1: %2").arg(program, process_.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    // The next frame; false when the helper failed, stopped answering or sent garbage.
+    bool next(Tag *tag, QByteArray *payload, QString *error)
+    {
+        for (;;) {
+            switch (decoder_.next(tag, payload)) {
+            case Decoder::Result::Frame:
+                return true;
+            case Decoder::Result::Broken:
+                *error = QStringLiteral("the Access reader sent a damaged answer");
+                return false;
+            case Decoder::Result::NeedMore:
+                break;
+            }
+            if (!waitForBytes(error))
+                return false;
+        }
+    }
+
+    // After the end frame: the helper must also have ended well.
+    bool finish(QString *error)
+    {
+        if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(silenceMs_)) {
+            *error = QStringLiteral("the Access reader did not stop");
+            return false;
+        }
+        return endedWell(error);
+    }
+
+private:
+    bool waitForBytes(QString *error)
+    {
+        if (process_.bytesAvailable() == 0 && process_.state() != QProcess::NotRunning
+            && !process_.waitForReadyRead(silenceMs_) && process_.state() != QProcess::NotRunning) {
+            *error = QStringLiteral("the Access reader stopped answering");
+            return false;
+        }
+        const QByteArray bytes = process_.readAllStandardOutput();
+        if (!bytes.isEmpty()) {
+            decoder_.append(bytes);
+            return true;
+        }
+        // Nothing more will come: the helper has ended before its answer did.
+        if (endedWell(error))
+            *error = QStringLiteral("the Access reader's answer was cut short");
+        return false;
+    }
+
+    bool endedWell(QString *error)
+    {
+        if (process_.state() != QProcess::NotRunning)
+            process_.waitForFinished(silenceMs_);
+        if (process_.exitStatus() == QProcess::CrashExit) {
+            *error = QStringLiteral("the Access reader failed on this file");
+            return false;
+        }
+        if (process_.exitCode() != 0) {
+            const QString said = QString::fromUtf8(process_.readAllStandardError()).trimmed();
+            *error = said.isEmpty() ? QStringLiteral("the Access reader failed (exit code %1)").arg(process_.exitCode())
+                                    : said.section(QLatin1Char('\n'), -1);
+            return false;
+        }
+        return true;
+    }
+
+    QProcess process_;
+    Decoder decoder_;
+    int silenceMs_;
+};
+
+class MdbHelperReader final : public TableReader {
+public:
+    explicit MdbHelperReader(int silenceMs) : run_(silenceMs) {}
+
+    bool init(const QString &path, const QString &table)
+    {
+        if (!run_.start({QStringLiteral("read"), path, table}, &error_))
+            return false;
+        Tag tag;
+        QByteArray payload;
+        for (;;) {
+            if (!run_.next(&tag, &payload, &error_))
+                return false;
+            if (tag == Tag::Count)
+                break;
+            ExtColumn column;
+            if (tag != Tag::Column || !mdbstream::parseColumn(payload, &column))
+                return fail(QStringLiteral("the Access reader sent a damaged column"));
+            columns_.append(column);
+        }
+        if (columns_.isEmpty() || !mdbstream::parseCount(payload, &expected_))
+            return fail(QStringLiteral("the Access reader sent a damaged table header"));
         return true;
     }
 
     bool next(ExtRow &row) override
     {
-        if (!mdb_fetch_row(table_))
+        if (done_)
             return false;
-        row.resize(columns_.size());
-        for (int i = 0; i < columns_.size(); ++i) {
-            const int n = std::clamp(lengths_[size_t(i)], 0, MDB_BIND_SIZE - 1);
-            const QByteArray text(buffers_[size_t(i)].constData(), n);
-            if (n == 0) {
-                row[i] = QVariant();
-                continue;
-            }
-            switch (columns_[i].kind) {
-            case ExtKind::Short:
-            case ExtKind::Integer: row[i] = text.trimmed().toLongLong(); break;
-            case ExtKind::Float: row[i] = QByteArray(text).replace(',', '.').trimmed().toDouble(); break;
-            case ExtKind::Boolean: row[i] = text != "0"; break;
-            case ExtKind::Binary: row[i] = text; break;
-            default: row[i] = QString::fromUtf8(text);
-            }
+        Tag tag;
+        QByteArray payload;
+        if (!run_.next(&tag, &payload, &error_))
+            return stop();
+        if (tag == Tag::End) {
+            run_.finish(&error_);
+            return stop();
+        }
+        if (tag != Tag::Row || !mdbstream::parseRow(payload, int(columns_.size()), &row)) {
+            error_ = QStringLiteral("the Access reader sent a damaged row");
+            return stop();
+        }
+        // A damaged table can loop in libmdb and hand out rows without end.
+        if (expected_ >= 0 && ++rows_ > expected_) {
+            error_ = QStringLiteral("the Access table holds more rows than it says");
+            return stop();
         }
         return true;
     }
 
 private:
-    MdbHandle *mdb_ = nullptr;
-    MdbTableDef *table_ = nullptr;
-    std::vector<QByteArray> buffers_;
-    std::vector<int> lengths_;
+    bool stop()
+    {
+        done_ = true;
+        return false;
+    }
+    HelperRun run_;
+    qint64 rows_ = 0;
+    bool done_ = false;
 };
 
 }  // namespace
 
-bool listMdb(const QString &path, QStringList *names, QString *error)
+QString mdbReaderProgram()
 {
-    MdbHandle *mdb = openFile(path, error);
-    if (!mdb)
-        return false;
-    *names = userTables(mdb);
-    mdb_close(mdb);
-    return true;
+    const QByteArray chosen = qgetenv("RT519_MDBREAD");
+    if (!chosen.isEmpty())
+        return QFile::decodeName(chosen);
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString &candidate : {here.filePath(QStringLiteral("rt519-mdbread")),
+                                     here.filePath(QStringLiteral("../libexec/rt519/rt519-mdbread"))}) {
+        if (QFileInfo(candidate).isExecutable())
+            return QDir::cleanPath(candidate);
+    }
+    return {};
 }
 
-std::unique_ptr<TableReader> openMdb(const QString &path, const QString &table, QString *error)
+bool listMdb(const QString &path, QStringList *names, QString *error, int silenceMs)
 {
-    auto reader = std::make_unique<MdbReader>();
+    HelperRun run(silenceMs);
+    if (!run.start({QStringLiteral("list"), path}, error))
+        return false;
+    Tag tag;
+    QByteArray payload;
+    while (run.next(&tag, &payload, error)) {
+        if (tag == Tag::End)
+            return run.finish(error);
+        QString name;
+        if (tag != Tag::Table || !mdbstream::parseTable(payload, &name)) {
+            *error = QStringLiteral("the Access reader sent a damaged table list");
+            return false;
+        }
+        names->append(name);
+    }
+    return false;
+}
+
+std::unique_ptr<TableReader> openMdb(const QString &path, const QString &table, QString *error, int silenceMs)
+{
+    auto reader = std::make_unique<MdbHelperReader>(silenceMs);
     if (!reader->init(path, table)) {
         *error = reader->error();
         return nullptr;

@@ -2,6 +2,7 @@
 // with the ordinary failed-import outcome before the format library can stall on them or
 // allocate what their headers claim; the undamaged file still reads.
 #include "ExternalFixture.h"
+#include "MdbLibrary.h"
 
 #include <QtEndian>
 #include <functional>
@@ -136,21 +137,32 @@ TEST_F(DamagedFiles, LargeAndEmptyTablesPassTheChecks)
     }
 }
 
-// What the fuzzer found in an Access file: a table whose page map cannot be read, which
-// libmdb would walk as a null pointer at the first row. The table is refused instead.
-TEST_F(DamagedFiles, AccessTableWithoutAPageMapIsRefused)
+// What the fuzzers found in Access files: a page map that cannot be read, of a table or of
+// the catalog, which libmdb would walk as a null pointer. The helper that reads Access files
+// refuses both before libmdb walks them (run here in this process, where a crash would
+// show), and the program refuses the import.
+TEST_F(DamagedFiles, AccessFilesWhosePageMapsCannotBeReadAreRefused)
 {
-    const QString path = file(QStringLiteral("damaged.mdb"));
-    writeTestFile(path, readTestFile(QDir(sourceDataDir()).filePath(QStringLiteral("../fuzz/mdb/corpus/damaged-no-page-map.mdb"))));
-    QStringList tables;
-    QString error;
-    ASSERT_TRUE(ext::listTables(ExtFormat::Access, path, &tables, &error)) << error.toStdString();
-    int refused = 0;
-    for (const QString &table : tables) {
-        SCOPED_TRACE(table.toStdString());
-        const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, path, table);
-        if (r.outcome == TableTransferOutcome::Failed)
-            ++refused;
+    const char *const files[] = {"damaged-no-page-map.mdb", "damaged-catalog-page-map.mdb"};
+    for (const char *name : files) {
+        SCOPED_TRACE(name);
+        const QString path = file(QString::fromLatin1(name));
+        writeTestFile(path, readTestFile(QDir(sourceDataDir()).filePath(QStringLiteral("../fuzz/mdb/corpus/") + QLatin1String(name))));
+        QStringList tables;
+        QString error;
+        if (!ext::listMdbDirect(path, &tables, &error)) {
+            EXPECT_FALSE(ext::listTables(ExtFormat::Access, path, &tables, &error));
+            continue;
+        }
+        ASSERT_FALSE(tables.isEmpty());
+        for (const QString &table : tables) {
+            SCOPED_TRACE(table.toStdString());
+            if (ext::openMdbDirect(path, table, &error))
+                continue;
+            const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, path, table);
+            EXPECT_EQ(r.outcome, TableTransferOutcome::Failed);
+            tables.clear();
+        }
+        EXPECT_TRUE(tables.isEmpty()) << "no table of the file was refused";
     }
-    EXPECT_GE(refused, 1);
 }

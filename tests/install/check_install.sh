@@ -31,13 +31,17 @@ case "$mode" in
 esac
 
 usr="$root/usr"
-for f in bin/rt519 bin/rt519-emu bin/rt519-mkdb bin/rt519-start share/rt519/schema.sql \
+for f in bin/rt519 bin/rt519-emu bin/rt519-mkdb bin/rt519-start libexec/rt519/rt519-mdbread share/rt519/schema.sql \
          share/applications/org.rt519.Companion.desktop share/metainfo/org.rt519.Companion.metainfo.xml \
          share/icons/hicolor/scalable/apps/rt519.svg share/icons/hicolor/48x48/apps/rt519.png; do
   [ -e "$usr/$f" ] || fail "$f is not installed"
 done
 for d in help Report_Rus Report_Eng; do [ -d "$usr/share/rt519/$d" ] || fail "share/rt519/$d is not installed"; done
-if grep -rl --binary-files=text "$build" "$usr/bin" > /dev/null; then fail "a binary holds the build folder's path"; fi
+if grep -rl --binary-files=text "$build" "$usr/bin" "$usr/libexec" > /dev/null; then fail "a binary holds the build folder's path"; fi
+# The program finds its Access reader at ../libexec/rt519/ from its own bin/; it must run there.
+"$usr/libexec/rt519/rt519-mdbread" list "$(dirname "$0")/../../fuzz/mdb/corpus/meters.mdb" > "$tmp/mdb.out" \
+  || fail "the installed Access reader cannot read an Access file"
+[ -s "$tmp/mdb.out" ] || fail "the installed Access reader answered nothing"
 desktop-file-validate "$usr/share/applications/org.rt519.Companion.desktop"
 appstreamcli validate --no-net --pedantic "$usr/share/metainfo/org.rt519.Companion.metainfo.xml" > "$tmp/appstream.log" \
   || { cat "$tmp/appstream.log"; fail "appstream metadata"; }

@@ -15,6 +15,12 @@ QTemporaryDir &settingsDir()
 }
 }  // namespace
 
+void useBuiltHelpers()
+{
+    if (qEnvironmentVariableIsEmpty("RT519_MDBREAD"))
+        qputenv("RT519_MDBREAD", RT519_MDBREAD_BUILT);
+}
+
 void isolateSettings()
 {
     const QString path = settingsDir().path();

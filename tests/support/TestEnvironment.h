@@ -9,6 +9,10 @@
 void isolateSettings();
 void clearAppSettings();
 
+// Points the program's helper programs (the Access reader) at the ones this build made,
+// unless the environment already names them. Called once by the test mains.
+void useBuiltHelpers();
+
 // A temporary folder made the working directory for the lifetime of the object.
 class ScopedWorkDir {
 public:

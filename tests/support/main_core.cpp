@@ -7,6 +7,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     isolateSettings();
+    useBuiltHelpers();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
