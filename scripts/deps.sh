@@ -10,6 +10,7 @@ packages=(
   pxlib-dev libshp-dev libfreexl-dev mdbtools-dev libgsf-1-dev libkainjow-mustache-dev
   googletest libbenchmark-dev
   xvfb xauth x11-apps poppler-utils fonts-dejavu-core
+  qt6-translations-l10n
   dpkg-dev desktop-file-utils appstream lintian sqlite3
 )
 [ "${1:-}" = checks ] && packages+=(clang-14 libclang-rt-14-dev llvm-14)

@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 
 namespace ext {
 namespace {
@@ -38,6 +42,10 @@ public:
         }
         process_.setProgram(program);
         process_.setArguments(arguments);
+#ifdef Q_OS_LINUX
+        // A helper stuck in a damaged file must not outlive a program that was killed.
+        process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
         process_.start(QIODevice::ReadOnly);
         if (!process_.waitForStarted(10000)) {
             *error = QStringLiteral("cannot start %1: %2").arg(program, process_.errorString());

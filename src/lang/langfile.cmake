@@ -5,6 +5,7 @@ target_sources(rt519core PRIVATE
   ${here}/ProfileFile.h ${here}/ProfileFile.cpp
   ${here}/LangFile.h ${here}/LangFile.cpp
   ${here}/ReportAliases.h ${here}/ReportAliases.cpp
+  ${here}/QtTexts.h ${here}/QtTexts.cpp
 )
 target_sources(rt519ui PRIVATE
   ${here}/PlainText.h ${here}/PlainText.cpp

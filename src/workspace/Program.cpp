@@ -6,6 +6,7 @@
 
 #include "Messages.h"
 #include "Prompts.h"
+#include "QtTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,7 @@ void Program::setStarter(Starter start)
 std::unique_ptr<Program> Program::start()
 {
     std::unique_ptr<Program> program(new Program);
+    installQtTexts();
     program->startFolder_ = QDir::currentPath();
     program->dm_ = std::make_unique<TDM>();
     if (!program->dm_->open())

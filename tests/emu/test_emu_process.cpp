@@ -1,5 +1,6 @@
 // Starts the real rt519-emu and talks raw bytes to it through its pseudo-terminal.
 #include "Frames.h"
+#include "TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +24,7 @@ public:
     {
         process.setProgram(QStringLiteral(RT519_EMU_BINARY));
         process.setArguments(args);
+        endWithTheTest(process);
         process.start();
         if (!process.waitForStarted(5000)) return;
         QElapsedTimer t;

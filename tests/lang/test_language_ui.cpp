@@ -9,6 +9,7 @@
 #include "LangFile.h"
 #include "Messages.h"
 #include "Program.h"
+#include "QtTexts.h"
 #include "ReportAliases.h"
 #include "ReportEditor.h"
 #include "ReportTemplates.h"
@@ -32,6 +33,7 @@
 #include "VerticalCaption.h"
 
 #include <QAbstractButton>
+#include <QMessageBox>
 #include <QAbstractSeries>
 #include <QChart>
 #include <QAction>
@@ -172,6 +174,17 @@ TEST_F(LanguageTest, RussianWhileRussianStillAsksAndNoKeepsTheRun)
     EXPECT_FALSE(window->languageDialog()->isVisible());
     EXPECT_EQ(languageSetting(), QStringLiteral("Russian"));
     EXPECT_FALSE(QFile::exists(work.file("Eng.lng"))) << "the Russian interface reads no language file";
+}
+
+// Qt's own buttons and dialogs follow: a Russian engineer is not asked "Yes"/"No".
+TEST_F(LanguageTest, QtsOwnButtonsAreRussianUnderTheRussianInterface)
+{
+    ASSERT_FALSE(englishChosen());
+    ASSERT_TRUE(installQtTexts()) << "Qt's Russian translation (qt6-translations-l10n) is not installed";
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
 }
 
 TEST_F(LanguageTest, FieldLayoutStripFollowsItsButton)

@@ -1,5 +1,7 @@
 #include "EmulatorProcess.h"
 
+#include "TestEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +25,7 @@ EmulatorProcess::EmulatorProcess(QStringList args)
     }
     process.setProgram(binary());
     process.setArguments(args);
+    endWithTheTest(process);
     process.start();
     process.waitForStarted(5000);
     QElapsedTimer t;
