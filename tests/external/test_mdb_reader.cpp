@@ -153,14 +153,35 @@ TEST_F(AccessHelper, WhateverGoesWrongInTheHelperIsARefusal)
     EXPECT_EQ(error, QStringLiteral("cannot read the tables of it")) << "the helper's own words reach the user";
 }
 
-TEST_F(AccessHelper, ARowThatNeverComesEndsTheImportAsAFailureWithNothingShown)
+TEST_F(AccessHelper, AnAnswerThatDisagreesWithItsCountEndsTheImportAsAFailureWithNothingShown)
 {
-    // The header and one row, then a crash: the rows read so far must not pass for the table.
-    useHelper(R"(printf 'C\012\000\000\000\002\000\000\000\000\001\000\000\000AN\010\000\000\000\002\000\000\000\000\000\000\000)"
-              R"(R\011\000\000\000\001\001\000\000\000\000\000\000\000'; kill -SEGV $$)");
-    const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, mdb, QStringLiteral("T"));
-    EXPECT_EQ(r.outcome, TableTransferOutcome::Failed);
-    EXPECT_EQ(grid->recordCount(), 0);
+    // One integer column; the count frame says two rows (first case) or one (second).
+    const QByteArray column = R"(printf 'C\012\000\000\000\002\000\000\000\000\001\000\000\000A)";
+    const QByteArray row = R"(R\011\000\000\000\001\001\000\000\000\000\000\000\000)";
+    struct {
+        const char *what;
+        QByteArray script;
+        const char *error;
+    } cases[] = {
+        // The rows read so far must not pass for the table.
+        {"a crash after the first row of two",
+         column + R"(N\010\000\000\000\002\000\000\000\000\000\000\000)" + row + "'; kill -SEGV $$",
+         "the Access reader failed on this file"},
+        // A helper lost in a damaged file must not fill the grid without end.
+        {"a second row where one was counted",
+         column + R"(N\010\000\000\000\001\000\000\000\000\000\000\000)" + row + row +
+             R"(E\000\000\000\000')",
+         "the Access table holds more rows than it says"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        useHelper(c.script);
+        const TableTransferResult r =
+            ext::importTable(connection, *grid, ExtFormat::Access, mdb, QStringLiteral("T"));
+        EXPECT_EQ(r.outcome, TableTransferOutcome::Failed);
+        EXPECT_EQ(r.error, QString::fromUtf8(c.error));
+        EXPECT_EQ(grid->recordCount(), 0);
+    }
 }
 
 TEST_F(AccessHelper, WithoutTheHelperTheUserIsToldWhatIsMissing)
