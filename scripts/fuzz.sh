@@ -7,9 +7,10 @@
 #   scripts/fuzz.sh --time 300 records engine    named targets only
 # What a target finds is kept in build-asan/fuzz-findings/; the inputs it learns from stay in
 # build-asan/fuzz-corpus/<name>/ for the next run (the seeds in fuzz/<name>/corpus/ are only read).
-# The minute-long run starts from a fixed random seed, so whether CI passes depends on the
-# code and not on the luck of the draw; --long and --time explore from fresh seeds (seed 0
-# lets libFuzzer draw one).
+# The minute-long run starts from a fixed random seed, which makes reruns on one machine
+# alike; it does not make them alike across machines (the mutations follow the speed and the
+# order coverage is found in), so a finding in CI may not show here. --long and --time
+# explore from fresh seeds (seed 0 lets libFuzzer draw one).
 # A target whose folder holds a file `contained` drives a library the program runs only in a
 # helper process (fuzz/mdb/contained): it runs in libFuzzer's fork mode, going on past what
 # it finds; a finding inside that library is listed and kept, one anywhere else fails.
