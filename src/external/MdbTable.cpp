@@ -2,6 +2,7 @@
 // libmdb can crash on a damaged file, and then only the helper goes down and the user
 // is told the file cannot be read. Here the helper's frames are checked and turned into
 // the rows every other reader gives.
+#include "ChildProcess.h"
 #include "FormatUnits.h"
 #include "MdbStream.h"
 #include "MdbTable.h"
@@ -10,10 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#ifdef Q_OS_LINUX
 #include <csignal>
-#include <sys/prctl.h>
-#endif
 
 namespace ext {
 namespace {
@@ -42,10 +40,8 @@ public:
         }
         process_.setProgram(program);
         process_.setArguments(arguments);
-#ifdef Q_OS_LINUX
         // A helper stuck in a damaged file must not outlive a program that was killed.
-        process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-#endif
+        endWithThisProcess(process_, SIGKILL);
         process_.start(QIODevice::ReadOnly);
         if (!process_.waitForStarted(10000)) {
             *error = QStringLiteral("cannot start %1: %2").arg(program, process_.errorString());

@@ -1,6 +1,6 @@
 // Starts the real rt519-emu and talks raw bytes to it through its pseudo-terminal.
+#include "ChildProcess.h"
 #include "Frames.h"
-#include "TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -24,7 +25,7 @@ public:
     {
         process.setProgram(QStringLiteral(RT519_EMU_BINARY));
         process.setArguments(args);
-        endWithTheTest(process);
+        endWithThisProcess(process, SIGTERM);  // no emulator outlives its test
         process.start();
         if (!process.waitForStarted(5000)) return;
         QElapsedTimer t;

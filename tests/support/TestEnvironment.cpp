@@ -3,14 +3,9 @@
 #include "AppSettings.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#endif
 
 namespace {
 QTemporaryDir &settingsDir()
@@ -19,15 +14,6 @@ QTemporaryDir &settingsDir()
     return dir;
 }
 }  // namespace
-
-void endWithTheTest(QProcess &process)
-{
-#ifdef Q_OS_LINUX
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#else
-    Q_UNUSED(process);
-#endif
-}
 
 void useBuiltHelpers()
 {

@@ -26,11 +26,6 @@ private:
     QString previous_;
 };
 
-class QProcess;
-// The process started by `process` is ended when the test process dies, even by a kill
-// that leaves no time to clean up, so no emulator outlives its test.
-void endWithTheTest(QProcess &process);
-
 // Folder holding the repository's data/ (schema, language file, templates).
 QString sourceDataDir();
 

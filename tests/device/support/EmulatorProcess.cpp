@@ -1,10 +1,11 @@
 #include "EmulatorProcess.h"
 
-#include "TestEnvironment.h"
+#include "ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <csignal>
 
 QString EmulatorProcess::binary()
 {
@@ -25,7 +26,7 @@ EmulatorProcess::EmulatorProcess(QStringList args)
     }
     process.setProgram(binary());
     process.setArguments(args);
-    endWithTheTest(process);
+    endWithThisProcess(process, SIGTERM);  // no emulator outlives its test
     process.start();
     process.waitForStarted(5000);
     QElapsedTimer t;
