@@ -1,7 +1,7 @@
 #pragma once
 // What every reader fuzz target does: the input written to a file of the format, its
 // tables listed and read (the readers take files by name).
-#include "ExternalTable.h"
+#include "external/ExternalTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>

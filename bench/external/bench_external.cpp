@@ -1,8 +1,8 @@
 // Export and import rates of the external formats on a million-row query result.
 #include "BenchSupport.h"
-#include "Connection.h"
-#include "DataView.h"
-#include "ExternalTransfer.h"
+#include "store/Connection.h"
+#include "store/DataView.h"
+#include "external/ExternalTransfer.h"
 
 #include <QCoreApplication>
 #include <QDir>

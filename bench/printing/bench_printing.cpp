@@ -2,13 +2,13 @@
 // address) in each of the five formats: rows per second and memory; then the time
 // until the first page of the same grid's print preview is on screen.
 #include "BenchSupport.h"
-#include "DBGrid.h"
-#include "GridModels.h"
-#include "GridPrinter.h"
-#include "GridRowSource.h"
-#include "PrintPreview.h"
-#include "TDM.h"
-#include "TableFiles.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/GridModels.h"
+#include "workspace/ui/GridPrinter.h"
+#include "workspace/ui/GridRowSource.h"
+#include "widgets/PrintPreview.h"
+#include "store/TDM.h"
+#include "workspace/TableFiles.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // protocol itself costs: the TransmitTime wait after each ACK (and, with the emulator's
 // line-rate simulation, the line time of every byte both ways).
 //   build/bench/protocol/bench_read            both runs
-#include "AsynComAscii.h"
-#include "SerialTypes.h"
+#include "device/AsynComAscii.h"
+#include "device/SerialTypes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

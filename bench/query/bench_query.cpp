@@ -4,14 +4,14 @@
 //
 //   QT_QPA_PLATFORM=offscreen RT519_BENCH_DATA=/work/bench-data build/bench/query/bench_query
 #include "BenchSupport.h"
-#include "BufferSelection.h"
-#include "Connection.h"
-#include "DBGrid.h"
-#include "MeterTree.h"
-#include "QueryBuilder.h"
-#include "TDM.h"
-#include "UMain.h"
-#include "USQLshape.h"
+#include "query/BufferSelection.h"
+#include "store/Connection.h"
+#include "workspace/ui/DBGrid.h"
+#include "query/MeterTree.h"
+#include "query/QueryBuilder.h"
+#include "store/TDM.h"
+#include "workspace/ui/UMain.h"
+#include "query/ui/USQLshape.h"
 
 #include <QAction>
 #include <QApplication>

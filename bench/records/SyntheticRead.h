@@ -2,8 +2,8 @@
 // A synthetic read of 100 meters, 1,000 results and 300,000 profile slices, cut the way
 // the engine delivers it: fixed-size blocks joined until the text holds a closing name.
 #include "RecordTexts.h"
-#include "Schema.h"
-#include "TDM.h"
+#include "store/Schema.h"
+#include "store/TDM.h"
 
 #include <QDir>
 #include <QStringList>

@@ -2,9 +2,9 @@
 // database: parsing, derived columns and storing through the buffer views, with the
 // event loop given its turn before every delivery as during a real read.
 //   ./build/bench/records/bench_intake [runs]
-#include "BufferIntake.h"
+#include "device/BufferIntake.h"
 #include "SyntheticRead.h"
-#include "TDM.h"
+#include "store/TDM.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 // over the buffer, the progress window up (result and slice grids suspended), and the
 // event loop given its turn after every delivery.
 //   QT_QPA_PLATFORM=offscreen ./build/bench/records/bench_intake_window
-#include "BufferIntake.h"
+#include "device/BufferIntake.h"
 #include "SyntheticRead.h"
-#include "TDM.h"
-#include "UFrame.h"
-#include "UMain.h"
+#include "store/TDM.h"
+#include "device/ui/UFrame.h"
+#include "workspace/ui/UMain.h"
 
 #include <QApplication>
 #include <QDir>

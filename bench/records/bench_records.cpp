@@ -1,6 +1,6 @@
 // Parse and derive the synthetic read of SyntheticRead.h. Reports rows per second
 // (meters + results + days + slices).
-#include "RecordParser.h"
+#include "device/RecordParser.h"
 #include "SyntheticRead.h"
 
 #include <QCoreApplication>

@@ -6,17 +6,17 @@
 //   RT519_BENCH_NO_TREES=1        the protocol only
 //   RT519_BENCH_NO_PICTURES=1     the protocol without its diagrams
 #include "BenchSupport.h"
-#include "DiagramPicture.h"
-#include "PrintPreview.h"
-#include "Prompts.h"
-#include "ReportData.h"
-#include "ReportDocument.h"
-#include "ReportPreview.h"
-#include "ReportTemplate.h"
-#include "ReportTemplates.h"
-#include "ReportTree.h"
-#include "TDM.h"
-#include "UInitReport.h"
+#include "views/ui/DiagramPicture.h"
+#include "widgets/PrintPreview.h"
+#include "common/Prompts.h"
+#include "views/ReportData.h"
+#include "views/ui/ReportDocument.h"
+#include "views/ui/ReportPreview.h"
+#include "views/ReportTemplate.h"
+#include "views/ReportTemplates.h"
+#include "views/ReportTree.h"
+#include "store/TDM.h"
+#include "views/ui/UInitReport.h"
 
 #include <QApplication>
 #include <QDir>

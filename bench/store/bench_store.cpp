@@ -3,10 +3,10 @@
 // meter views (children re-read), memory, and appending 300,000 slices through the
 // buffer views. Prints one line per figure.
 #include "BenchSupport.h"
-#include "DataViewModel.h"
-#include "Prompts.h"
-#include "Schema.h"
-#include "TDM.h"
+#include "store/DataViewModel.h"
+#include "common/Prompts.h"
+#include "store/Schema.h"
+#include "store/TDM.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "BenchSupport.h"
 
-#include "Schema.h"
-#include "TDM.h"
+#include "store/Schema.h"
+#include "store/TDM.h"
 
 #include <QDir>
 #include <QElapsedTimer>

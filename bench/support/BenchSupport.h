@@ -6,7 +6,7 @@
 //   const QString db = SyntheticArchive::ensure();   // made once, reused after
 //   QDir::setCurrent(QFileInfo(db).absolutePath());
 //   TDM dm; dm.open();
-#include "Prompts.h"
+#include "common/Prompts.h"
 
 #include <QString>
 

@@ -4,12 +4,12 @@
 //  - all 2,000 types (100,000 meters) into the buffer's meter list;
 //  - deleting one type with 10,000 results and 500,000 slices, counted beforehand.
 #include "BenchSupport.h"
-#include "DataView.h"
-#include "RowDeletion.h"
-#include "TDM.h"
-#include "Transfers.h"
-#include "UCopy.h"
-#include "UMain.h"
+#include "store/DataView.h"
+#include "store/RowDeletion.h"
+#include "store/TDM.h"
+#include "store/Transfers.h"
+#include "store/ui/UCopy.h"
+#include "workspace/ui/UMain.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,13 +2,13 @@
 // 48, 1,440 and 17,520 slices (read through the day's key among 5,000,000 slices),
 // a scroll and a width step, the read-out under the pointer, and a diagram redraw.
 #include "BenchSupport.h"
-#include "DBGrid.h"
-#include "DataView.h"
-#include "DiagramPicture.h"
-#include "TDM.h"
-#include "UDiagram.h"
-#include "UGraph.h"
-#include "UMain.h"
+#include "workspace/ui/DBGrid.h"
+#include "store/DataView.h"
+#include "views/ui/DiagramPicture.h"
+#include "store/TDM.h"
+#include "views/ui/UDiagram.h"
+#include "views/ui/UGraph.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QChart>

@@ -1,5 +1,5 @@
-#include "BiffCells.h"
-#include "BiffRecords.h"
+#include "external/BiffCells.h"
+#include "external/BiffRecords.h"
 
 #include <cstdlib>
 

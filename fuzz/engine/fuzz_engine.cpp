@@ -2,11 +2,11 @@
 // (well-formed, damaged or random), split into chunks anywhere, time passing, the
 // user starting, ending and closing exchanges, the line going away. After every step
 // the engine must be in a state it can be in, and it may only ever send the PC's frames.
-#include "AsynComAscii.h"
+#include "device/AsynComAscii.h"
 #include "FakeClock.h"
 #include "FakeSerialLine.h"
-#include "LineFrames.h"
-#include "Prompts.h"
+#include "device/LineFrames.h"
+#include "common/Prompts.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "MdbLibrary.h"
+#include "external/MdbLibrary.h"
 
 #include <QFile>
 #include <QTemporaryDir>

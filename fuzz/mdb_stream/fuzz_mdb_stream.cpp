@@ -1,4 +1,4 @@
-#include "MdbStream.h"
+#include "external/MdbStream.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-#include "DeviceItems.h"
-#include "OutgoingRecord.h"
-#include "RecordParser.h"
+#include "device/DeviceItems.h"
+#include "device/OutgoingRecord.h"
+#include "device/RecordParser.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

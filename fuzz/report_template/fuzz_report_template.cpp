@@ -1,9 +1,9 @@
 // Hostile templates never crash the scanner or the renderer, never recurse without
 // end, and a template the scanner accepts renders on nested rows of every kind; the
 // rendered report (and the raw text) can be cut into pieces at its page breaks.
-#include "ReportDatasets.h"
-#include "ReportSections.h"
-#include "ReportTemplate.h"
+#include "views/ReportDatasets.h"
+#include "views/ReportSections.h"
+#include "views/ReportTemplate.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "AppSettings.h"
+#include "common/AppSettings.h"
 
 std::unique_ptr<QSettings> openAppSettings()
 {

@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "common/ChildProcess.h"
 
 #include <QProcess>
 #ifdef Q_OS_LINUX

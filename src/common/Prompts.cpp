@@ -1,4 +1,4 @@
-#include "Prompts.h"
+#include "common/Prompts.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "AsynCom.h"
+#include "device/AsynCom.h"
 
-#include "QtSerialLine.h"
+#include "device/QtSerialLine.h"
 
 #include <QDir>
 #include <QSerialPortInfo>

@@ -10,10 +10,10 @@
 // handed over right after that report, so a reply is never seen before its question
 // has gone out. A notice that comes while a hook is still running (a modal message
 // box spins the event loop) waits until that hook has returned.
-#include "DeviceTimer.h"
-#include "ExchangeTrace.h"
-#include "SerialLine.h"
-#include "SerialTypes.h"
+#include "device/DeviceTimer.h"
+#include "device/ExchangeTrace.h"
+#include "device/SerialLine.h"
+#include "device/SerialTypes.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "AsynComAscii.h"
+#include "device/AsynComAscii.h"
 
-#include "DeviceItems.h"
-#include "LineFrames.h"
-#include "Prompts.h"
-#include "QtSerialLine.h"
+#include "device/DeviceItems.h"
+#include "device/LineFrames.h"
+#include "common/Prompts.h"
+#include "device/QtSerialLine.h"
 
 using namespace LineFrames;
 

@@ -10,7 +10,7 @@
 //
 // Texts cross this boundary as QString: the instrument's CP1251 is decoded for the
 // events and encoded for SendData. The raw chunks of OnReadBuffer/OnWriteBuffer stay bytes.
-#include "AsynCom.h"
+#include "device/AsynCom.h"
 
 #include <QByteArray>
 #include <QString>

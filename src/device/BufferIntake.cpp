@@ -1,6 +1,6 @@
-#include "BufferIntake.h"
+#include "device/BufferIntake.h"
 
-#include "DataView.h"
+#include "store/DataView.h"
 
 BufferIntake::BufferIntake(TDM &dm) : dm_(dm)
 {

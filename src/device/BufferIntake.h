@@ -11,8 +11,8 @@
 // The rows are written in one write batch for the whole read (the store commits it
 // at least every second and at finish()), so a long read is not held up by commits
 // and at most the last second of a read that dies with the program is lost.
-#include "RecordParser.h"
-#include "TDM.h"
+#include "device/RecordParser.h"
+#include "store/TDM.h"
 
 #include <QString>
 #include <optional>

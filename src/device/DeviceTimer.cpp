@@ -1,4 +1,4 @@
-#include "DeviceTimer.h"
+#include "device/DeviceTimer.h"
 
 #include <QTimer>
 

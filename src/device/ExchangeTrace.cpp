@@ -1,4 +1,4 @@
-#include "ExchangeTrace.h"
+#include "device/ExchangeTrace.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "LineFrames.h"
+#include "device/LineFrames.h"
 
 namespace LineFrames {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Bytes of the device link: control codes, the block check and the frames the PC sends.
-#include "SerialTypes.h"
+#include "device/SerialTypes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

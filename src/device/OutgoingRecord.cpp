@@ -1,8 +1,8 @@
-#include "OutgoingRecord.h"
+#include "device/OutgoingRecord.h"
 
-#include "DeviceItems.h"
-#include "Messages.h"
-#include "Prompts.h"
+#include "device/DeviceItems.h"
+#include "lang/Messages.h"
+#include "common/Prompts.h"
 
 #include <charconv>
 #include <cmath>

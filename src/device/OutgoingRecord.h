@@ -1,7 +1,7 @@
 #pragma once
 // The meter record that a write sends for each row of the buffer's meter list,
 // and the check that every row can be carried by the record syntax.
-#include "RecordParser.h"
+#include "device/RecordParser.h"
 
 #include <QByteArray>
 #include <QString>

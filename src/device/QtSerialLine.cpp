@@ -1,4 +1,4 @@
-#include "QtSerialLine.h"
+#include "device/QtSerialLine.h"
 
 #include <QSerialPort>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 // SerialLine on QSerialPort, driven by the event loop of the thread that owns it.
-#include "SerialLine.h"
+#include "device/SerialLine.h"
 
 #include <memory>
 

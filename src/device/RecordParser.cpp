@@ -1,8 +1,9 @@
-#include "RecordParser.h"
+#include "device/RecordParser.h"
 
-#include "DeviceItems.h"
-#include "Messages.h"
-#include "Prompts.h"
+#include "device/DeviceItems.h"
+#include "common/NumberText.h"
+#include "lang/Messages.h"
+#include "common/Prompts.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The port underneath the transport: open a device, set the line, move bytes, drive RTS.
 // The program uses QtSerialLine; tests plug in a scripted line.
-#include "SerialTypes.h"
+#include "device/SerialTypes.h"
 
 #include <QByteArray>
 #include <QString>

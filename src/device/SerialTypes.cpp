@@ -1,4 +1,4 @@
-#include "SerialTypes.h"
+#include "device/SerialTypes.h"
 
 #include <cmath>
 

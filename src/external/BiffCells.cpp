@@ -1,4 +1,4 @@
-#include "BiffCells.h"
+#include "external/BiffCells.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 // LABELSST through the shared-string table), booleans, and whether a number's cell
 // format shows it as a date, a date-time or a time. Everything is bounds-checked; a
 // record too short for what it says is an error, never a read past the stream.
-#include "BiffRecords.h"
+#include "external/BiffRecords.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "BiffRecords.h"
+#include "external/BiffRecords.h"
 
-#include "ExternalTable.h"
+#include "external/ExternalTable.h"
 
 #include <QFile>
 #include <QtEndian>

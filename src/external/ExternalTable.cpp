@@ -1,7 +1,7 @@
-#include "ExternalTable.h"
+#include "external/ExternalTable.h"
 
-#include "FormatUnits.h"
-#include "MdbTable.h"
+#include "external/FormatUnits.h"
+#include "external/MdbTable.h"
 
 #include <QDate>
 #include <QFile>

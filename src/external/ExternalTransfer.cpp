@@ -1,9 +1,9 @@
-#include "ExternalTransfer.h"
+#include "external/ExternalTransfer.h"
 
-#include "BiffRecords.h"
-#include "Connection.h"
-#include "FormatUnits.h"
-#include "DataView.h"
+#include "external/BiffRecords.h"
+#include "store/Connection.h"
+#include "external/FormatUnits.h"
+#include "store/DataView.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,8 +11,8 @@
 // external column kinds (as declared types: TEXT(n), SMALLINT, INTEGER, REAL, DATETIME
 // ...), then shown through the grid's statement view. A table shorter than its file's
 // header says is refused, and the grid is left untouched.
-#include "ExternalTable.h"
-#include "Schema.h"
+#include "external/ExternalTable.h"
+#include "store/Schema.h"
 
 class Connection;
 class DataView;

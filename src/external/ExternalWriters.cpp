@@ -1,6 +1,6 @@
 // The writer of each format; apart from the readers so that tools reading files
 // (the fuzz targets) need no writer.
-#include "FormatUnits.h"
+#include "external/FormatUnits.h"
 
 namespace ext {
 

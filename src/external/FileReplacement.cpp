@@ -1,6 +1,6 @@
-#include "FileReplacement.h"
+#include "external/FileReplacement.h"
 
-#include "Messages.h"
+#include "lang/Messages.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 // The format units behind ext::listTables / openTable / createTable.
-#include "ExternalTable.h"
+#include "external/ExternalTable.h"
 
 struct sqlite3_stmt;
 

@@ -1,6 +1,6 @@
 // Access .mdb tables through mdbtools, run inside rt519-mdbread (see MdbStream.h). Tables
 // are opened by name through the library, so a name with blanks opens like any other.
-#include "MdbLibrary.h"
+#include "external/MdbLibrary.h"
 
 #include <QFile>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 // Access tables read through libmdb in this very process. Only rt519-mdbread (and its fuzz
 // target) calls these: the program reads Access files through that helper (MdbStream.h).
-#include "ExternalTable.h"
+#include "external/ExternalTable.h"
 
 namespace ext {
 

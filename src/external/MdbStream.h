@@ -9,7 +9,7 @@
 //   'N' count                  the rows the file says it holds, then
 //   'R' cells                  one per row
 //   'E'                        the end: a stream without it was cut short
-#include "ExternalTable.h"
+#include "external/ExternalTable.h"
 
 namespace mdbstream {
 

@@ -2,10 +2,10 @@
 // libmdb can crash on a damaged file, and then only the helper goes down and the user
 // is told the file cannot be read. Here the helper's frames are checked and turned into
 // the rows every other reader gives.
-#include "ChildProcess.h"
-#include "FormatUnits.h"
-#include "MdbStream.h"
-#include "MdbTable.h"
+#include "common/ChildProcess.h"
+#include "external/FormatUnits.h"
+#include "external/MdbStream.h"
+#include "external/MdbTable.h"
 
 #include <QCoreApplication>
 #include <QDir>

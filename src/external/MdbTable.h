@@ -1,6 +1,6 @@
 #pragma once
 // Access files, read through the helper rt519-mdbread (see MdbStream.h).
-#include "ExternalTable.h"
+#include "external/ExternalTable.h"
 
 namespace ext {
 

@@ -1,4 +1,4 @@
-#include "OleHeaderCheck.h"
+#include "external/OleHeaderCheck.h"
 
 #include <QFile>
 #include <QtEndian>

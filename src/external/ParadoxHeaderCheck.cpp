@@ -1,4 +1,4 @@
-#include "ParadoxHeaderCheck.h"
+#include "external/ParadoxHeaderCheck.h"
 
 #include <QFile>
 #include <QtEndian>

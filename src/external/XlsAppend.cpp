@@ -5,11 +5,11 @@
 // stream position that moves with them is corrected (sheet offsets, the shared-string
 // index, row indexes), the other streams of the file are copied as they are, and the
 // result replaces the file in one step once it has been read back.
-#include "BiffCells.h"
-#include "BiffRecords.h"
-#include "FileReplacement.h"
-#include "FormatUnits.h"
-#include "XlsWriter.h"
+#include "external/BiffCells.h"
+#include "external/BiffRecords.h"
+#include "external/FileReplacement.h"
+#include "external/FormatUnits.h"
+#include "external/XlsWriter.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,7 +1,7 @@
 // A table written as a sheet of an Excel workbook (BIFF8), through the project's
 // XlsWriter, with a defined name equal to the table's name over the title row and rows.
-#include "FormatUnits.h"
-#include "XlsWriter.h"
+#include "external/FormatUnits.h"
+#include "external/XlsWriter.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -2,10 +2,10 @@
 // the workbook globals for sheets and defined names, the sheet's records for cells. A
 // table is a defined name over a single area of one sheet (first row: column names), or
 // a whole sheet as "Sheet$".
-#include "BiffCells.h"
-#include "BiffRecords.h"
-#include "FormatUnits.h"
-#include "OleHeaderCheck.h"
+#include "external/BiffCells.h"
+#include "external/BiffRecords.h"
+#include "external/FormatUnits.h"
+#include "external/OleHeaderCheck.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "XlsWriter.h"
+#include "external/XlsWriter.h"
 
-#include "FileReplacement.h"
+#include "external/FileReplacement.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "LangFile.h"
+#include "lang/LangFile.h"
 
-#include "AppSettings.h"
-#include "Messages.h"
-#include "Prompts.h"
+#include "common/AppSettings.h"
+#include "lang/Messages.h"
+#include "common/Prompts.h"
 
 #include <QDir>
 

@@ -15,7 +15,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ProfileFile.h"
+#include "lang/ProfileFile.h"
 
 // The language setting ("Lang"): English only when it reads "English" exactly.
 // Read at each use, never cached.

@@ -1,6 +1,6 @@
-#include "QtTexts.h"
+#include "lang/QtTexts.h"
 
-#include "LangFile.h"
+#include "lang/LangFile.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

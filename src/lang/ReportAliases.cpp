@@ -1,6 +1,6 @@
-#include "ReportAliases.h"
+#include "lang/ReportAliases.h"
 
-#include "LangFile.h"
+#include "lang/LangFile.h"
 
 namespace ReportAliases {
 

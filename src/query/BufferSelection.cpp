@@ -1,6 +1,6 @@
-#include "BufferSelection.h"
+#include "query/BufferSelection.h"
 
-#include "TDM.h"
+#include "store/TDM.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>

@@ -4,7 +4,7 @@
 //
 //   if (bufferHoldsMeasurements(dm) && !askYesNo(...)) return;
 //   if (!loadSelectionIntoBuffer(dm, buildBufferSelection(choice), &error)) ...show it...
-#include "QueryBuilder.h"
+#include "query/QueryBuilder.h"
 
 class TDM;
 

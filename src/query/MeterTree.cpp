@@ -1,6 +1,6 @@
-#include "MeterTree.h"
+#include "query/MeterTree.h"
 
-#include "Connection.h"
+#include "store/Connection.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>

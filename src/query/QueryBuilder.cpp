@@ -1,7 +1,7 @@
-#include "QueryBuilder.h"
+#include "query/QueryBuilder.h"
 
-#include "DeviceItems.h"
-#include "Messages.h"
+#include "common/NumberText.h"
+#include "lang/Messages.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "QueryColumns.h"
+#include "query/QueryColumns.h"
 
 namespace {
 

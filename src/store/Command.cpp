@@ -1,6 +1,6 @@
-#include "Command.h"
+#include "store/Command.h"
 
-#include "Connection.h"
+#include "store/Connection.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>

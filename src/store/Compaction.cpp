@@ -1,7 +1,7 @@
-#include "Compaction.h"
+#include "store/Compaction.h"
 
-#include "Connection.h"
-#include "Messages.h"
+#include "store/Connection.h"
+#include "lang/Messages.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "Connection.h"
+#include "store/Connection.h"
 
-#include "Messages.h"
-#include "Prompts.h"
-#include "Schema.h"
+#include "lang/Messages.h"
+#include "common/Prompts.h"
+#include "store/Schema.h"
 
 #include <QByteArray>
 #include <QDateTime>

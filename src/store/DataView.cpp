@@ -1,9 +1,9 @@
-#include "DataView.h"
+#include "store/DataView.h"
 
-#include "Connection.h"
-#include "Messages.h"
-#include "Prompts.h"
-#include "StoredTime.h"
+#include "store/Connection.h"
+#include "lang/Messages.h"
+#include "common/Prompts.h"
+#include "store/StoredTime.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -30,7 +30,7 @@
 // Signals: scrolled(), stateChanged() and posted() always come. The display signals
 // (rows*, current*) are held while controls are disabled (disableControls(), nested)
 // and replaced by one rowsReset() + currentChanged() when they are enabled again.
-#include "Schema.h"
+#include "store/Schema.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "DataViewModel.h"
+#include "store/DataViewModel.h"
 
-#include "DataView.h"
+#include "store/DataView.h"
 
 DataViewModel::DataViewModel(DataView *view, const QStringList &fields, QObject *parent)
     : QAbstractTableModel(parent), view_(view), requestedFields_(fields)

@@ -1,8 +1,8 @@
-#include "RowDeletion.h"
+#include "store/RowDeletion.h"
 
-#include "Connection.h"
-#include "DataView.h"
-#include "TDM.h"
+#include "store/Connection.h"
+#include "store/DataView.h"
+#include "store/TDM.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,4 +1,4 @@
-#include "StoredTime.h"
+#include "store/StoredTime.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "TDM.h"
+#include "store/TDM.h"
 
-#include "Compaction.h"
-#include "Messages.h"
-#include "Prompts.h"
-#include "UTools.h"
+#include "store/Compaction.h"
+#include "lang/Messages.h"
+#include "common/Prompts.h"
+#include "store/UTools.h"
 
 #include <QDir>
 

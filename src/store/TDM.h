@@ -16,9 +16,9 @@
 // ADOProfile follows ADODataProfile; ADOSinhroResult and ADOSDataProfile follow
 // ADOSinhro, ADOSinhroProfile follows ADOSDataProfile. The report views follow each
 // other the same way. ADOTip and ADOIdent run the record rules on every post.
-#include "Command.h"
-#include "Connection.h"
-#include "DataView.h"
+#include "store/Command.h"
+#include "store/Connection.h"
+#include "store/DataView.h"
 
 #include <QObject>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "Transfers.h"
+#include "store/Transfers.h"
 
-#include "Connection.h"
-#include "DataView.h"
-#include "Messages.h"
-#include "Prompts.h"
-#include "TDM.h"
+#include "store/Connection.h"
+#include "store/DataView.h"
+#include "lang/Messages.h"
+#include "common/Prompts.h"
+#include "store/TDM.h"
 
 #include <QSet>
 

@@ -9,7 +9,7 @@
 //
 // Every buffer meter is one unit: its archive type and meter rows, results, days and
 // slices are stored together or not at all. A failure keeps every meter before it.
-#include "UTools.h"
+#include "store/UTools.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "UTools.h"
+#include "store/UTools.h"
 
-#include "Connection.h"
-#include "DataView.h"
-#include "Prompts.h"
+#include "store/Connection.h"
+#include "store/DataView.h"
+#include "common/Prompts.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "PhasorDiagram.h"
+#include "views/PhasorDiagram.h"
 
-#include "Messages.h"
+#include "lang/Messages.h"
 
 #include <QHash>
 #include <QLocale>

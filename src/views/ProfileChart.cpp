@@ -1,6 +1,6 @@
-#include "ProfileChart.h"
+#include "views/ProfileChart.h"
 
-#include "DataView.h"
+#include "store/DataView.h"
 
 #include <QTimeZone>
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "ReportData.h"
+#include "views/ReportData.h"
 
-#include "Connection.h"
-#include "DisplayFormat.h"
-#include "UTools.h"
+#include "store/Connection.h"
+#include "store/DisplayFormat.h"
+#include "store/UTools.h"
 
 #include <QHash>
 #include <QLocale>

@@ -11,7 +11,7 @@
 //
 // The ticked keys go into a temporary key table and every statement reads them with
 // IN (SELECT ...), so any number of keys works. Nothing is written to the database.
-#include "ReportDatasets.h"
+#include "views/ReportDatasets.h"
 
 #include <QDate>
 #include <QString>

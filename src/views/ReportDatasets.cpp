@@ -1,6 +1,6 @@
-#include "ReportDatasets.h"
+#include "views/ReportDatasets.h"
 
-#include "ReportAliases.h"
+#include "lang/ReportAliases.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ReportSections.h"
+#include "views/ReportSections.h"
 
 #include <QRegularExpression>
 #include <QSet>

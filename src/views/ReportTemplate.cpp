@@ -1,6 +1,6 @@
-#include "ReportTemplate.h"
+#include "views/ReportTemplate.h"
 
-#include "Messages.h"
+#include "lang/Messages.h"
 
 #include <kainjow/mustache.hpp>
 

@@ -13,7 +13,7 @@
 // without results never shows another meter's), partials render nothing, and changing
 // the delimiters or nesting sections deeper than kMaxDepth is refused, so a hostile
 // template can neither recurse without end nor blow up the output.
-#include "ReportDatasets.h"
+#include "views/ReportDatasets.h"
 
 #include <QString>
 #include <QStringList>

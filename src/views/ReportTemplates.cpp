@@ -1,7 +1,7 @@
-#include "ReportTemplates.h"
+#include "views/ReportTemplates.h"
 
-#include "AppSettings.h"
-#include "ReportTemplate.h"
+#include "common/AppSettings.h"
+#include "views/ReportTemplate.h"
 
 #include <QCollator>
 #include <QDir>

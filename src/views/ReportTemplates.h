@@ -1,7 +1,7 @@
 #pragma once
 // The report template files: one folder per interface language under the working
 // directory, "*.html" files whose sections name the report datasets.
-#include "ReportDatasets.h"
+#include "views/ReportDatasets.h"
 
 #include <QString>
 #include <QStringList>

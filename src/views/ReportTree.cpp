@@ -1,4 +1,4 @@
-#include "ReportTree.h"
+#include "views/ReportTree.h"
 
 ReportTreeModel::ReportTreeModel(QObject *parent) : QAbstractItemModel(parent) {}
 

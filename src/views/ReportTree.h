@@ -12,7 +12,7 @@
 //
 // The tick rules: ticking a type ticks all its children (also those not read yet);
 // ticking a child ticks its type exactly when any of its children is ticked.
-#include "ReportData.h"
+#include "views/ReportData.h"
 
 #include <QAbstractItemModel>
 #include <functional>

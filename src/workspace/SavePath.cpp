@@ -1,7 +1,7 @@
-#include "SavePath.h"
+#include "workspace/SavePath.h"
 
-#include "Messages.h"
-#include "Prompts.h"
+#include "lang/Messages.h"
+#include "common/Prompts.h"
 
 #include <QDir>
 #include <QFileInfo>

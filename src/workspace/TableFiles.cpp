@@ -1,7 +1,7 @@
-#include "TableFiles.h"
+#include "workspace/TableFiles.h"
 
-#include "FileReplacement.h"
-#include "XlsWriter.h"
+#include "external/FileReplacement.h"
+#include "external/XlsWriter.h"
 
 #include <QFile>
 #include <QVariant>

@@ -1,10 +1,10 @@
 #pragma once
 // The engine on a scripted line and an instant clock, with one log of everything it
 // did in order: its events, the messages it showed and the bytes it sent.
-#include "AsynComAscii.h"
+#include "device/AsynComAscii.h"
 #include "FakeClock.h"
 #include "FakeSerialLine.h"
-#include "LineFrames.h"
+#include "device/LineFrames.h"
 #include "ScriptedPrompts.h"
 
 #include <QByteArrayList>

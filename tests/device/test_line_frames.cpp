@@ -1,6 +1,6 @@
 // The bytes of the link: block check, completeness, frames, rate table, line timing.
-#include "LineFrames.h"
-#include "SerialTypes.h"
+#include "device/LineFrames.h"
+#include "device/SerialTypes.h"
 
 #include <gtest/gtest.h>
 

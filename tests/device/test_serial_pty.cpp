@@ -1,9 +1,9 @@
 // The real transport (QSerialPort) on a pseudo-terminal: bytes both ways, the
 // transmit-complete notice after the line time, RTS on a line without it, a peer that
 // goes away, and a whole exchange with a scripted instrument on the real event loop.
-#include "AsynComAscii.h"
+#include "device/AsynComAscii.h"
 #include "ExchangeRun.h"
-#include "LineFrames.h"
+#include "device/LineFrames.h"
 #include "PseudoTerminal.h"
 #include "ScriptedPrompts.h"
 

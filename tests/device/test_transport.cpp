@@ -1,6 +1,6 @@
 // The transport on a scripted line: notices in order and one at a time, RTS, settings,
 // port changes and the port list.
-#include "AsynCom.h"
+#include "device/AsynCom.h"
 #include "FakeClock.h"
 #include "FakeSerialLine.h"
 

@@ -1,5 +1,5 @@
 // Starts the real rt519-emu and talks raw bytes to it through its pseudo-terminal.
-#include "ChildProcess.h"
+#include "common/ChildProcess.h"
 #include "Frames.h"
 
 #include <QElapsedTimer>

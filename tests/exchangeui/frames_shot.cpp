@@ -1,9 +1,9 @@
 // rt519-frames-shot <dir>
 // Saves pictures of the progress window (running, then failed) and of the port dialog
 // with a short and a long port list, for looking at them under Xvfb.
-#include "AsynCom.h"
-#include "UCom.h"
-#include "UFrame.h"
+#include "device/AsynCom.h"
+#include "device/ui/UCom.h"
+#include "device/ui/UFrame.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The port dialog: which entry it selects from the remembered position, what it hands
 // to the transport, what OK and Cancel store, and a port switched while open.
-#include "UCom.h"
+#include "device/ui/UCom.h"
 
-#include "AppSettings.h"
-#include "AsynCom.h"
+#include "common/AppSettings.h"
+#include "device/AsynCom.h"
 #include "TestEnvironment.h"
 #ifdef RT519_HAVE_PTY
 #include "PseudoTerminal.h"

@@ -1,6 +1,6 @@
 // The progress window: the state it starts each exchange in, the counters, the failure
 // line, and closing it while the main window is disabled.
-#include "UFrame.h"
+#include "device/ui/UFrame.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ExternalFixture.h"
 
-#include "Schema.h"
+#include "store/Schema.h"
 
 void ExternalTest::SetUp()
 {

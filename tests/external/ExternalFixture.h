@@ -1,9 +1,9 @@
 #pragma once
 // A store with a table of source rows and the statement views an export reads from and
 // an import fills, in a temporary working folder.
-#include "Connection.h"
-#include "DataView.h"
-#include "ExternalTransfer.h"
+#include "store/Connection.h"
+#include "store/DataView.h"
+#include "external/ExternalTransfer.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 // The workbook cell reader: hand-made BIFF8 and BIFF5 streams with every cell record it
 // knows, damaged ones, and a workbook the program writes read by freexl as well.
-#include "BiffCells.h"
+#include "external/BiffCells.h"
 #include "ExternalFixture.h"
 #include "XlsReadBack.h"
 

@@ -2,7 +2,7 @@
 // with the ordinary failed-import outcome before the format library can stall on them or
 // allocate what their headers claim; the undamaged file still reads.
 #include "ExternalFixture.h"
-#include "MdbLibrary.h"
+#include "external/MdbLibrary.h"
 
 #include <QtEndian>
 #include <functional>

@@ -2,7 +2,7 @@
 // format libraries, with each file also read by an independent reader.
 #include "ExternalFixture.h"
 #include "JetFile.h"
-#include "Transfers.h"
+#include "store/Transfers.h"
 #include "XlsReadBack.h"
 
 #include <QFile>

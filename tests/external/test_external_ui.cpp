@@ -1,14 +1,14 @@
 // AExportTable and AImportTable through the main window: dialogs, picker, messages and
 // ExtDataState, against a real store and real files.
-#include "DataView.h"
-#include "Messages.h"
+#include "store/DataView.h"
+#include "lang/Messages.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
-#include "TDM.h"
+#include "store/TDM.h"
 #include "TestEnvironment.h"
-#include "UMain.h"
-#include "UOpenTable.h"
-#include "xtabExport.h"
+#include "workspace/ui/UMain.h"
+#include "external/ui/UOpenTable.h"
+#include "external/ui/xtabExport.h"
 
 #include <QAction>
 #include <QApplication>

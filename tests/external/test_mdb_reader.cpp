@@ -2,8 +2,8 @@
 // hang, garble or cut short its answer) the program gets a refusal and goes on; and what
 // the helper sends comes back exactly as sent.
 #include "ExternalFixture.h"
-#include "MdbStream.h"
-#include "MdbTable.h"
+#include "external/MdbStream.h"
+#include "external/MdbTable.h"
 
 #include <QElapsedTimer>
 #include <QFile>

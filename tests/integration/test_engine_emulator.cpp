@@ -1,9 +1,9 @@
 // The real engine over a real pseudo-terminal against the real emulator process.
-#include "AsynComAscii.h"
+#include "device/AsynComAscii.h"
 #include "EmulatorProcess.h"
 #include "ExchangeRun.h"
-#include "OutgoingRecord.h"
-#include "RecordParser.h"
+#include "device/OutgoingRecord.h"
+#include "device/RecordParser.h"
 #include "ScriptedPrompts.h"
 
 #include <QElapsedTimer>

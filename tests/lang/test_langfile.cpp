@@ -1,6 +1,6 @@
-#include "LangFile.h"
-#include "ProfileFile.h"
-#include "ReportAliases.h"
+#include "lang/LangFile.h"
+#include "lang/ProfileFile.h"
+#include "lang/ReportAliases.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 

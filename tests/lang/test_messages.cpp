@@ -1,4 +1,4 @@
-#include "Messages.h"
+#include "lang/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Pictures of the print preview and a printed page, for looking at them:
 //   rt519-printshot <folder>   writes preview.png and grid.pdf there
-#include "DBGrid.h"
-#include "GridPrinter.h"
-#include "GridRowSource.h"
-#include "PrintPreview.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/GridPrinter.h"
+#include "workspace/ui/GridRowSource.h"
+#include "widgets/PrintPreview.h"
 #include "SampleData.h"
-#include "TDM.h"
-#include "UMain.h"
+#include "store/TDM.h"
+#include "workspace/ui/UMain.h"
 
 #include <QApplication>
 #include <QDir>

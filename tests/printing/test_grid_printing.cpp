@@ -1,16 +1,16 @@
 // The main window's print preview, print and save-as on real grids over a real
 // database: the title per grid, the printed PDF read back by poppler, the selection
 // after a preview, and save-as of the marked rows or of every row.
-#include "DBGrid.h"
-#include "GridPrinter.h"
-#include "GridRowSource.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/GridPrinter.h"
+#include "workspace/ui/GridRowSource.h"
 #include "PdfText.h"
-#include "PrintPreview.h"
+#include "widgets/PrintPreview.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
-#include "TDM.h"
+#include "store/TDM.h"
 #include "TestEnvironment.h"
-#include "UMain.h"
+#include "workspace/ui/UMain.h"
 #include "XlsReadBack.h"
 
 #include <QAction>

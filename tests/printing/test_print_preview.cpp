@@ -2,7 +2,7 @@
 // printer's scale, save as PDF (read back by poppler), the question before a long
 // print and a failed write.
 #include "PdfText.h"
-#include "PrintPreview.h"
+#include "widgets/PrintPreview.h"
 #include "ScriptedPrompts.h"
 
 #include <QFile>

@@ -2,9 +2,9 @@
 // freexl for .xls, QTextDocument for HTML, an RFC 4180 reader for CSV, a small RTF
 // reader for RTF; plus the extension rule, the overwrite question, cancelling and a
 // file that cannot be written.
-#include "SavePath.h"
+#include "workspace/SavePath.h"
 #include "ScriptedPrompts.h"
-#include "TableFiles.h"
+#include "workspace/TableFiles.h"
 #include "XlsReadBack.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The .xls writer, read back by freexl cell by cell; defined names read from the
 // workbook stream through libgsf's OLE2 reader.
 #include "XlsReadBack.h"
-#include "XlsWriter.h"
+#include "external/XlsWriter.h"
 
 #include <QTemporaryDir>
 #include <gsf/gsf-infile-msole.h>

@@ -12,7 +12,7 @@
 // Type 3 shares type 1's name, as files written before the name rule may.
 #include "StoreFixture.h"
 
-#include "QueryBuilder.h"
+#include "query/QueryBuilder.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
 // The statement builder: its texts and parameters for a table of choices, the same
 // statements run on a small archive against rows worked out by hand, the checks that
 // keep a choice from running, the meter tree's tick rules, and the buffer selection.
-#include "BufferSelection.h"
-#include "Messages.h"
-#include "MeterTree.h"
-#include "QueryBuilder.h"
+#include "query/BufferSelection.h"
+#include "lang/Messages.h"
+#include "query/MeterTree.h"
+#include "query/QueryBuilder.h"
 #include "QueryFixture.h"
 
 #include <gtest/gtest.h>

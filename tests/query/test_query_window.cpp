@@ -1,20 +1,20 @@
 // The builder window behind ASelectDate, driven as the user would: the archive query
 // into the external-data grid with its titles and code lists, the choices it refuses
 // while staying open, Cancel, and the buffer selection with its question.
-#include "AppSettings.h"
-#include "DBGrid.h"
-#include "DataView.h"
-#include "DisplayFormat.h"
-#include "GridModels.h"
-#include "Messages.h"
-#include "MeterTree.h"
-#include "QueryBuilder.h"
+#include "common/AppSettings.h"
+#include "workspace/ui/DBGrid.h"
+#include "store/DataView.h"
+#include "store/DisplayFormat.h"
+#include "workspace/ui/GridModels.h"
+#include "lang/Messages.h"
+#include "query/MeterTree.h"
+#include "query/QueryBuilder.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
-#include "TDM.h"
+#include "store/TDM.h"
 #include "TestEnvironment.h"
-#include "UMain.h"
-#include "USQLshape.h"
+#include "workspace/ui/UMain.h"
+#include "query/ui/USQLshape.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 // Record texts written the way the device sends them, for the parser's tests and benchmark.
-#include "DeviceItems.h"
+#include "device/DeviceItems.h"
 
 #include <QString>
 #include <map>

@@ -1,6 +1,6 @@
 // The intake writes what a read delivers into the buffer tables, linked as the device
 // sent it, and keeps every committed row when the store refuses one.
-#include "BufferIntake.h"
+#include "device/BufferIntake.h"
 #include "RecordTexts.h"
 #include "StoreFixture.h"
 

@@ -1,4 +1,5 @@
-#include "DeviceItems.h"
+#include "device/DeviceItems.h"
+#include "common/NumberText.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

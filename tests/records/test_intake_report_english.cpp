@@ -1,6 +1,6 @@
 // Its own binary: the switch to English can't be undone within a run.
-#include "Messages.h"
-#include "RecordParser.h"
+#include "lang/Messages.h"
+#include "device/RecordParser.h"
 
 #include <gtest/gtest.h>
 

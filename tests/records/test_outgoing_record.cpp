@@ -1,5 +1,5 @@
-#include "OutgoingRecord.h"
-#include "RecordParser.h"
+#include "device/OutgoingRecord.h"
+#include "device/RecordParser.h"
 #include "ScriptedPrompts.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "RecordParser.h"
+#include "device/RecordParser.h"
 #include "RecordTexts.h"
-#include "Messages.h"
+#include "lang/Messages.h"
 #include "ScriptedPrompts.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ReportFixture.h"
 
-#include "Schema.h"
+#include "store/Schema.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -2,7 +2,7 @@
 // A small archive and buffer written straight into a fresh database, opened by a TDM
 // in a temporary working folder.
 #include "ScriptedPrompts.h"
-#include "TDM.h"
+#include "store/TDM.h"
 #include "TestEnvironment.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // The report's tree and datasets on a small fixture archive, rendered through templates.
-#include "ReportData.h"
+#include "views/ReportData.h"
 #include "ReportFixture.h"
-#include "ReportTemplate.h"
+#include "views/ReportTemplate.h"
 
 #include <QFile>
 

@@ -1,11 +1,11 @@
 // Template scanning, lookup rules, warnings, the template folders and the shipped templates.
-#include "LangFile.h"
-#include "ReportAliases.h"
-#include "ReportData.h"
-#include "ReportDatasets.h"
-#include "ReportSections.h"
-#include "ReportTemplate.h"
-#include "ReportTemplates.h"
+#include "lang/LangFile.h"
+#include "lang/ReportAliases.h"
+#include "views/ReportData.h"
+#include "views/ReportDatasets.h"
+#include "views/ReportSections.h"
+#include "views/ReportTemplate.h"
+#include "views/ReportTemplates.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

@@ -1,16 +1,16 @@
 // The report window from the main window's actions to the preview, print and PDF, and
 // the template editor.
-#include "AppSettings.h"
-#include "ReportData.h"
-#include "PrintPreview.h"
-#include "ReportDocument.h"
-#include "ReportEditor.h"
+#include "common/AppSettings.h"
+#include "views/ReportData.h"
+#include "widgets/PrintPreview.h"
+#include "views/ui/ReportDocument.h"
+#include "views/ui/ReportEditor.h"
 #include "ReportFixture.h"
-#include "ReportPreview.h"
-#include "ReportTree.h"
+#include "views/ui/ReportPreview.h"
+#include "views/ReportTree.h"
 #include "SampleData.h"
-#include "UInitReport.h"
-#include "UMain.h"
+#include "views/ui/UInitReport.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QApplication>

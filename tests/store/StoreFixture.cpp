@@ -1,6 +1,6 @@
 #include "StoreFixture.h"
 
-#include "Schema.h"
+#include "store/Schema.h"
 
 #include <QDir>
 #include <SQLiteCpp/Database.h>

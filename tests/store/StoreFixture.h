@@ -1,7 +1,7 @@
 #pragma once
 // A fresh database in a temporary working folder, opened by a TDM, with a scripted user.
 #include "ScriptedPrompts.h"
-#include "TDM.h"
+#include "store/TDM.h"
 #include "TestEnvironment.h"
 
 #include <QString>

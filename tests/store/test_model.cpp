@@ -1,5 +1,5 @@
 // The model adapter between a DataView and a grid.
-#include "DataViewModel.h"
+#include "store/DataViewModel.h"
 #include "StoreFixture.h"
 
 #include <QAbstractItemModelTester>

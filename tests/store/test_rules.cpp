@@ -1,6 +1,6 @@
 // Record rules of meter types and meters, trimming and text identity.
 #include "StoreFixture.h"
-#include "UTools.h"
+#include "store/UTools.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The data module: opening (and refusing) the file, the working views and their
 // notifications, clearing pictures and compacting at close.
-#include "Compaction.h"
+#include "store/Compaction.h"
 #include "StoreFixture.h"
 
 #include <QCoreApplication>

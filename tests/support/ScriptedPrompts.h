@@ -1,6 +1,6 @@
 #pragma once
 // A user who answers from a script and remembers everything the program showed.
-#include "Prompts.h"
+#include "common/Prompts.h"
 
 #include <QList>
 #include <deque>

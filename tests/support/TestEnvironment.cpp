@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "AppSettings.h"
+#include "common/AppSettings.h"
 
 #include <QDir>
 #include <QFile>

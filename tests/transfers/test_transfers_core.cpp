@@ -1,10 +1,10 @@
 // The transfers on a real store file, without a window: matching keys, defaults, the
 // buffer's constant, each buffer meter whole or not at all, external rows, archive
 // meters into the buffer, and deleting by key.
-#include "Messages.h"
-#include "RowDeletion.h"
+#include "lang/Messages.h"
+#include "store/RowDeletion.h"
 #include "StoreFixture.h"
-#include "Transfers.h"
+#include "store/Transfers.h"
 
 #include <gtest/gtest.h>
 

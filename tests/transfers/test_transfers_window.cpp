@@ -1,21 +1,21 @@
 // The transfers, the meter dialogs, insert and delete through the main window,
 // offscreen, against a store file (and the emulated instrument for the read).
-#include "DBGrid.h"
-#include "DataView.h"
-#include "GridModels.h"
+#include "workspace/ui/DBGrid.h"
+#include "store/DataView.h"
+#include "workspace/ui/GridModels.h"
 #include "EmulatorProcess.h"
-#include "Messages.h"
+#include "lang/Messages.h"
 #include "RecordTexts.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
 #include "StoreRows.h"
-#include "TDM.h"
+#include "store/TDM.h"
 #include "TestEnvironment.h"
-#include "UCopy.h"
-#include "UFrame.h"
-#include "UMain.h"
-#include "UNewIdent.h"
-#include "UNewTip.h"
+#include "store/ui/UCopy.h"
+#include "device/ui/UFrame.h"
+#include "workspace/ui/UMain.h"
+#include "workspace/ui/UNewIdent.h"
+#include "workspace/ui/UNewTip.h"
 
 #include <QAction>
 #include <QApplication>

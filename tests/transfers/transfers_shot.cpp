@@ -3,13 +3,13 @@
 // main window after a copy of the sample buffer, saved as PNG files in <folder>.
 // Runs in a fresh sample database of its own.
 #include "SampleData.h"
-#include "TDM.h"
+#include "store/TDM.h"
 #include "TestEnvironment.h"
-#include "Transfers.h"
-#include "UCopy.h"
-#include "UMain.h"
-#include "UNewIdent.h"
-#include "UNewTip.h"
+#include "store/Transfers.h"
+#include "store/ui/UCopy.h"
+#include "workspace/ui/UMain.h"
+#include "workspace/ui/UNewIdent.h"
+#include "workspace/ui/UNewTip.h"
 
 #include <QApplication>
 #include <QDir>

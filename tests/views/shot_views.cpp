@@ -4,13 +4,13 @@
 // Flags: lines (the lines page, all boxes ticked), bar=N (the bars of quantity N), legend, width=N, scroll=N, off
 // (vector lengths not to scale), next (one step forward in the diagram), size=WxH,
 // pdf=<file> (the chart's printed page as PDF).
-#include "DBGrid.h"
-#include "DataView.h"
-#include "Program.h"
-#include "QtPrompts.h"
-#include "UDiagram.h"
-#include "UGraph.h"
-#include "UMain.h"
+#include "workspace/ui/DBGrid.h"
+#include "store/DataView.h"
+#include "workspace/ui/Program.h"
+#include "common/ui/QtPrompts.h"
+#include "views/ui/UDiagram.h"
+#include "views/ui/UGraph.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QApplication>

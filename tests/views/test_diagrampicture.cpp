@@ -1,5 +1,5 @@
 // The one picture function the diagram window and the reports share.
-#include "DiagramPicture.h"
+#include "views/ui/DiagramPicture.h"
 
 #include <QColor>
 #include <gtest/gtest.h>

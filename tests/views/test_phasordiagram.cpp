@@ -1,5 +1,5 @@
 // The vector diagram's primitives, checked by numbers.
-#include "PhasorDiagram.h"
+#include "views/PhasorDiagram.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The load-profile chart's arithmetic: labels, day marks, stepped points, the window.
-#include "ProfileChart.h"
+#include "views/ProfileChart.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

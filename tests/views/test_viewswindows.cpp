@@ -1,16 +1,16 @@
 // "Графический вид" over a real store: which grid opens what, the chart window's
 // controls and output, and the diagram window's navigation.
-#include "AppSettings.h"
-#include "DBGrid.h"
-#include "DataView.h"
-#include "LumColorStringGrid.h"
+#include "common/AppSettings.h"
+#include "workspace/ui/DBGrid.h"
+#include "store/DataView.h"
+#include "views/ui/LumColorStringGrid.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
-#include "TDM.h"
+#include "store/TDM.h"
 #include "TestEnvironment.h"
-#include "UDiagram.h"
-#include "UGraph.h"
-#include "UMain.h"
+#include "views/ui/UDiagram.h"
+#include "views/ui/UGraph.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QApplication>

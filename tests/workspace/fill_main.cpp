@@ -2,7 +2,7 @@
 // Makes EnergyDB.mdb in the folder and fills it with sample data.
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
-#include "TDM.h"
+#include "store/TDM.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,10 +4,10 @@
 // --read starts a read of the device (every question answered Yes, messages printed)
 // and takes the picture `ms` later (default 1500): the progress window over the
 // disabled main window, or its red state after a time-out.
-#include "DBGrid.h"
-#include "Program.h"
-#include "QtPrompts.h"
-#include "UMain.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/Program.h"
+#include "common/ui/QtPrompts.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "DisplayFormat.h"
+#include "store/DisplayFormat.h"
 
 #include <gtest/gtest.h>
 #include <ctime>

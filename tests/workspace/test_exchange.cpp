@@ -1,23 +1,23 @@
 // The device commands of the main window against the emulated instrument on a
 // pseudo-terminal: what lands in the exchange buffer, what goes to the device, the
 // progress window, and the ways an exchange ends.
-#include "AppSettings.h"
-#include "AsynComAscii.h"
-#include "DataView.h"
+#include "common/AppSettings.h"
+#include "device/AsynComAscii.h"
+#include "store/DataView.h"
 #include "EmulatorProcess.h"
-#include "Messages.h"
-#include "Program.h"
+#include "lang/Messages.h"
+#include "workspace/ui/Program.h"
 #include "PseudoTerminal.h"
-#include "RecordParser.h"
+#include "device/RecordParser.h"
 #include "RecordTexts.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
 #include "StoreRows.h"
-#include "TDM.h"
+#include "store/TDM.h"
 #include "TestEnvironment.h"
-#include "UCom.h"
-#include "UFrame.h"
-#include "UMain.h"
+#include "device/ui/UCom.h"
+#include "device/ui/UFrame.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,16 +1,16 @@
-#include "AppSettings.h"
-#include "DBGrid.h"
-#include "DataView.h"
-#include "GridDelegate.h"
-#include "GridModels.h"
-#include "Messages.h"
-#include "Program.h"
+#include "common/AppSettings.h"
+#include "workspace/ui/DBGrid.h"
+#include "store/DataView.h"
+#include "workspace/ui/GridDelegate.h"
+#include "workspace/ui/GridModels.h"
+#include "lang/Messages.h"
+#include "workspace/ui/Program.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
-#include "TDM.h"
+#include "store/TDM.h"
 #include <QTest>
 #include "TestEnvironment.h"
-#include "UMain.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QApplication>

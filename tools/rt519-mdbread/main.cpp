@@ -3,8 +3,8 @@
 // Reads an Access file through libmdb and writes what it found to stdout as the frames of
 // MdbStream.h; a refusal goes to stderr with exit code 1. The program starts this helper
 // for every Access file it reads, so a file that crashes libmdb crashes only the helper.
-#include "MdbLibrary.h"
-#include "MdbStream.h"
+#include "external/MdbLibrary.h"
+#include "external/MdbStream.h"
 
 #include <QFile>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Makes an empty EnergyDB.mdb (or any path) from the schema built into the program.
 // Never overwrites an existing file. With --check, tells whether a file holds the
 // schema's tables (for install checks and support).
-#include "Schema.h"
+#include "store/Schema.h"
 
 #include <QCoreApplication>
 #include <QStringList>

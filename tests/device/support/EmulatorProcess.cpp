@@ -1,6 +1,6 @@
 #include "EmulatorProcess.h"
 
-#include "ChildProcess.h"
+#include "common/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // Runs one exchange of a TAsynComAscii on the real event loop until it ends (OnEndFrame)
 // or fails (OnSetError), and keeps what the engine reported. For tests against a
 // scripted or emulated instrument over a real port.
-#include "AsynComAscii.h"
+#include "device/AsynComAscii.h"
 
 #include <QByteArrayList>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // Instant time for the transport and the engine: timers fire when the test advances
 // the clock, in deadline order, including timers started by what fired.
-#include "DeviceTimer.h"
+#include "device/DeviceTimer.h"
 
 #include <QtGlobal>
 #include <optional>

@@ -2,7 +2,7 @@
 // A serial line played by the test: it records what the transport does to it and
 // delivers the instrument's bytes on demand. Written bytes reach "the driver" at once
 // unless handOverAtOnce is switched off.
-#include "SerialLine.h"
+#include "device/SerialLine.h"
 
 #include <QByteArrayList>
 #include <QList>

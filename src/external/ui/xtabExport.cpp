@@ -1,0 +1,196 @@
+#include "external/ui/xtabExport.h"
+
+#include "lang/Messages.h"
+#include "common/Prompts.h"
+#include "store/TDM.h"
+#include "external/ui/UOpenTable.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProgressDialog>
+
+namespace {
+
+// Switchable messages of the export and import.
+enum : int { kNoExportData = 34, kExportCaption = 35, kCannotSave = 36, kErrorCaption = 37, kCannotOpen = 38 };
+
+QString tableNotSaved()
+{
+    return ruEn(QStringLiteral("Таблица не может быть сохранена !!!"), QStringLiteral("The table can not be saved !!!"));
+}
+
+QString tableNotOpened()
+{
+    return ruEn(QStringLiteral("Таблица не может быть открыта !!!"), QStringLiteral("The table can not be opened !!!"));
+}
+
+QString listLabel(ExtFormat format, const QString &path)
+{
+    const QString file = QFileInfo(path).fileName();
+    return format == ExtFormat::Excel
+               ? ruEn(QStringLiteral("Таблицы книги \"%1\""), QStringLiteral("Tables of workbook \"%1\"")).arg(file)
+               : ruEn(QStringLiteral("Таблицы базы \"%1\""), QStringLiteral("Tables of database \"%1\"")).arg(file);
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+}  // namespace
+
+TFxtabExport::TFxtabExport(TDM &dm, QWidget *window)
+    : QObject(window), dm_(dm), window_(window), picker_(new TFOpenTable(window))
+{
+    setObjectName(QStringLiteral("TFxtabExport"));
+}
+
+QList<ExternalFormatEntry> TFxtabExport::exportFormats()
+{
+    // No library creates Access files here; a self-contained SQLite file takes its place.
+    return {{ExtFormat::Sqlite, QStringLiteral("SQLite database (*.sqlite)")},
+            {ExtFormat::Dbase3, QStringLiteral("dBASE III (*.dbf)")},
+            {ExtFormat::Dbase4, QStringLiteral("dBASE IV (*.dbf)")},
+            {ExtFormat::Paradox5, QStringLiteral("Pradox 5.x (*.db)")},
+            {ExtFormat::Paradox7, QStringLiteral("Pradox 7.x (*.db)")},
+            {ExtFormat::Excel, QStringLiteral("Microsoft Excel (*.xls)")}};
+}
+
+QList<ExternalFormatEntry> TFxtabExport::importFormats()
+{
+    return {{ExtFormat::Access, QStringLiteral("Access (*.mdb)")},
+            {ExtFormat::Dbase3, QStringLiteral("dBASE III (*.dbf)")},
+            {ExtFormat::Dbase4, QStringLiteral("dBASE IV (*.dbf)")},
+            {ExtFormat::Paradox3, QStringLiteral("Pradox 3.x (*.db)")},
+            {ExtFormat::Paradox4, QStringLiteral("Pradox 4.x (*.db)")},
+            {ExtFormat::Paradox5, QStringLiteral("Pradox 5.x (*.db)")},
+            {ExtFormat::Paradox7, QStringLiteral("Pradox 7.x (*.db)")},
+            {ExtFormat::Excel, QStringLiteral("Microsoft Excel (*.xls)")},
+            {ExtFormat::Sqlite, QStringLiteral("SQLite database (*.sqlite)")}};
+}
+
+TableTransferResult TFxtabExport::runWithProgress(const QString &title, const std::function<TableTransferResult(const ExtProgress &)> &work)
+{
+    // Modal: nothing else may change the grid or the store while rows move.
+    QProgressDialog progress(title, ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")), 0, 0, window_);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    return work([&](qint64 done, qint64 total) {
+        if (total > 0) {
+            progress.setMaximum(1000);
+            progress.setValue(int(done * 1000 / total));
+        } else {
+            progress.setValue(0);
+        }
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+}
+
+QString TFxtabExport::chooseTable(ExtFormat format, const QString &path, bool save)
+{
+    QStringList tables;
+    QString error;
+    if ((!save || QFileInfo::exists(path)) && !ext::listTables(format, path, &tables, &error)) {
+        showMessage(save ? tableNotSaved() : tableNotOpened(), msg(kErrorCaption), PromptIcon::Error);
+        return {};
+    }
+    if (save) {
+        picker_->setSaveMode(tables, listLabel(format, path), [format](const QString &name) {
+            return ext::validTableName(format, name)
+                       ? QString()
+                       : ruEn(QStringLiteral("Недопустимое имя таблицы \"%1\" !"), QStringLiteral("Invalid table name \"%1\" !")).arg(name);
+        });
+    } else {
+        if (tables.isEmpty())
+            return {};
+        picker_->setOpenMode(tables, listLabel(format, path));
+    }
+    return picker_->exec() == QDialog::Accepted ? picker_->tableName() : QString();
+}
+
+std::optional<int> TFxtabExport::exportTable()
+{
+    DataView &rows = dm_.ADODataSetSQL;
+    if (!rows.isActive() || rows.isEmpty()) {
+        showMessage(msg(kNoExportData), msg(kExportCaption), PromptIcon::Information);
+        return 2;
+    }
+    const QList<ExternalFormatEntry> formats = exportFormats();
+    QStringList filters;
+    for (const ExternalFormatEntry &f : formats)
+        filters.append(f.filter);
+    const auto answer = prompts().saveFile({QString(), save_.path, filters, save_.filter});
+    if (!answer || answer->path.isEmpty())
+        return std::nullopt;
+    save_ = {answer->path, std::clamp(answer->filterIndex, 0, int(formats.size()) - 1)};
+    const ExtFormat format = formats[save_.filter].format;
+    const QString path = ext::exportFilePath(format, answer->path);
+
+    QString table = QFileInfo(path).completeBaseName();
+    if (ext::namesTablesInside(format)) {
+        if (samePath(path, dm_.connection().path()) || (QFileInfo::exists(path) && !ext::hasSignature(format, path))) {
+            showMessage(tableNotSaved(), msg(kErrorCaption), PromptIcon::Error);
+            return std::nullopt;
+        }
+        table = chooseTable(format, path, true);
+        if (table.isEmpty())
+            return std::nullopt;
+    }
+    const TableTransferResult result = runWithProgress(ruEn(QStringLiteral("Сохранение таблицы ..."), QStringLiteral("Saving the table ...")),
+                                                  [&](const ExtProgress &progress) {
+                                                      return ext::exportView(dm_.connection(), rows, {format, path, table}, progress);
+                                                  });
+    if (result.outcome != TableTransferOutcome::Failed)
+        return std::nullopt;
+    showMessage(msg(kCannotSave), msg(kErrorCaption), PromptIcon::Information);
+    return 2;
+}
+
+std::optional<int> TFxtabExport::importTable()
+{
+    const QList<ExternalFormatEntry> formats = importFormats();
+    QStringList filters;
+    for (const ExternalFormatEntry &f : formats)
+        filters.append(f.filter);
+    const auto answer = prompts().openFile({QString(), open_.path, filters, open_.filter});
+    if (!answer || answer->path.isEmpty())
+        return std::nullopt;
+    open_ = {answer->path, std::clamp(answer->filterIndex, 0, int(formats.size()) - 1)};
+    const ExtFormat format = formats[open_.filter].format;
+    const QString path = answer->path;
+
+    auto refuse = [&](const TableTransferResult &result) -> std::optional<int> {
+        dm_.ADODataSetSQL.close();
+        QString text = msg(kCannotOpen);
+        if (result.expected >= 0)
+            text += QLatin1Char('\n')
+                    + ruEn(QStringLiteral("Прочитано записей: %1 из %2."), QStringLiteral("Records read: %1 of %2."))
+                          .arg(result.rows)
+                          .arg(result.expected);
+        showMessage(text, msg(kErrorCaption), PromptIcon::Information);
+        return 2;
+    };
+    // Exactly the file chosen, and only if it is what the filter says.
+    if (!ext::hasSignature(format, path) && !(format == ExtFormat::Access && ext::isSqliteFile(path)))
+        return refuse({});
+    QString table;
+    if (ext::namesTablesInside(format)) {
+        table = chooseTable(format, path, false);
+        if (table.isEmpty())
+            return std::nullopt;
+    }
+    const TableTransferResult result = runWithProgress(ruEn(QStringLiteral("Открытие таблицы ..."), QStringLiteral("Opening the table ...")),
+                                                  [&](const ExtProgress &progress) {
+                                                      return ext::importTable(dm_.connection(), dm_.ADODataSetSQL, format, path,
+                                                                              table, progress);
+                                                  });
+    if (result.outcome == TableTransferOutcome::Cancelled)
+        return std::nullopt;
+    if (result.outcome == TableTransferOutcome::Failed)
+        return refuse(result);
+    return 0;
+}

@@ -1,0 +1,125 @@
+#include "store/ui/UCopy.h"
+
+#include "lang/LangFile.h"
+#include "lang/Messages.h"
+#include "widgets/PlainText.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr qint64 kRepaintEveryMs = 50;
+
+}  // namespace
+
+TFCopy::TFCopy(QWidget *anchor)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), anchor_(anchor)
+{
+    setObjectName(QStringLiteral("FCopy"));
+    if (anchor)
+        connect(anchor, &QObject::destroyed, this, [this] { delete this; });
+    setWindowTitle(QStringLiteral("Копированние записей"));
+    LabelCaption = new QLabel(QStringLiteral("Скопированно"));
+    LabelMeters = new QLabel(QStringLiteral("Счетчиков"));
+    LabelResults = new QLabel(QStringLiteral("Результатов"));
+    LMeters = new QLabel(QStringLiteral("0"));
+    LResults = new QLabel(QStringLiteral("0"));
+    QFont bold = LabelCaption->font();
+    bold.setBold(true);
+    LabelCaption->setFont(bold);
+    for (QLabel *counter : {LMeters, LResults}) {
+        counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        counter->setMinimumWidth(counter->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    }
+    BStop = new QPushButton;
+    connect(BStop, &QPushButton::clicked, this, [this] {
+        stopRequested_ = true;
+        BStop->setEnabled(false);
+    });
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(16, 10, 16, 12);
+    grid->setHorizontalSpacing(12);
+    grid->addWidget(LabelCaption, 0, 0, 1, 2, Qt::AlignHCenter);
+    grid->addWidget(LabelMeters, 1, 0);
+    grid->addWidget(LMeters, 1, 1);
+    grid->addWidget(LabelResults, 2, 0);
+    grid->addWidget(LResults, 2, 1);
+    grid->addWidget(BStop, 3, 0, 1, 2, Qt::AlignHCenter);
+    BStop->setText(QStringLiteral("Прервать"));
+    setFixedSize(sizeHint().expandedTo(QSize(260, 0)));
+}
+
+void TFCopy::applyTexts()
+{
+    BStop->setText(ruEn(QStringLiteral("Прервать"), QStringLiteral("Stop")));
+    if (!englishChosen())
+        return;   // the Russian texts come with the window
+    LangSection sec(QStringLiteral("FCopy"));
+    setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
+    setPlainText(LabelCaption, sec.text(QStringLiteral("Copy")));
+    setPlainText(LabelMeters, sec.text(QStringLiteral("Schet")));
+    setPlainText(LabelResults, sec.text(QStringLiteral("Result")));
+}
+
+void TFCopy::start()
+{
+    counts_ = {};
+    running_ = true;
+    stopRequested_ = false;
+    BStop->setEnabled(true);
+    applyTexts();
+    showCounts();
+    centreOnScreen();
+    show();
+    raise();
+    sinceShown_.start();
+    QCoreApplication::processEvents();
+}
+
+void TFCopy::setCounts(const CopyCounts &counts)
+{
+    counts_ = counts;
+    if (sinceShown_.isValid() && sinceShown_.elapsed() < kRepaintEveryMs)
+        return;
+    showCounts();
+    // Let the counters repaint; the main window is disabled, so no input reaches it.
+    QCoreApplication::processEvents();
+    sinceShown_.start();   // the pause counts from the end of this repaint
+}
+
+void TFCopy::finish()
+{
+    running_ = false;
+    showCounts();
+    close();
+}
+
+void TFCopy::showCounts()
+{
+    LMeters->setText(QString::number(counts_.meters));
+    LResults->setText(QString::number(counts_.results));
+    emit countersShown();
+}
+
+void TFCopy::closeEvent(QCloseEvent *event)
+{
+    if (running_)
+        event->ignore();   // goes when the copy ends
+    else
+        QWidget::closeEvent(event);
+}
+
+void TFCopy::centreOnScreen()
+{
+    QScreen *screen = anchor_ ? anchor_->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}

@@ -1,0 +1,308 @@
+#include "views/ui/UInitReport.h"
+
+#include "lang/LangFile.h"
+#include "widgets/PlainText.h"
+
+#include "lang/Messages.h"
+#include "common/Prompts.h"
+#include "views/ReportData.h"
+#include "views/ui/ReportEditor.h"
+#include "views/ui/ReportPreview.h"
+#include "views/ReportTemplate.h"
+#include "views/ReportTemplates.h"
+#include "views/ReportTree.h"
+#include "store/TDM.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+enum : int {
+    kNothingTicked = 54,
+    kNoTemplate = 55,
+    kTemplateErrors = 56,
+    kReportError = 57,
+    kTemplateMissing = 58,
+};
+
+
+}  // namespace
+
+TFInitReport::TFInitReport(TDM &dm, QWidget *parent)
+    : QWidget(parent, Qt::Window), dm_(dm),
+      russianFolder_(ReportTemplates::folder(false)), englishFolder_(ReportTemplates::folder(true))
+{
+    setObjectName(QStringLiteral("FInitReport"));
+    setWindowTitle(QStringLiteral("Формирование отчетов"));
+    resize(760, 640);
+
+    auto *bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [&](const char *name, const QString &caption, auto slot) {
+        QAction *a = bar->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        actions_.insert(QLatin1String(name), a);
+    };
+    add("ASelectAll", QStringLiteral("Отметить все"), [this] { setAllTicked(true); });
+    add("ADeSelectAll", QStringLiteral("Снять все отметки"), [this] { setAllTicked(false); });
+    bar->addSeparator();
+    add("APreeView", QStringLiteral("Предварительный просмотр"), [this] { preview(); });
+    add("APrint", QStringLiteral("Печать"), [this] { print(); });
+    add("ADesign", QStringLiteral("Дизайнер отчетов"), [this] { design(); });
+
+    model_ = new ReportTreeModel(this);
+    tree_ = new QTreeView(this);
+    tree_->setObjectName(QStringLiteral("TV1"));
+    tree_->setHeaderHidden(true);
+    tree_->setUniformRowHeights(true);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setModel(model_);
+
+    templates_ = new QComboBox(this);
+    templates_->setObjectName(QStringLiteral("CBReport"));
+    templates_->setEditable(false);
+    templates_->setMinimumContentsLength(30);
+    refresh_ = new QToolButton(this);
+    refresh_->setObjectName(QStringLiteral("BRefresh"));
+    refresh_->setText(QStringLiteral("↻"));
+    refresh_->setToolTip(QStringLiteral("Обновить список"));
+    connect(refresh_, &QToolButton::clicked, this, &TFInitReport::refreshTemplates);
+
+    templateLabel_ = new QLabel(QStringLiteral("Шаблон отчета"), this);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(templateLabel_);
+    bottom->addWidget(templates_, 1);
+    bottom->addWidget(refresh_);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(bar);
+    layout->addWidget(tree_, 1);
+    layout->addLayout(bottom);
+
+    previewer_ = [](ReportPages &pages) { showReportPreview(pages, nullptr); };
+    printer_ = [this](ReportPages &pages) { printReport(pages, this); };
+}
+
+TFInitReport::~TFInitReport() = default;
+
+QAction *TFInitReport::action(const QString &name) const
+{
+    return actions_.value(name);
+}
+
+bool TFInitReport::english() const
+{
+    return Messages::isEnglish();
+}
+
+void TFInitReport::showFor(ReportKind kind)
+{
+    kind_ = kind;
+    folder_ = english() ? englishFolder_ : russianFolder_;
+    buildTree();
+    const QStringList names = ReportTemplates::list(folder_, kind_);
+    templates_->clear();
+    templates_->addItems(names);
+    templates_->setCurrentIndex(ReportTemplates::chooseIndex(names, ReportTemplates::rememberedName()));
+    show();
+    raise();
+    activateWindow();
+}
+
+// ---------------------------------------------------------------- tree
+
+// The types now, each type's children when it is opened or its ticks are needed.
+void TFInitReport::buildTree()
+{
+    QString error;
+    std::vector<ReportTreeGroup> groups = loadReportTypes(dm_.connection(), kind_, &error);
+    if (!error.isEmpty())
+        showMessage(msg(39), msg(37), PromptIcon::Error);
+    const ReportKind kind = kind_;
+    model_->setGroups(std::move(groups), [this, kind](const std::vector<qint64> &typeKeys) {
+        QString failure;
+        std::vector<ReportTreeChild> children = loadReportChildren(dm_.connection(), kind, typeKeys, &failure);
+        if (!failure.isEmpty())
+            showMessage(msg(39), msg(37), PromptIcon::Error);
+        return children;
+    });
+}
+
+void TFInitReport::setAllTicked(bool ticked)
+{
+    model_->tickAll(ticked);
+}
+
+std::vector<qint64> TFInitReport::tickedKeys()
+{
+    return model_->tickedKeys(kind_ == ReportKind::ArchiveProfiles ? ReportTreeModel::DayRole
+                                                                   : ReportTreeModel::KeyRole);
+}
+
+// ---------------------------------------------------------------- templates
+
+void TFInitReport::refreshTemplates()
+{
+    const bool wasShown = templates_->currentIndex() >= 0;
+    const QString shown = templates_->currentText();
+    const QStringList names = ReportTemplates::list(folder_, kind_);
+    templates_->clear();
+    templates_->addItems(names);
+    templates_->setCurrentIndex(wasShown ? ReportTemplates::chooseIndex(names, shown) : -1);
+}
+
+// ---------------------------------------------------------------- report
+
+std::unique_ptr<ReportPages> TFInitReport::prepareReport()
+{
+    const std::vector<qint64> keys = tickedKeys();
+    if (keys.empty()) {
+        showMessage(msg(kNothingTicked), QString(), PromptIcon::Information);
+        return nullptr;
+    }
+    if (templates_->currentText().isEmpty()) {
+        showMessage(msg(kNoTemplate), QString(), PromptIcon::Information);
+        return nullptr;
+    }
+    QString text;
+    if (!ReportTemplates::read(QDir(folder_).filePath(templates_->currentText()), &text)) {
+        showMessage(msg(kTemplateMissing), QString(), PromptIcon::Information);
+        return nullptr;
+    }
+    const ReportTemplate parsed(text);
+    if (!parsed.isValid()) {
+        showMessage(msg(kTemplateErrors) + QStringLiteral("\n") + parsed.error(), msg(kReportError), PromptIcon::Error);
+        return nullptr;
+    }
+
+    ReportDataBuilder builder(dm_.connection(), kind_, english());
+    QString error;
+    if (!builder.select(keys, &error)) {
+        showMessage(msg(kTemplateErrors) + QStringLiteral("\n") + error, msg(kReportError), PromptIcon::Error);
+        return nullptr;
+    }
+    const qint64 rows = builder.detailRowCount();
+    if (rows > kReportAskAboveRows
+        && !askYesNo(ruEn(QStringLiteral("В отчете %1 строк данных; его подготовка займет около %2 мин. Продолжить?"),
+                          QStringLiteral("The report holds %1 data rows; preparing it takes about %2 min. Continue?"))
+                         .arg(rows)
+                         .arg(std::max<qint64>(1, rows / 60000)),
+                     windowTitle(), PromptIcon::Question))
+        return nullptr;
+
+    QProgressDialog progress(ruEn(QStringLiteral("Подготовка отчета..."), QStringLiteral("Preparing the report...")),
+                             ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")), 0, int(rows), this);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    const auto content = builder.build(QDate::currentDate(), [&](int done, int) {
+        progress.setValue(std::min(done, int(rows)));
+        return !progress.wasCanceled();
+    }, &error);
+    progress.reset();
+    if (!content) {
+        if (!error.isEmpty())
+            showMessage(msg(kTemplateErrors) + QStringLiteral("\n") + error, msg(kReportError), PromptIcon::Error);
+        return nullptr;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto pages = std::make_unique<ReportPages>(parsed.render(content->root), content->pictureRows, picture_,
+                                               !realLength_ || realLength_());
+    QApplication::restoreOverrideCursor();
+    return pages;
+}
+
+void TFInitReport::preview()
+{
+    std::unique_ptr<ReportPages> pages = prepareReport();
+    if (!pages)
+        return;
+    close();
+    previewer_(*pages);
+}
+
+void TFInitReport::print()
+{
+    if (std::unique_ptr<ReportPages> pages = prepareReport())
+        printer_(*pages);
+}
+
+void TFInitReport::design()
+{
+    const QString name = templates_->currentText();
+    QString text = ReportTemplates::builtInProfileReport(english());
+    QString path;
+    if (!name.isEmpty()) {
+        path = QDir(folder_).filePath(name);
+        if (!ReportTemplates::read(path, &text)) {
+            showMessage(msg(61), QString(), PromptIcon::Information);
+            return;
+        }
+    }
+    ReportEditor editor(kind_, english(), folder_, path, text, picture_, this);
+    editor.exec();
+    if (editor.savedName().isEmpty())
+        return;
+    refreshTemplates();
+    const qsizetype index = ReportTemplates::list(folder_, kind_).lastIndexOf(editor.savedName());
+    if (index >= 0)
+        templates_->setCurrentIndex(int(index));
+}
+
+// ---------------------------------------------------------------- closing
+
+void TFInitReport::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!englishChosen())
+        return;   // the Russian texts come with the window
+    LangSection sec(QStringLiteral("FInitReport"), reportLanguageFilePath());
+    setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
+    // The file names the buttons' hints; our buttons show their hint as their text too.
+    const auto applyHint = [&](const char *action, const char *key) {
+        const QString text = sec.text(QLatin1String(key));
+        actions_.value(QLatin1String(action))->setText(text);
+        actions_.value(QLatin1String(action))->setToolTip(plainToolTip(text));
+    };
+    applyHint("APrint", "Print");
+    applyHint("APreeView", "Prew");
+    applyHint("ADesign", "RepDes");
+    applyHint("ASelectAll", "SelAll");
+    // The file has no entry for clearing the ticks.
+    actions_.value(QStringLiteral("ADeSelectAll"))->setText(QStringLiteral("Clear all ticks"));
+    setPlainText(templateLabel_, sec.text(QStringLiteral("Shablon")));
+    refresh_->setToolTip(plainToolTip(sec.text(QStringLiteral("Refresh"))));
+}
+
+void TFInitReport::closeEvent(QCloseEvent *event)
+{
+    for (DataView *view : {&dm_.ADOrepTip, &dm_.ADORepIdent, &dm_.ADORepResult, &dm_.ADOSinhroRepTip,
+                           &dm_.ADOSinhroRepResult})
+        if (view->isActive())
+            view->close();
+    ReportTemplates::rememberName(templates_->currentText());
+    QWidget::closeEvent(event);
+    emit closed();
+}
+
+void TFInitReport::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

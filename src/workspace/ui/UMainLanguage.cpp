@@ -1,0 +1,329 @@
+// TFMain's commands for the language switch, help and about: the language dialog
+// (F4) with the restart, the English texts of the main window, help (F1), the about
+// window and the field-layout strip of the external-data page.
+#include "workspace/ui/UMain.h"
+
+#include "common/AppSettings.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/GridModels.h"
+#include "lang/ui/HelpWindow.h"
+#include "lang/LangFile.h"
+#include "lang/Messages.h"
+#include "widgets/PlainText.h"
+#include "lang/ReportAliases.h"
+#include "lang/ui/UAbaut.h"
+#include "lang/ui/USelLang.h"
+#include "widgets/VerticalCaption.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace {
+
+// The field-layout strip: the column order and types external rows must have to
+// become archive meters (name, type; minimum width in pixels).
+struct LayoutCell {
+    const char16_t *russian;
+    const char *english;
+    int width;
+};
+const LayoutCell layoutCells[] = {
+    {u"Номер \nString[9]", "Number\nString[9]", 73},
+    {u"Производитель\nString[16]", "Manufacturer\nString[16]", 93},
+    {u"Год выпуска\nInteger", "Year of manufacture\nInteger", 109},
+    {u"Адрес\nString[16]", "Address\nString[16]", 69},
+};
+
+QString helpPath(bool english)
+{
+    return QDir::current().filePath(english ? QStringLiteral("help/eng/index.html") : QStringLiteral("help/rus/index.html"));
+}
+
+// The first label of a caption bar: its caption text.
+QLabel *captionOf(QWidget *bar)
+{
+    return bar ? bar->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void setCaption(QLabel *label, const QString &text)
+{
+    if (label)
+        setPlainText(label, text);
+}
+
+void setHint(QAction *action, const QString &text)
+{
+    action->setToolTip(plainToolTip(text));
+}
+
+// Titles (and, where given, hints) of a grid's columns 1..n, in order.
+void retitle(TDBGrid *grid, LangSection &sec, const QStringList &keys, const QStringList &hints = {})
+{
+    GridModel *model = grid->gridModel();
+    for (int c = 0; c < keys.size(); ++c) {
+        ColumnSpec def = *model->columnDef(c);
+        def.title = sec.text(keys.at(c));
+        if (c < hints.size())
+            def.hint = hints.at(c);
+        model->setColumnDef(c, def);
+    }
+    grid->applyColumns();   // widths follow the new titles
+}
+
+void retitle(CurrentRowModel *model, LangSection &sec, const QStringList &keys)
+{
+    for (int c = 0; c < keys.size(); ++c) {
+        ColumnSpec def = model->columnDef(c);
+        def.title = sec.text(keys.at(c));
+        model->setColumnDef(c, def);
+    }
+}
+
+void recode(GridModel *model, int column, const QStringList &codes)
+{
+    ColumnSpec def = *model->columnDef(column);
+    def.codes = codes;
+    model->setColumnDef(column, def);
+}
+
+void recode(CurrentRowModel *model, int column, const QStringList &codes)
+{
+    ColumnSpec def = model->columnDef(column);
+    def.codes = codes;
+    model->setColumnDef(column, def);
+}
+
+const QStringList resultKeys = {QStringLiteral("U_V"),      QStringLiteral("I_A"),  QStringLiteral("F_Hz"),
+                                QStringLiteral("K_pow"),    QStringLiteral("Time_izm"), QStringLiteral("Pogr"),
+                                QStringLiteral("Date_Time")};
+const QStringList dayKeys = {QStringLiteral("PData"), QStringLiteral("PInterval")};
+const QStringList sliceKeys = {QStringLiteral("PBeginTime"),    QStringLiteral("PEndTime"),
+                               QStringLiteral("PActEnergy"),    QStringLiteral("PActEnergyNot"),
+                               QStringLiteral("PReactEnergy"), QStringLiteral("PReactEnergyNot")};
+
+}  // namespace
+
+void TFMain::connectLanguage()
+{
+    typeName_->setTextFormat(Qt::PlainText);   // a type name is data, never markup
+
+    QAction *fields = action(QStringLiteral("BViewHelp"));
+    setActionHandler(QStringLiteral("BViewHelp"), [] {});
+    connect(fields, &QAction::toggled, fieldLayout_, &QWidget::setVisible);
+
+    fSelLang_ = new TFSelLang(this);
+    connect(fSelLang_, &TFSelLang::englishSelected, this, &TFMain::switchToEnglish);
+    connect(fSelLang_, &TFSelLang::restartRequested, this, &TFMain::requestRestart);
+    action(QStringLiteral("Action3"))->setVisible(true);
+    setActionHandler(QStringLiteral("Action3"), [this] { fSelLang_->exec(); });
+
+    helpWindow_ = new THelpWindow(this);
+    setActionHandler(QStringLiteral("AHelp"), [this] { showHelp(); });
+
+    fAbout_ = new TFAbout(this);
+    connect(fAbout_, &TFAbout::projectPageRequested, this, [this] { showHelp(QStringLiteral("project.html")); });
+    setActionHandler(QStringLiteral("Action2"), [this] { fAbout_->exec(); });
+}
+
+QWidget *TFMain::buildFieldLayoutStrip(QWidget *parent)
+{
+    auto *strip = new QWidget(parent);
+    strip->setObjectName(QStringLiteral("PanelLamp"));
+    strip->setMinimumHeight(33);
+    auto *layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const LayoutCell &cell : layoutCells) {
+        auto *label = new QLabel(QString::fromUtf16(cell.russian), strip);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Raised);
+        label->setLineWidth(3);
+        label->setMinimumWidth(cell.width);
+        layout->addWidget(label);
+        fieldLayoutLabels_ << label;
+    }
+    layout->addStretch(1);
+    return strip;
+}
+
+void TFMain::readLanguage()
+{
+    if (languageSetting().isEmpty())
+        setLanguageSetting(QStringLiteral("Russian"));
+    if (englishChosen())
+        switchToEnglish();
+}
+
+void TFMain::switchToEnglish()
+{
+    helpFile_ = helpPath(true);
+    Messages::switchToEnglish();
+    applyMainSection();
+    applyBuiltInEnglish();
+    refreshDetailPanel();
+}
+
+void TFMain::showHelp(const QString &page)
+{
+    helpWindow_->open(page.isEmpty() ? helpFile_ : QFileInfo(helpFile_).dir().filePath(page));
+}
+
+void TFMain::requestRestart()
+{
+    restartWanted_ = true;
+    close();
+}
+
+// ---------------------------------------------------------------- English texts
+
+void TFMain::applyMainSection()
+{
+    LangSection sec(QStringLiteral("FMain"));
+    setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
+    applyMenuTexts(sec);
+
+    const QList<std::pair<const char *, const char *>> hints = {
+        {"B_Save", "ASaveTableAS"},     {"B_Prew", "APrintView"},       {"B_Print", "APrint"},
+        {"B_OpenTable", "AImportTable"}, {"B_SaveData", "AExportTable"}, {"B_ViewHelp", "BViewHelp"},
+        {"B_Call", "ASelectDate"},       {"B_DelData", "AClearTable"},   {"B_ToArhiv", "ACopyDate"},
+        {"B_GraphView", "AShowProfile"}, {"B_First", "DataSetFirst1"},   {"B_Previous", "DataSetPrior1"},
+        {"B_Next", "DataSetNext1"},      {"B_Final", "DataSetLast1"},    {"B_DelRec", "DataSetDelete1"},
+        {"B_InsertRec", "DataSetInsert1"}, {"B_SaveChange", "DataSetPost1"}, {"B_CanselChange", "DataSetCancel1"}};
+    for (const auto &[key, name] : hints)
+        setHint(action(QLatin1String(name)), sec.text(QLatin1String(key)));
+
+    const QList<std::pair<const char *, const char *>> bars = {{"Table", "NTable"},
+                                                                 {"Data processing", "Narchive"},
+                                                                 {"External data processing", "NoutData"},
+                                                                 {"Navigator", "NNavigator"}};
+    for (const auto &[key, item] : bars)
+        toolBarItem(QLatin1String(item))->setText(sec.text(QLatin1String(key)));
+
+    applyBufferTexts(sec);
+    applyArchiveTexts(sec);
+    applyDetailTexts(sec);
+    sec.flush();   // the template lists the sections in the order they are read
+
+    LangSection dm(QStringLiteral("DM"));
+    retitle(grid(QStringLiteral("DBGridTTipSinch")), dm,
+            {QStringLiteral("PTipCH"), QStringLiteral("PReductRate"), QStringLiteral("PNumber"), QStringLiteral("PAddress")},
+            {QStringLiteral("Meter type"), QStringLiteral("Meter constant"), QStringLiteral("Meter serial number"),
+             QStringLiteral("Meter address")});
+    ReportAliases::set(ReportAliases::readEnglish(dm));
+}
+
+void TFMain::applyMenuTexts(LangSection &sec)
+{
+    const auto menuTitle = [this, &sec](const char *menu, const char *key) {
+        if (auto *m = menuBar()->findChild<QMenu *>(QLatin1String(menu)))
+            m->setTitle(sec.text(QLatin1String(key)));
+    };
+    const auto item = [this, &sec](const char *name, const char *key) {
+        action(QLatin1String(name))->setText(sec.text(QLatin1String(key)));
+    };
+    menuTitle("MTable", "Table");
+    item("APrintView", "T_Prew");
+    item("APrint", "T_Print");
+    item("ASaveTableAS", "T_SaveAs");
+    item("ASelectTableAll", "T_SelAll");
+    menuTitle("MSetup", "Setings");
+    item("Action5", "S_Port");
+    item("ARealLengthVector", "S_Lang");
+    menuTitle("MReport", "Report");
+    const QList<QAction *> reportItems = menuBar()->findChild<QMenu *>(QStringLiteral("MReport"))->actions();
+    reportItems.at(0)->menu()->setTitle(sec.text(QStringLiteral("R_ResPov")));
+    item("APArhive", "R_RP_FromArh");
+    item("APSinhro", "R_RP_FromBuf");
+    reportItems.at(1)->menu()->setTitle(sec.text(QStringLiteral("R_ResSr")));
+    item("ASArhive", "R_RS_FromArh");
+    item("ASSinhro", "R_RS_FromBuf");
+    menuTitle("MDevice", "WorkPr");
+    item("AReadData", "W_Read");
+    item("AWriteBase", "W_Write");
+    item("ABaseDelAll", "W_Delete");
+    menuTitle("MHelp", "Help");
+    item("AHelp", "H_Help");
+    item("Action2", "H_About");
+}
+
+void TFMain::applyBufferTexts(LangSection &sec)
+{
+    pcData_->setTabText(0, sec.text(QStringLiteral("WorkPr")));
+    setCaption(captionOf(bufferCount_->parentWidget()), sec.text(QStringLiteral("ParamCh")));
+    bufferCountPrefix_ = sec.text(QStringLiteral("NumCh"));
+    bufferCount_->setTextFormat(Qt::PlainText);
+    updateBufferCount();
+    pageControl3_->setTabText(0, sec.text(QStringLiteral("ResPov")));
+    retitle(grid(QStringLiteral("DBGridTSinhroResult")), sec, resultKeys);
+    pageControl3_->setTabText(1, sec.text(QStringLiteral("ResSr")));
+    retitle(grid(QStringLiteral("DBGridDataProfileSinch")), sec, dayKeys);
+    retitle(grid(QStringLiteral("DBGridEh2")), sec, sliceKeys);
+    pcData_->setTabText(1, sec.text(QStringLiteral("WorkExtData")));
+    for (int i = 0; i < fieldLayoutLabels_.size(); ++i)
+        fieldLayoutLabels_.at(i)->setText(QLatin1String(layoutCells[i].english));
+}
+
+void TFMain::applyArchiveTexts(LangSection &sec)
+{
+    auto *archive = static_cast<QSplitter *>(pArchiv_);
+    setCaption(captionOf(archive->widget(0)->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)),
+               sec.text(QStringLiteral("TipCh")));
+    TDBGrid *types = grid(QStringLiteral("DBGridTtip"));
+    retitle(types, sec,
+            {QStringLiteral("PTipCh"), QStringLiteral("PUnom"), QStringLiteral("PInom"), QStringLiteral("PReductRate"),
+             QStringLiteral("PClassT"), QStringLiteral("PPhaseMode"), QStringLiteral("PTipEnergy")},
+            {QStringLiteral("Type"), QStringLiteral("Nominal voltage"), QStringLiteral("Nominal current"),
+             QStringLiteral("Meter constant")});
+    recode(types->gridModel(), 5, {QStringLiteral("1p2w"), QStringLiteral("3p3w"), QStringLiteral("3p4w"), QStringLiteral("-")});
+    recode(types->gridModel(), 6, {QStringLiteral("Active"), QStringLiteral("Reactive"), QStringLiteral("-")});
+    setCaption(captionOf(typeName_->parentWidget()), sec.text(QStringLiteral("SvedCh")));
+    retitle(grid(QStringLiteral("DBGridTIdent")), sec,
+            {QStringLiteral("PNumber"), QStringLiteral("PMaker"), QStringLiteral("PYearOutput"), QStringLiteral("PAddress")});
+    pageControl2_->setTabText(0, sec.text(QStringLiteral("ResPov")));
+    retitle(grid(QStringLiteral("DBGridTResult")), sec, resultKeys);
+    pageControl2_->setTabText(1, sec.text(QStringLiteral("ResSr")));
+    retitle(grid(QStringLiteral("DBGridDataProfile")), sec, dayKeys);
+    retitle(grid(QStringLiteral("DBGridProfile")), sec, sliceKeys);
+}
+
+void TFMain::applyDetailTexts(LangSection &sec)
+{
+    retitle(upperModel_, sec,
+            {QStringLiteral("PPowerPMeasure"), QStringLiteral("PPowerQMeasure"), QStringLiteral("PPowerSMeasure"),
+             QStringLiteral("PIndication"), QStringLiteral("PIndInverse"), QStringLiteral("PPowerType"),
+             QStringLiteral("PConType"), QStringLiteral("PPhaseIndex")});
+    retitle(lowerModel_, sec,
+            {QStringLiteral("PUMeasureA"), QStringLiteral("PUMeasureB"), QStringLiteral("PUMeasureC"),
+             QStringLiteral("PUMeasureAB"), QStringLiteral("PUMeasureBC"), QStringLiteral("PUMeasureCA"),
+             QStringLiteral("PIMeasureA"), QStringLiteral("PIMeasureB"), QStringLiteral("PIMeasureC"),
+             QStringLiteral("PRectUA"), QStringLiteral("PRectUB"), QStringLiteral("PRectUC"),
+             QStringLiteral("PRectIA"), QStringLiteral("PRectIB"), QStringLiteral("PRectIC")});
+    dbGridDop1_->applyColumns();
+    dbGridDop_->applyColumns();
+}
+
+// Texts of the main window that the language file has no key for.
+void TFMain::applyBuiltInEnglish()
+{
+    findChild<QWidget *>(QStringLiteral("PControlOutData"))->findChild<VerticalCaption *>()->setText(QStringLiteral("Exchange buffer"));
+    findChild<QWidget *>(QStringLiteral("PControlArhive"))->findChild<VerticalCaption *>()->setText(QStringLiteral("Archive"));
+    cbControlOutData_->setToolTip(QStringLiteral("Show or hide the exchange buffer"));
+    cbControlArhive_->setToolTip(QStringLiteral("Show or hide the archive"));
+    action(QStringLiteral("Action3"))->setText(QStringLiteral("Language"));
+    for (const auto &[name, bar] : {std::pair{"NTable", "TBTable"}, std::pair{"Narchive", "TBData"},
+                                    std::pair{"NoutData", "TBOutData"}, std::pair{"NNavigator", "TBNavigator"}})
+        toolBar(QLatin1String(bar))->setWindowTitle(toolBarItem(QLatin1String(name))->text());
+    recode(upperModel_, 5, {QStringLiteral("Active"), QStringLiteral("Reactive")});
+    recode(upperModel_, 6, {QStringLiteral("3p4w"), QStringLiteral("3p3w"), QStringLiteral("1p2w")});
+}

@@ -1,0 +1,148 @@
+// TFMain's commands for the archive query builder: the archive query into the
+// external-data grid and the buffer selection into the exchange buffer.
+#include "workspace/ui/UMain.h"
+
+#include "common/AppSettings.h"
+#include "query/BufferSelection.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/GridModels.h"
+#include "lang/Messages.h"
+#include "query/MeterTree.h"
+#include "common/Prompts.h"
+#include "query/QueryColumns.h"
+#include "store/TDM.h"
+#include "query/ui/USQLshape.h"
+
+#include <QApplication>
+#include <QTabWidget>
+
+namespace {
+
+enum : int { kErrorCaption = 37, kQueryFailed = 39, kClearQuestion = 40, kDeleteCaption = 41 };
+
+// Shows the wait cursor while it lives: the work blocks the window meanwhile.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+bool englishLabels()
+{
+    return openAppSettings()->value(QStringLiteral("Lang")).toString() == QLatin1String("English");
+}
+
+}  // namespace
+
+void TFMain::connectQuery()
+{
+    sqlQuery_ = std::make_shared<QueryHalves>();
+    setActionHandler(QStringLiteral("ASelectDate"), [this] { selectFromArchive(); });
+}
+
+TFSQLShape *TFMain::FSQLShape()
+{
+    if (!fSQLShape_)
+        fSQLShape_ = new TFSQLShape(this);
+    return fSQLShape_;
+}
+
+const QueryHalves &TFMain::SQLQuery() const
+{
+    return *sqlQuery_;
+}
+
+void TFMain::selectFromArchive()
+{
+    TFSQLShape *shape = FSQLShape();
+    shape->setLists(initSQLpole());
+    QString error;
+    std::vector<Tnum> meters;
+    {
+        WaitCursor wait;
+        meters = loadMeters(dm_.connection(), &error);
+    }
+    if (!error.isEmpty()) {
+        showMessage(msg(kQueryFailed), msg(kErrorCaption), PromptIcon::Error);
+        return;
+    }
+    shape->setMeters(std::move(meters));
+
+    if (leftPages()->currentIndex() == 1) {
+        if (const std::optional<BuiltQuery> query = shape->buildArchiveQuery()) {
+            *sqlQuery_ = query->halves;
+            runArchiveQuery(*query);
+        }
+        relabelQueryColumns();
+        return;
+    }
+    if (const std::optional<BuiltQuery> selection = shape->buildBufferSelection())
+        loadBufferSelection(*selection);
+}
+
+void TFMain::runArchiveQuery(const BuiltQuery &query)
+{
+    DataView &result = dm_.ADODataSetSQL;
+    bool opened = false;
+    {
+        WaitCursor wait;
+        result.close();
+        result.setSql(query.statement, query.parameters);
+        opened = result.open();
+    }
+    if (opened) {
+        setExtDataState(1);
+        return;
+    }
+    showMessage(msg(kQueryFailed), msg(kErrorCaption), PromptIcon::Error);
+    setExtDataState(2);
+}
+
+void TFMain::relabelQueryColumns()
+{
+    TDBGrid *external = grid(QStringLiteral("DBGridSQL"));
+    DataView &result = dm_.ADODataSetSQL;
+    if (!result.isActive())
+        return;
+    // Coded columns show the texts of the main window's own grids.
+    const auto codesOf = [](const ColumnSpec *def) { return def ? def->codes : QStringList(); };
+    const auto detailCodes = [this, &codesOf](const QString &field) {
+        const int column = upperDetailModel()->columnOf(field);
+        return column < 0 ? QStringList() : codesOf(&upperDetailModel()->columnDef(column));
+    };
+    GridModel *types = grid(QStringLiteral("DBGridTtip"))->gridModel();
+    const bool english = englishLabels();
+    QList<ColumnSpec> specs;
+    for (int c = 0; c < result.columnCount(); ++c) {
+        const QString name = result.columnName(c);
+        const std::optional<QueryColumnLook> look = queryColumnLook(name, english);
+        if (!look)
+            continue;
+        ColumnSpec def;
+        def.field = name;
+        def.title = look->label;
+        def.format = look->format;
+        if (name.compare(QLatin1String("PPhaseMode"), Qt::CaseInsensitive) == 0)
+            def.codes = codesOf(types->columnDef(types->columnOf(QStringLiteral("PPhaseMode"))));
+        else
+            def.codes = detailCodes(name);
+        specs.append(def);
+    }
+    external->gridModel()->setSpecsByName(specs);
+    external->applyColumns();
+}
+
+void TFMain::loadBufferSelection(const BuiltQuery &selection)
+{
+    // Emptying the buffer loses its measurements: ask first, as clearing it does.
+    if (bufferHoldsMeasurements(dm_) && !askYesNo(msg(kClearQuestion), msg(kDeleteCaption), PromptIcon::Question))
+        return;
+    QString error;
+    bool loaded = false;
+    {
+        WaitCursor wait;
+        loaded = loadSelectionIntoBuffer(dm_, selection, &error);
+    }
+    if (!loaded)
+        showMessage(msg(kQueryFailed), msg(kErrorCaption), PromptIcon::Error);
+    updateBufferCount();
+}

@@ -1,0 +1,307 @@
+// TFMain's commands for copies between the exchange buffer and the archive, the
+// meter-type and meter dialogs, insert and delete.
+#include "workspace/ui/UMain.h"
+
+#include "workspace/ui/DBGrid.h"
+#include "store/DataView.h"
+#include "lang/Messages.h"
+#include "common/Prompts.h"
+#include "store/RowDeletion.h"
+#include "store/TDM.h"
+#include "store/Transfers.h"
+#include "store/ui/UCopy.h"
+#include "device/ui/UFrame.h"
+#include "workspace/ui/UNewIdent.h"
+#include "workspace/ui/UNewTip.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
+
+namespace {
+
+enum : int { kErrorCaption = 37, kDeleteCaption = 41, kEditUnderWay = 45, kDeleteQuestion = 46 };
+
+// Holds a close request of the main window back until the copy under way has ended.
+class CloseAfterCopy : public QObject {
+public:
+    CloseAfterCopy(QObject *window, const bool *copying, bool *wanted)
+        : QObject(window), copying_(copying), wanted_(wanted)
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || !*copying_)
+            return false;
+        *wanted_ = true;
+        event->ignore();
+        return true;
+    }
+
+private:
+    const bool *copying_;
+    bool *wanted_;
+};
+
+// The keys of the rows the user marked; nothing when nothing is marked.
+QList<qint64> markedKeys(const TDBGrid *grid)
+{
+    const DataView *view = grid ? grid->dataView() : nullptr;
+    if (!view)
+        return {};
+    const RowMarks marks = grid->rowMarks();
+    if (marks.kind == RowMarks::All)
+        return keysOfAllRows(*view);
+    return keysOfRows(*view, marks.rows);
+}
+
+QList<int> markedRows(const TDBGrid *grid)
+{
+    const RowMarks marks = grid->rowMarks();
+    if (marks.kind != RowMarks::All)
+        return marks.rows;
+    QList<int> rows;
+    for (int r = 0; r < grid->dataView()->recordCount(); ++r)
+        rows.append(r);
+    return rows;
+}
+
+// The deletion question, naming what the store removes with the rows.
+QString deleteQuestion(const CascadeCounts &with, bool types)
+{
+    QString text = msg(kDeleteQuestion);
+    if (types && with.meters > 0)
+        text += QStringLiteral("\n\n")
+                + ruEn(QStringLiteral("Вместе с типами будут удалены их счетчики (%1), результаты проверки (%2) "
+                                      "и срезы профиля (%3)."),
+                       QStringLiteral("Their meters (%1), verification results (%2) and profile slices (%3) "
+                                      "will be deleted with the types."))
+                      .arg(with.meters).arg(with.results).arg(with.slices);
+    else if (!types && with.results + with.slices > 0)
+        text += QStringLiteral("\n\n")
+                + ruEn(QStringLiteral("Вместе со счетчиками будут удалены их результаты проверки (%1) и срезы профиля (%2)."),
+                       QStringLiteral("Their verification results (%1) and profile slices (%2) will be deleted with the meters."))
+                      .arg(with.results).arg(with.slices);
+    return text;
+}
+
+}  // namespace
+
+void TFMain::connectTransfers()
+{
+    fCopy_ = new TFCopy(this);
+    fNewTip_ = new TFNewTip(dm_.ADOQueryIdent, this);
+    fNewIdent_ = new TFNewIdent(dm_.ADOQueryIdent, [this] { return dm_.ADOTip.currentKey(); }, this);
+    installEventFilter(new CloseAfterCopy(this, &copying_, &closeAfterCopy_));
+
+    setActionHandler(QStringLiteral("ACopyDate"), [this] { copyAllToArchive(); });
+    setActionHandler(QStringLiteral("ATransTip"), [this] { putMarkedTypesInBuffer(); });
+    setActionHandler(QStringLiteral("ATransIdentS"), [this] { putMarkedMetersInBuffer(); });
+    setActionHandler(QStringLiteral("DataSetInsert1"), [this] { insertRecord(); });
+    setActionHandler(QStringLiteral("DataSetDelete1"), [this] { deleteMarkedRecords(); });
+    connect(this, &TFMain::gridRowsDropped, this, &TFMain::copyDroppedRows);
+    // After a read the buffer grids show what came in.
+    connect(FFrame(), &TFFrame::closed, this, [this] {
+        fitGridColumns({&dm_.ADOSinhro, &dm_.ADOSinhroResult, &dm_.ADOSDataProfile, &dm_.ADOSinhroProfile});
+    });
+}
+
+// ---------------------------------------------------------------- copies
+
+bool TFMain::settlePendingEdits()
+{
+    for (TDBGrid *g : grids())
+        g->commitOpenEditor();
+    Transfers transfers(dm_);
+    return transfers.settleEdits();
+}
+
+void TFMain::runCopy(const std::function<void(Transfers &)> &copy)
+{
+    if (copying_ || !settlePendingEdits())
+        return;
+    copying_ = true;
+    // The result and slice grids would repaint at every row; the type, meter and day
+    // grids follow the copy.
+    const QList<DataView *> quiet = {&dm_.ADOSinhroProfile, &dm_.ADOProfile, &dm_.ADOSinhroResult, &dm_.ADOResult};
+    for (DataView *view : quiet)
+        view->disableControls();
+    setEnabled(false);   // no read, clear, delete or second copy meanwhile
+    fCopy_->start();
+    Transfers transfers(dm_, [this](const CopyCounts &counts) {
+        fCopy_->setCounts(counts);
+        return !fCopy_->stopRequested();
+    });
+    copy(transfers);
+    fCopy_->setCounts(transfers.counts());
+    fCopy_->finish();
+    for (DataView *view : quiet)
+        view->enableControls();
+    setEnabled(true);
+    copying_ = false;
+    fitGridColumns({&dm_.ADOTip, &dm_.ADOIdent, &dm_.ADOResult, &dm_.ADODataProfile, &dm_.ADOProfile});
+    updateBufferCount();
+    updateNavigator();
+    if (closeAfterCopy_) {
+        closeAfterCopy_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+void TFMain::copyAllToArchive()
+{
+    runCopy([this](Transfers &transfers) { transfers.copyBufferMeters(keysOfAllRows(dm_.ADOSinhro)); });
+}
+
+void TFMain::copyDroppedRows(TDBGrid *target, TDBGrid *source)
+{
+    if (target != grid(QStringLiteral("DBGridTtip")) && target != grid(QStringLiteral("DBGridTIdent")))
+        return;
+    if (source == grid(QStringLiteral("DBGridTTipSinch")))
+        runCopy([source](Transfers &transfers) { transfers.copyBufferMeters(markedKeys(source)); });
+    else if (source == grid(QStringLiteral("DBGridSQL")))
+        runCopy([this, source](Transfers &transfers) {
+            transfers.addExternalRows(dm_.ADODataSetSQL, markedRows(source));
+        });
+}
+
+void TFMain::putMarkedTypesInBuffer()
+{
+    if (copying_ || !settlePendingEdits())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Transfers(dm_).putTypesInBuffer(markedKeys(grid(QStringLiteral("DBGridTtip"))));
+    QApplication::restoreOverrideCursor();
+    updateBufferCount();
+    fitGridColumns({&dm_.ADOSinhro});
+}
+
+void TFMain::putMarkedMetersInBuffer()
+{
+    if (copying_ || !settlePendingEdits())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Transfers(dm_).putMetersInBuffer(markedKeys(grid(QStringLiteral("DBGridTIdent"))));
+    QApplication::restoreOverrideCursor();
+    updateBufferCount();
+    fitGridColumns({&dm_.ADOSinhro});
+}
+
+void TFMain::fitGridColumns(const QList<DataView *> &views)
+{
+    for (TDBGrid *g : grids())
+        if (g->dataView() && views.contains(g->dataView()))
+            g->applyColumns();
+}
+
+// ---------------------------------------------------------------- insert
+
+void TFMain::insertRecord()
+{
+    if (currentGrid_ == grid(QStringLiteral("DBGridTtip")))
+        insertType();
+    else if (currentGrid_ == grid(QStringLiteral("DBGridTIdent")))
+        insertMeter();
+}
+
+void TFMain::insertType()
+{
+    if (!settlePendingEdits() || fNewTip_->exec() != QDialog::Accepted)
+        return;
+    DataView &tip = dm_.ADOTip;
+    const bool filled = tip.append() && tip.setField(u"PTipCH", fNewTip_->typeName())
+                        && tip.setField(u"PUnom", fNewTip_->unom()) && tip.setField(u"PInom", fNewTip_->inom())
+                        && tip.setField(u"PReductRate", fNewTip_->reductRate())
+                        && tip.setField(u"PClassT", fNewTip_->classT())
+                        && tip.setField(u"PPhaseMode", fNewTip_->phaseMode())
+                        && tip.setField(u"PTipEnergy", fNewTip_->tipEnergy());
+    if (!filled) {
+        tip.cancel();
+        showMessage(tip.lastError(), msg(kErrorCaption), PromptIcon::Error);
+        return;
+    }
+    // A refused post leaves the new row for the user to correct or cancel.
+    if (!tip.post())
+        return;
+    grid(QStringLiteral("DBGridTtip"))->clearRowSelection();
+    updateBufferCount();
+}
+
+void TFMain::insertMeter()
+{
+    if (!settlePendingEdits())
+        return;
+    if (!dm_.ADOTip.currentKey()) {
+        showMessage(noArchiveTypeText(), msg(kErrorCaption), PromptIcon::Error);
+        return;
+    }
+    if (fNewIdent_->exec() != QDialog::Accepted)
+        return;
+    DataView &ident = dm_.ADOIdent;
+    const bool filled = ident.append() && ident.setField(u"PNumber", fNewIdent_->number())
+                        && ident.setField(u"PAddress", fNewIdent_->address())
+                        && ident.setField(u"PYearOutput", fNewIdent_->year())
+                        && ident.setField(u"PMaker", fNewIdent_->maker());
+    if (!filled) {
+        ident.cancel();
+        showMessage(ident.lastError(), msg(kErrorCaption), PromptIcon::Error);
+        return;
+    }
+    if (!ident.post())
+        return;
+    grid(QStringLiteral("DBGridTIdent"))->clearRowSelection();
+    updateBufferCount();
+}
+
+// ---------------------------------------------------------------- delete
+
+void TFMain::deleteMarkedRecords()
+{
+    TDBGrid *g = currentGrid_;
+    if (!g || copying_)
+        return;
+    if (g == grid(QStringLiteral("DBGridSQL"))) {
+        clearPageInFront();
+        return;
+    }
+    for (DataView *view : {&dm_.ADOTip, &dm_.ADOIdent, &dm_.ADOSinhro}) {
+        if (view->state() == ViewState::Edit) {
+            showMessage(msg(kEditUnderWay), windowTitle(), PromptIcon::None);
+            return;
+        }
+    }
+    DataView *view = g->dataView();
+    if (!view || !view->isActive() || view->isReadOnly())
+        return;
+    const bool pendingInsert = view->state() == ViewState::Insert;
+    QList<qint64> keys = markedKeys(g);
+    if (keys.isEmpty() && g->rowMarks().kind == RowMarks::None && !pendingInsert && view->currentKey())
+        keys = {*view->currentKey()};   // nothing marked: the current row
+
+    bool counted = true;
+    QString error;
+    const CascadeCounts with = countCascade(dm_, *view, keys, &counted, &error);
+    if (!counted) {
+        showMessage(error, msg(kErrorCaption), PromptIcon::Error);
+        return;
+    }
+    if (!askYesNo(deleteQuestion(with, view->tableName() == QLatin1String("TTip")), msg(kDeleteCaption),
+                  PromptIcon::Question))
+        return;
+
+    view->cancel();   // a pending insert of this view is the current row: it just goes
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    view->disableControls();
+    int deleted = 0;
+    const bool ok = deleteRowsByKey(dm_, *view, keys, &deleted, &error);
+    view->enableControls();
+    view->requery();
+    QApplication::restoreOverrideCursor();
+    g->clearRowSelection();
+    updateBufferCount();
+    if (!ok)
+        showMessage(error + QLatin1Char('\n')
+                        + ruEn(QStringLiteral("Удалено записей: %1 из %2."), QStringLiteral("Rows deleted: %1 of %2."))
+                              .arg(deleted).arg(keys.size()),
+                    msg(kErrorCaption), PromptIcon::Error);
+}
