@@ -24,8 +24,7 @@ inline int fuzzReader(ExtFormat format, const uint8_t *data, size_t size)
         if (!reader)
             continue;
         ExtRow row;
-        for (int n = 0; n < 10000 && reader->next(row); ++n) {
-        }
+        for (int n = 0; n < 10000 && reader->next(row); ++n) {}
     }
     return 0;
 }

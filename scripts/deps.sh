@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-apps poppler-utils fonts-dejavu-core
   qt6-translations-l10n
   dpkg-dev desktop-file-utils appstream lintian sqlite3
+  clang-format python3
 )
 [ "${1:-}" = checks ] && packages+=(clang-14 libclang-rt-14-dev llvm-14)
 missing=()

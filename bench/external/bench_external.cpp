@@ -1,8 +1,8 @@
 // Export and import rates of the external formats on a million-row query result.
 #include "BenchSupport.h"
+#include "external/ExternalTransfer.h"
 #include "store/Connection.h"
 #include "store/DataView.h"
-#include "external/ExternalTransfer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,9 +66,11 @@ int main(int argc, char **argv)
     }
     DataView result(connection);
     // Eight columns as an archive query gives them: texts, whole numbers, readings, a time.
-    result.setSql(QStringLiteral("SELECT i.PNumber, i.PMaker, i.PAddress, r.PIndex, r.PPowerType, r.PUMeasureA, "
-                                 "r.PMistakeMeasure, r.PDateMeasure FROM TResult r JOIN TIdent i ON i.PIndex = r.PSecIndex LIMIT ?"),
-                  {argc > 2 ? QString::fromLocal8Bit(argv[2]).toLongLong() : qint64(1000000)});
+    result.setSql(
+        QStringLiteral(
+            "SELECT i.PNumber, i.PMaker, i.PAddress, r.PIndex, r.PPowerType, r.PUMeasureA, "
+            "r.PMistakeMeasure, r.PDateMeasure FROM TResult r JOIN TIdent i ON i.PIndex = r.PSecIndex LIMIT ?"),
+        {argc > 2 ? QString::fromLocal8Bit(argv[2]).toLongLong() : qint64(1000000)});
     const Phase querying;
     if (!result.open()) {
         std::fprintf(stderr, "%s\n", qPrintable(result.lastError()));
@@ -80,7 +82,9 @@ int main(int argc, char **argv)
     const struct {
         ExtFormat format;
         const char *name;
-    } formats[] = {{ExtFormat::Dbase4, "dBASE IV"}, {ExtFormat::Paradox7, "Paradox 7"}, {ExtFormat::Paradox5, "Paradox 5"},
+    } formats[] = {{ExtFormat::Dbase4, "dBASE IV"},
+                   {ExtFormat::Paradox7, "Paradox 7"},
+                   {ExtFormat::Paradox5, "Paradox 5"},
                    {ExtFormat::Sqlite, "SQLite"}};
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     DataView grid(connection);
@@ -115,14 +119,16 @@ int main(int argc, char **argv)
         const QString path = QDir(folder).filePath(QStringLiteral("bench.xls"));
         QFile::remove(path);
         const Phase exporting;
-        const TableTransferResult out = ext::exportView(connection, sheet, {ExtFormat::Excel, path, QStringLiteral("bench")});
+        const TableTransferResult out =
+            ext::exportView(connection, sheet, {ExtFormat::Excel, path, QStringLiteral("bench")});
         if (!out.ok()) {
             std::fprintf(stderr, "Excel export: %s\n", qPrintable(out.error));
             return 1;
         }
         exporting.report("Excel export of 65,535 rows", 0);
         const Phase importing;
-        const TableTransferResult in = ext::importTable(connection, grid, ExtFormat::Excel, path, QStringLiteral("bench"));
+        const TableTransferResult in =
+            ext::importTable(connection, grid, ExtFormat::Excel, path, QStringLiteral("bench"));
         if (!in.ok() || in.rows != 65535) {
             std::fprintf(stderr, "Excel import: %s\n", qPrintable(in.error));
             return 1;

@@ -2,13 +2,13 @@
 // address) in each of the five formats: rows per second and memory; then the time
 // until the first page of the same grid's print preview is on screen.
 #include "BenchSupport.h"
+#include "store/TDM.h"
+#include "widgets/PrintPreview.h"
+#include "workspace/TableFiles.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
 #include "workspace/ui/GridPrinter.h"
 #include "workspace/ui/GridRowSource.h"
-#include "widgets/PrintPreview.h"
-#include "store/TDM.h"
-#include "workspace/TableFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,9 +26,11 @@ namespace {
 long peakRssKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
     return -1;
 }
 
@@ -49,7 +51,8 @@ bool prepareCopy(const QString &folder)
     const QString copy = QDir(folder).filePath(QStringLiteral("EnergyDB.mdb"));
     if (!QFile::exists(copy) || QFileInfo(copy).size() != QFileInfo(shared).size()) {
         QFile::remove(copy);
-        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=auto"), shared, copy}) != 0) return false;
+        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=auto"), shared, copy}) != 0)
+            return false;
     }
     return QDir::setCurrent(folder);
 }
@@ -67,7 +70,8 @@ int main(int argc, char **argv)
         return 1;
     }
     TDM dm;
-    if (!dm.open()) return 1;
+    if (!dm.open())
+        return 1;
 
     QElapsedTimer timer;
     timer.start();
@@ -102,7 +106,7 @@ int main(int argc, char **argv)
     }
 
     const std::pair<TableFiles::Kind, const char *> kinds[] = {
-        {TableFiles::Kind::Text, "txt"}, {TableFiles::Kind::Csv, "csv"}, {TableFiles::Kind::Html, "htm"},
+        {TableFiles::Kind::Text, "txt"}, {TableFiles::Kind::Csv, "csv"},   {TableFiles::Kind::Html, "htm"},
         {TableFiles::Kind::Rtf, "rtf"},  {TableFiles::Kind::Excel, "xls"},
     };
     for (const auto &[kind, extension] : kinds) {

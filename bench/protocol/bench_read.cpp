@@ -18,8 +18,8 @@ QString writeBase(const QString &path, qsizetype targetBytes)
 {
     QByteArray text = "ADR(bench)NUM(1)TYPE(CE301)CONST(1000)\n";
     for (int day = 0; text.size() < targetBytes; ++day) {
-        text += QByteArray("TIME(30)HOUR(0)MIN(0)SEC(0)DATE(") + QByteArray::number(1 + day % 28)
-                + ")MON(" + QByteArray::number(1 + day / 28 % 12) + ")YEAR(24)\n";
+        text += QByteArray("TIME(30)HOUR(0)MIN(0)SEC(0)DATE(") + QByteArray::number(1 + day % 28) + ")MON("
+                + QByteArray::number(1 + day / 28 % 12) + ")YEAR(24)\n";
         for (int s = 0; s < 48; ++s)
             text += "P_PLUS(1.250)P_MINUS(0.000)Q_PLUS(0.420)Q_MINUS(0.010)\n";
     }
@@ -46,10 +46,12 @@ Figures readOnce(const QString &base, bool simulateRate)
 {
     QProcess emu;
     QStringList args{"--base", base, "--block-size", "1024", "--reaction-ms", "0", "--rate-char", "9"};
-    if (simulateRate) args << "--simulate-rate";
+    if (simulateRate)
+        args << "--simulate-rate";
     emu.start(QStringLiteral(RT519_EMU_BINARY), args);
     emu.waitForStarted();
-    while (!emu.canReadLine()) emu.waitForReadyRead(100);
+    while (!emu.canReadLine())
+        emu.waitForReadyRead(100);
     const QString port = QString::fromLocal8Bit(emu.readLine()).trimmed().section(' ', 1);
 
     Figures f;
@@ -62,7 +64,8 @@ Figures readOnce(const QString &base, bool simulateRate)
     };
     engine.OnWriteBuffer = [&](const QByteArray &s) {
         f.lineMs += lineMsOf(s.size(), engine);
-        if (s == QByteArray(1, '\x06')) f.ackWaitMs += engine.TransmitTime(1);
+        if (s == QByteArray(1, '\x06'))
+            f.ackWaitMs += engine.TransmitTime(1);
     };
     engine.OnEndFrame = [&] { done = f.ok = true; };
     engine.OnSetError = [&](TTransError) { done = true; };
@@ -70,7 +73,8 @@ Figures readOnce(const QString &base, bool simulateRate)
     QElapsedTimer t;
     t.start();
     engine.StartExchange('0');
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     f.wallMs = double(t.elapsed());
     engine.Close();
     emu.terminate();
@@ -87,9 +91,8 @@ int main(int argc, char **argv)
     const QString base = writeBase(dir.filePath("bench.base"), 1024 * 1024);
 
     const Figures fast = readOnce(base, false);
-    std::printf("unthrottled: %s, %d blocks, wall %.0f ms, ACK waits %.0f ms, ratio %.3f\n",
-                fast.ok ? "ok" : "FAILED", fast.blocks, fast.wallMs, fast.ackWaitMs,
-                fast.wallMs / fast.ackWaitMs);
+    std::printf("unthrottled: %s, %d blocks, wall %.0f ms, ACK waits %.0f ms, ratio %.3f\n", fast.ok ? "ok" : "FAILED",
+                fast.blocks, fast.wallMs, fast.ackWaitMs, fast.wallMs / fast.ackWaitMs);
     const Figures slow = readOnce(base, true);
     std::printf("line rate simulated: %s, %d blocks, wall %.0f ms, line time %.0f ms + ACK waits %.0f ms, "
                 "ratio %.3f\n",

@@ -5,13 +5,13 @@
 //   QT_QPA_PLATFORM=offscreen RT519_BENCH_DATA=/work/bench-data build/bench/query/bench_query
 #include "BenchSupport.h"
 #include "query/BufferSelection.h"
-#include "store/Connection.h"
-#include "workspace/ui/DBGrid.h"
 #include "query/MeterTree.h"
 #include "query/QueryBuilder.h"
-#include "store/TDM.h"
-#include "workspace/ui/UMain.h"
 #include "query/ui/USQLshape.h"
+#include "store/Connection.h"
+#include "store/TDM.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,35 +78,44 @@ std::vector<Shape> shapes(const std::vector<qint64> &someMeters)
         {"type+meter", {"TTip.PTipCH", "TIdent.PNumber"}},
         {"type+result", {"TTip.PTipCH", "TResult.PMistakeMeasure"}},
         {"meter+result", {"TIdent.PNumber", "TResult.PMistakeMeasure"}},
-        {"type+meter+result", {"TTip.PTipCH", "TIdent.PNumber", "TResult.PU", "TResult.PMistakeMeasure",
-                               "TResult.PDateMeasure"}},
+        {"type+meter+result",
+         {"TTip.PTipCH", "TIdent.PNumber", "TResult.PU", "TResult.PMistakeMeasure", "TResult.PDateMeasure"}},
     };
     std::vector<std::pair<const char *, std::function<void(QueryChoice &)>>> conditions = {
         {"no condition", [](QueryChoice &) {}},
-        {"1,000 meters ticked", [&](QueryChoice &c) { c.conditions.byMeters = true; c.tickedMeters = someMeters; }},
-        {"date range", [](QueryChoice &c) {
+        {"1,000 meters ticked",
+         [&](QueryChoice &c) {
+             c.conditions.byMeters = true;
+             c.tickedMeters = someMeters;
+         }},
+        {"date range",
+         [](QueryChoice &c) {
              c.conditions.byDate = true;
              c.conditions.dateMode = DateMode::Between;
              c.conditions.date1 = QDate(2016, 3, 1);
              c.conditions.date2 = QDate(2016, 5, 1);
          }},
-        {"error above 0,05", [](QueryChoice &c) {
+        {"error above 0,05",
+         [](QueryChoice &c) {
              c.conditions.byError = true;
              c.conditions.errorMode = ErrorMode::Above;
              c.conditions.error1 = QStringLiteral("0,05");
          }},
-        {"latest date", [](QueryChoice &c) {
+        {"latest date",
+         [](QueryChoice &c) {
              c.conditions.byDate = true;
              c.conditions.dateMode = DateMode::Extreme;
          }},
-        {"least error of 1,000 meters", [&](QueryChoice &c) {
+        {"least error of 1,000 meters",
+         [&](QueryChoice &c) {
              c.conditions.byMeters = true;
              c.tickedMeters = someMeters;
              c.conditions.byError = true;
              c.conditions.errorMode = ErrorMode::Extreme;
              c.conditions.errorExtreme = Extreme::Minimum;
          }},
-        {"1,000 meters, date range and error", [&](QueryChoice &c) {
+        {"1,000 meters, date range and error",
+         [&](QueryChoice &c) {
              c.conditions.byMeters = true;
              c.tickedMeters = someMeters;
              c.conditions.byDate = true;
@@ -173,8 +182,9 @@ void benchStatements(TDM &dm, const std::vector<qint64> &someMeters)
         const qint64 rows = runToEnd(dm.connection(), q);
         const double took = cpuSeconds() - cpu;
         worstWall = std::max(worstWall, seconds(t));
-        std::printf("  %-52s %9lld rows %7.3f s cpu %7.3f s wall   %s\n", qPrintable(s.name), static_cast<long long>(rows),
-                    took, seconds(t), qPrintable(plan(dm.connection(), q).join(QStringLiteral(" / "))));
+        std::printf("  %-52s %9lld rows %7.3f s cpu %7.3f s wall   %s\n", qPrintable(s.name),
+                    static_cast<long long>(rows), took, seconds(t),
+                    qPrintable(plan(dm.connection(), q).join(QStringLiteral(" / "))));
         if (took > worst) {
             worst = took;
             worstName = s.name;
@@ -255,7 +265,8 @@ int main(int argc, char *argv[])
             a->trigger();
             shape.treeView()->repaint();
             report(qPrintable(QStringLiteral("\"%1\" on the tree, drawn (wall)").arg(a->text())), seconds(tick), "s");
-            report(qPrintable(QStringLiteral("\"%1\" on the tree, drawn (cpu)").arg(a->text())), cpuSeconds() - cpu, "s");
+            report(qPrintable(QStringLiteral("\"%1\" on the tree, drawn (cpu)").arg(a->text())), cpuSeconds() - cpu,
+                   "s");
         }
         QElapsedTimer built;
         built.start();
@@ -285,7 +296,8 @@ int main(int argc, char *argv[])
     window.grid(QStringLiteral("DBGridSQL"))->repaint();
     fromExecute = seconds(run);
     const double gridCpu = cpuSeconds() - cpuAtExecute;
-    report(qPrintable(QStringLiteral("every field, %1 rows into the grid, drawn (wall)").arg(dm.ADODataSetSQL.recordCount())),
+    report(qPrintable(
+               QStringLiteral("every field, %1 rows into the grid, drawn (wall)").arg(dm.ADODataSetSQL.recordCount())),
            fromExecute, "s");
     report("every field into the grid, drawn (cpu)", gridCpu, "s");
 
@@ -298,8 +310,9 @@ int main(int argc, char *argv[])
     cpu = cpuSeconds();
     if (!loadSelectionIntoBuffer(dm, buildBufferSelection(all), &error))
         std::printf("buffer selection failed: %s\n", qPrintable(error));
-    report(qPrintable(QStringLiteral("buffer selection of %1 meters (one transaction)").arg(dm.ADOSinhro.recordCount())),
-           seconds(t), "s");
+    report(
+        qPrintable(QStringLiteral("buffer selection of %1 meters (one transaction)").arg(dm.ADOSinhro.recordCount())),
+        seconds(t), "s");
     report("buffer selection (cpu)", cpuSeconds() - cpu, "s");
     return 0;
 }

@@ -25,7 +25,8 @@ inline QStringList deliveries()
         for (int s = 0; s < slicesPerMeter; ++s) {
             if (s % (24 * 60 / interval) == 0)
                 stream += dayText(interval, 0, 0, 0, 1 + (s / 48) % 28, 1 + (s / 48 / 28) % 12, 7);
-            stream += sliceText(QString::number(s * 0.013, 'f', 3), "0", QString::number(s % 7 * 0.5), "0.001") + "\r\n";
+            stream +=
+                sliceText(QString::number(s * 0.013, 'f', 3), "0", QString::number(s % 7 * 0.5), "0.001") + "\r\n";
         }
     }
     QStringList texts;
@@ -35,7 +36,8 @@ inline QStringList deliveries()
         if (pending.contains(u"CONST") || pending.contains(u"Q_MINUS") || pending.contains(u"WKPHASE"))
             texts << std::exchange(pending, {});
     }
-    if (!pending.isEmpty()) texts << pending;
+    if (!pending.isEmpty())
+        texts << pending;
     return texts;
 }
 

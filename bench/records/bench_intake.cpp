@@ -2,8 +2,8 @@
 // database: parsing, derived columns and storing through the buffer views, with the
 // event loop given its turn before every delivery as during a real read.
 //   ./build/bench/records/bench_intake [runs]
-#include "device/BufferIntake.h"
 #include "SyntheticRead.h"
+#include "device/BufferIntake.h"
 #include "store/TDM.h"
 
 #include <QCoreApplication>
@@ -22,7 +22,7 @@ double runOnce(const QStringList &texts, int *rows)
     if (!dm.open())
         qFatal("cannot open the database");
     for (DataView *view : {&dm.ADOSinhroResult, &dm.ADOSDataProfile, &dm.ADOSinhroProfile})
-        view->disableControls();   // as while the progress window is shown
+        view->disableControls();  // as while the progress window is shown
     QElapsedTimer timer;
     timer.start();
     BufferIntake intake(dm);

@@ -2,10 +2,10 @@
 // over the buffer, the progress window up (result and slice grids suspended), and the
 // event loop given its turn after every delivery.
 //   QT_QPA_PLATFORM=offscreen ./build/bench/records/bench_intake_window
-#include "device/BufferIntake.h"
 #include "SyntheticRead.h"
-#include "store/TDM.h"
+#include "device/BufferIntake.h"
 #include "device/ui/UFrame.h"
+#include "store/TDM.h"
 #include "workspace/ui/UMain.h"
 
 #include <QApplication>

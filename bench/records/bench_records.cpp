@@ -1,7 +1,7 @@
 // Parse and derive the synthetic read of SyntheticRead.h. Reports rows per second
 // (meters + results + days + slices).
-#include "device/RecordParser.h"
 #include "SyntheticRead.h"
+#include "device/RecordParser.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -21,7 +21,8 @@ void BM_ParseRead(benchmark::State &state)
             rows += records.size();
             benchmark::DoNotOptimize(records.data());
         }
-        if (parser.finish().any()) state.SkipWithError("the synthetic read was not taken over completely");
+        if (parser.finish().any())
+            state.SkipWithError("the synthetic read was not taken over completely");
     }
     state.SetItemsProcessed(int64_t(rows));
     state.counters["rows_per_read"] = double(rows) / double(state.iterations());

@@ -6,17 +6,17 @@
 //   RT519_BENCH_NO_TREES=1        the protocol only
 //   RT519_BENCH_NO_PICTURES=1     the protocol without its diagrams
 #include "BenchSupport.h"
-#include "views/ui/DiagramPicture.h"
-#include "widgets/PrintPreview.h"
 #include "common/Prompts.h"
+#include "store/TDM.h"
 #include "views/ReportData.h"
-#include "views/ui/ReportDocument.h"
-#include "views/ui/ReportPreview.h"
 #include "views/ReportTemplate.h"
 #include "views/ReportTemplates.h"
 #include "views/ReportTree.h"
-#include "store/TDM.h"
+#include "views/ui/DiagramPicture.h"
+#include "views/ui/ReportDocument.h"
+#include "views/ui/ReportPreview.h"
 #include "views/ui/UInitReport.h"
+#include "widgets/PrintPreview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -192,8 +192,7 @@ int main(int argc, char **argv)
         for (int page = 1; page < preview.pageCount(); ++page)
             preview.showPage(page);
         report("preview paged through every page, per page", seconds(paging) / preview.pageCount(), "s");
-        report("preview paged through every page, per page CPU",
-               (cpuSeconds() - pagingCpu) / preview.pageCount(), "s");
+        report("preview paged through every page, per page CPU", (cpuSeconds() - pagingCpu) / preview.pageCount(), "s");
     }
     std::printf("rss after preview: %ld KiB, peak so far: %ld KiB\n", rssKiB(), peakRssKiB());
 

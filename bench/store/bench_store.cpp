@@ -3,8 +3,8 @@
 // meter views (children re-read), memory, and appending 300,000 slices through the
 // buffer views. Prints one line per figure.
 #include "BenchSupport.h"
-#include "store/DataViewModel.h"
 #include "common/Prompts.h"
+#include "store/DataViewModel.h"
 #include "store/Schema.h"
 #include "store/TDM.h"
 
@@ -89,38 +89,40 @@ int main(int argc, char *argv[])
 
     const bool appendOnly = QCoreApplication::arguments().contains(QStringLiteral("--append-only"));
     if (!appendOnly) {
-    const MoveTimes tipMoves = timeMoves(dm.ADOTip, {&dm.ADOIdent, &dm.ADOResult, &dm.ADODataProfile, &dm.ADOProfile}, 500);
-    report("move ADOTip, children re-read: average", tipMoves.average, "ms");
-    report("move ADOTip, children re-read: 95th percentile", tipMoves.p95, "ms");
-    report("move ADOTip, children re-read: worst", tipMoves.worst, "ms");
-    const MoveTimes identMoves = timeMoves(dm.ADOIdent, {&dm.ADOResult, &dm.ADODataProfile, &dm.ADOProfile}, 500);
-    report("move ADOIdent, children re-read: average", identMoves.average, "ms");
-    report("move ADOIdent, children re-read: 95th percentile", identMoves.p95, "ms");
-    report("move ADOIdent, children re-read: worst", identMoves.worst, "ms");
-    timer.restart();
-    dm.ADOIdent.setSort(QStringLiteral("PSecindex ASC, PAddress DESC"));
-    report("sort ADOIdent by address", timer.nsecsElapsed() / 1e6, "ms");
-    timer.restart();
-    dm.ADOTip.setSort(QStringLiteral("PTipCH DESC"));
-    report("sort ADOTip by name (2,000 rows)", timer.nsecsElapsed() / 1e6, "ms");
-    timer.restart();
-    dm.ADOTip.locate(QStringLiteral("PTipCH"), {QStringLiteral("тип1999")});
-    report("locate a type by name", timer.nsecsElapsed() / 1e6, "ms");
+        const MoveTimes tipMoves =
+            timeMoves(dm.ADOTip, {&dm.ADOIdent, &dm.ADOResult, &dm.ADODataProfile, &dm.ADOProfile}, 500);
+        report("move ADOTip, children re-read: average", tipMoves.average, "ms");
+        report("move ADOTip, children re-read: 95th percentile", tipMoves.p95, "ms");
+        report("move ADOTip, children re-read: worst", tipMoves.worst, "ms");
+        const MoveTimes identMoves = timeMoves(dm.ADOIdent, {&dm.ADOResult, &dm.ADODataProfile, &dm.ADOProfile}, 500);
+        report("move ADOIdent, children re-read: average", identMoves.average, "ms");
+        report("move ADOIdent, children re-read: 95th percentile", identMoves.p95, "ms");
+        report("move ADOIdent, children re-read: worst", identMoves.worst, "ms");
+        timer.restart();
+        dm.ADOIdent.setSort(QStringLiteral("PSecindex ASC, PAddress DESC"));
+        report("sort ADOIdent by address", timer.nsecsElapsed() / 1e6, "ms");
+        timer.restart();
+        dm.ADOTip.setSort(QStringLiteral("PTipCH DESC"));
+        report("sort ADOTip by name (2,000 rows)", timer.nsecsElapsed() / 1e6, "ms");
+        timer.restart();
+        dm.ADOTip.locate(QStringLiteral("PTipCH"), {QStringLiteral("тип1999")});
+        report("locate a type by name", timer.nsecsElapsed() / 1e6, "ms");
 
-    // A query over every result: copied into a temporary table, read by pages.
-    timer.restart();
-    dm.ADODataSetSQL.setSql(QStringLiteral("SELECT r.*, i.PNumber FROM TResult r JOIN TIdent i ON i.PIndex = r.PSecIndex"));
-    if (!dm.ADODataSetSQL.open())
-        std::printf("query failed: %s\n", qPrintable(dm.ADODataSetSQL.lastError()));
-    report("open a query of 1,000,000 results", timer.nsecsElapsed() / 1e6, "ms");
-    DataViewModel queryModel(&dm.ADODataSetSQL);
-    timer.restart();
-    for (int r = 0; r < queryModel.rowCount(); r += 97)
-        for (int c = 0; c < queryModel.columnCount(); ++c)
-            (void)queryModel.data(queryModel.index(r, c));
-    report("read every 97th row of it through the model", timer.nsecsElapsed() / 1e6, "ms");
-    report("RSS with the 1,000,000-row query open", rssKiB() / 1024.0, "MiB");
-    dm.ADODataSetSQL.close();
+        // A query over every result: copied into a temporary table, read by pages.
+        timer.restart();
+        dm.ADODataSetSQL.setSql(
+            QStringLiteral("SELECT r.*, i.PNumber FROM TResult r JOIN TIdent i ON i.PIndex = r.PSecIndex"));
+        if (!dm.ADODataSetSQL.open())
+            std::printf("query failed: %s\n", qPrintable(dm.ADODataSetSQL.lastError()));
+        report("open a query of 1,000,000 results", timer.nsecsElapsed() / 1e6, "ms");
+        DataViewModel queryModel(&dm.ADODataSetSQL);
+        timer.restart();
+        for (int r = 0; r < queryModel.rowCount(); r += 97)
+            for (int c = 0; c < queryModel.columnCount(); ++c)
+                (void)queryModel.data(queryModel.index(r, c));
+        report("read every 97th row of it through the model", timer.nsecsElapsed() / 1e6, "ms");
+        report("RSS with the 1,000,000-row query open", rssKiB() / 1024.0, "MiB");
+        dm.ADODataSetSQL.close();
     }
 
     // Intake: 300,000 slices through the buffer views, grid updates suspended.
@@ -175,7 +177,8 @@ int main(int argc, char *argv[])
         slices.setField(u"PActEnergy", 1.0);
         slices.post();
     }
-    report("append slices without a batch (WAL, synchronous=NORMAL)", kUnbatched / (timer.nsecsElapsed() / 1e9), "rows/s");
+    report("append slices without a batch (WAL, synchronous=NORMAL)", kUnbatched / (timer.nsecsElapsed() / 1e9),
+           "rows/s");
 
     // A grid over all 330,000 buffer slices (a query view), scrolled down and back.
     dm.ADOQuerySQL.setSql(QStringLiteral("SELECT * FROM TSProfile"));
@@ -185,7 +188,8 @@ int main(int argc, char *argv[])
     for (int r = 0; r < sliceModel.rowCount(); ++r)
         for (int c = 0; c < sliceModel.columnCount(); ++c)
             (void)sliceModel.data(sliceModel.index(r, c));
-    report("scroll a grid over all buffer slices: per row", timer.nsecsElapsed() / 1e3 / std::max(1, sliceModel.rowCount()), "us");
+    report("scroll a grid over all buffer slices: per row",
+           timer.nsecsElapsed() / 1e3 / std::max(1, sliceModel.rowCount()), "us");
     report("RSS after scrolling it", rssKiB() / 1024.0, "MiB");
     for (int r = sliceModel.rowCount() - 1; r >= 0; --r)
         for (int c = 0; c < sliceModel.columnCount(); ++c)

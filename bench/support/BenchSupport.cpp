@@ -52,11 +52,13 @@ void generate(const QString &path)
     db.exec("BEGIN");
     SQLite::Statement tip(db, "INSERT INTO TTip (PTipCH, PUnom, PInom, PReductRate, PClassT, PPhaseMode, PTipEnergy) "
                               "VALUES (?, 220, 5, 1000, 1, 2, 0)");
-    SQLite::Statement ident(db, "INSERT INTO TIdent (PSecIndex, PNumber, PMaker, PYearOutput, PAddress) VALUES (?, ?, 'Завод', 2015, ?)");
-    SQLite::Statement result(db, "INSERT INTO TResult (PSecIndex, PUMeasureA, PUMeasureB, PUMeasureC, PIMeasureA, PIMeasureB, "
-                                 "PIMeasureC, PPowerPMeasure, PFPMeasure, PMistakeMeasure, PDateMeasure, PTimeMeasure, PRectUA, "
-                                 "PFreq, PPowerType, PConType, PPhaseIndex, PU, PI) VALUES (?, 220.1, 220.2, 220.3, 5.01, 5.02, "
-                                 "5.03, 3300, '0.98L', ?, ?, 10, 120, 50, 0, 0, 0, 220.2, 5.02)");
+    SQLite::Statement ident(
+        db, "INSERT INTO TIdent (PSecIndex, PNumber, PMaker, PYearOutput, PAddress) VALUES (?, ?, 'Завод', 2015, ?)");
+    SQLite::Statement result(
+        db, "INSERT INTO TResult (PSecIndex, PUMeasureA, PUMeasureB, PUMeasureC, PIMeasureA, PIMeasureB, "
+            "PIMeasureC, PPowerPMeasure, PFPMeasure, PMistakeMeasure, PDateMeasure, PTimeMeasure, PRectUA, "
+            "PFreq, PPowerType, PConType, PPhaseIndex, PU, PI) VALUES (?, 220.1, 220.2, 220.3, 5.01, 5.02, "
+            "5.03, 3300, '0.98L', ?, ?, 10, 120, 50, 0, 0, 0, 220.2, 5.02)");
     SQLite::Statement day(db, "INSERT INTO TDataProfile (PSecIndex, PData, PInterval) VALUES (?, ?, 30)");
     SQLite::Statement slice(db, "INSERT INTO TProfile (PSecIndex, PBeginTime, PEndTime, PActEnergy, PActEnergyNot, "
                                 "PReactEnergy, PReactEnergyNot) VALUES (?, ?, ?, ?, 0, ?, 0)");
@@ -87,8 +89,10 @@ void generate(const QString &path)
                 day.reset();
                 ++dayKey;
                 for (int s = 0; s < kSlicesPerDay; ++s) {
-                    const QString begin = QStringLiteral("2016-03-%1 %2:%3:00").arg(1 + d, 2, 10, QLatin1Char('0'))
-                                              .arg(s / 2, 2, 10, QLatin1Char('0')).arg(s % 2 * 30, 2, 10, QLatin1Char('0'));
+                    const QString begin = QStringLiteral("2016-03-%1 %2:%3:00")
+                                              .arg(1 + d, 2, 10, QLatin1Char('0'))
+                                              .arg(s / 2, 2, 10, QLatin1Char('0'))
+                                              .arg(s % 2 * 30, 2, 10, QLatin1Char('0'));
                     slice.bind(1, static_cast<int64_t>(dayKey));
                     slice.bind(2, begin.toStdString());
                     slice.bind(3, begin.toStdString());
@@ -112,7 +116,7 @@ QString ensure(bool fresh)
     const QString path = QDir(folder).filePath(TDM::databaseFileName());
     if (fresh || !QFile::exists(path)) {
         generate(path);
-        ::sync();   // what follows should not wait for the generator's writes
+        ::sync();  // what follows should not wait for the generator's writes
     }
     return path;
 }

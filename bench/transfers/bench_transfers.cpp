@@ -51,16 +51,20 @@ void fillBuffer(const QString &path)
     db.exec("DELETE FROM TSTip");
     db.exec("WITH RECURSIVE m(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM m WHERE n < 100) "
             "INSERT INTO TSTip (PTipCH, PReductRate, PNumber, PAddress) "
-            "SELECT CASE WHEN n % 2 = 0 THEN 'тип' || n ELSE 'НОВЫЙ' || n END, 1000 + n, 'B' || n, 'ул. Мира ' || n FROM m");
-    db.exec("WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r WHERE n < 9) "
-            "INSERT INTO TSResult (PSecIndex, PUMeasureA, PUMeasureB, PUMeasureC, PIMeasureA, PFPMeasure, PMistakeMeasure, "
-            "PDateMeasure, PFreq, PU, PI) SELECT t.PIndex, 220.1, 220.2, 220.3, 5.01, '0.98L', r.n * 0.01, "
-            "'2024-03-05 12:00:00', 50, 220.2, 5.01 FROM TSTip t, r ORDER BY t.PIndex, r.n");
+            "SELECT CASE WHEN n % 2 = 0 THEN 'тип' || n ELSE 'НОВЫЙ' || n END, 1000 + n, 'B' || n, 'ул. Мира ' || n "
+            "FROM m");
+    db.exec(
+        "WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r WHERE n < 9) "
+        "INSERT INTO TSResult (PSecIndex, PUMeasureA, PUMeasureB, PUMeasureC, PIMeasureA, PFPMeasure, PMistakeMeasure, "
+        "PDateMeasure, PFreq, PU, PI) SELECT t.PIndex, 220.1, 220.2, 220.3, 5.01, '0.98L', r.n * 0.01, "
+        "'2024-03-05 12:00:00', 50, 220.2, 5.01 FROM TSTip t, r ORDER BY t.PIndex, r.n");
     db.exec("WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 59) "
-            "INSERT INTO TSDataProfile (PSecIndex, PData, PInterval) SELECT t.PIndex, date('2024-01-01', '+' || d.n || ' days') "
+            "INSERT INTO TSDataProfile (PSecIndex, PData, PInterval) SELECT t.PIndex, date('2024-01-01', '+' || d.n || "
+            "' days') "
             "|| ' 00:00:00', 30 FROM TSTip t, d ORDER BY t.PIndex, d.n");
     db.exec("WITH RECURSIVE s(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM s WHERE n < 49) "
-            "INSERT INTO TSProfile (PSecIndex, PBeginTime, PEndTime, PActEnergy, PActEnergyNot, PReactEnergy, PReactEnergyNot) "
+            "INSERT INTO TSProfile (PSecIndex, PBeginTime, PEndTime, PActEnergy, PActEnergyNot, PReactEnergy, "
+            "PReactEnergyNot) "
             "SELECT d.PIndex, d.PData, d.PData, 1.5 + s.n, 0, 0.5, 0 FROM TSDataProfile d, s ORDER BY d.PIndex, s.n");
     db.exec("COMMIT");
 }
@@ -74,17 +78,26 @@ qint64 addLargeType(const QString &path)
     const qint64 type = db.getLastInsertRowid();
     db.exec(QStringLiteral("WITH RECURSIVE m(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM m WHERE n < 100) "
                            "INSERT INTO TIdent (PSecIndex, PNumber, PMaker, PYearOutput, PAddress) "
-                           "SELECT %1, 'L' || n, 'Завод', 2020, 'ул. Большая' FROM m").arg(type).toStdString());
+                           "SELECT %1, 'L' || n, 'Завод', 2020, 'ул. Большая' FROM m")
+                .arg(type)
+                .toStdString());
     const QString meters = QStringLiteral("(SELECT PIndex FROM TIdent WHERE PSecIndex = %1)").arg(type);
     db.exec(QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100) "
                            "INSERT INTO TResult (PSecIndex, PUMeasureA, PMistakeMeasure) SELECT i.PIndex, 220, 0.1 "
-                           "FROM TIdent i, r WHERE i.PIndex IN %1").arg(meters).toStdString());
-    db.exec(QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM d WHERE n < 50) "
-                           "INSERT INTO TDataProfile (PSecIndex, PData, PInterval) SELECT i.PIndex, '2024-01-01 00:00:00', 30 "
-                           "FROM TIdent i, d WHERE i.PIndex IN %1").arg(meters).toStdString());
+                           "FROM TIdent i, r WHERE i.PIndex IN %1")
+                .arg(meters)
+                .toStdString());
+    db.exec(QStringLiteral(
+                "WITH RECURSIVE d(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM d WHERE n < 50) "
+                "INSERT INTO TDataProfile (PSecIndex, PData, PInterval) SELECT i.PIndex, '2024-01-01 00:00:00', 30 "
+                "FROM TIdent i, d WHERE i.PIndex IN %1")
+                .arg(meters)
+                .toStdString());
     db.exec(QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 100) "
                            "INSERT INTO TProfile (PSecIndex, PActEnergy) SELECT d.PIndex, s.n FROM TDataProfile d, s "
-                           "WHERE d.PSecIndex IN %1").arg(meters).toStdString());
+                           "WHERE d.PSecIndex IN %1")
+                .arg(meters)
+                .toStdString());
     db.exec("COMMIT");
     return type;
 }

@@ -2,17 +2,17 @@
 // 48, 1,440 and 17,520 slices (read through the day's key among 5,000,000 slices),
 // a scroll and a width step, the read-out under the pointer, and a diagram redraw.
 #include "BenchSupport.h"
-#include "workspace/ui/DBGrid.h"
 #include "store/DataView.h"
-#include "views/ui/DiagramPicture.h"
 #include "store/TDM.h"
+#include "views/ui/DiagramPicture.h"
 #include "views/ui/UDiagram.h"
 #include "views/ui/UGraph.h"
+#include "workspace/ui/DBGrid.h"
 #include "workspace/ui/UMain.h"
 
 #include <QAction>
-#include <QChart>
 #include <QApplication>
+#include <QChart>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -29,7 +29,7 @@
 namespace {
 
 const int kDays[] = {48, 1440, 17520};
-const QDate kBenchDay(2030, 1, 1);   // days of the bench meter start here
+const QDate kBenchDay(2030, 1, 1);  // days of the bench meter start here
 
 double msSince(const QElapsedTimer &t)
 {
@@ -86,8 +86,7 @@ struct Stats {
     double average = 0, worst = 0;
 };
 
-template <typename F>
-Stats repeat(int times, F &&step)
+template <typename F> Stats repeat(int times, F &&step)
 {
     Stats s;
     for (int i = 0; i < times; ++i) {
@@ -138,7 +137,7 @@ int main(int argc, char *argv[])
         const Stats open = repeat(5, [&](int) {
             window.action(QStringLiteral("AShowProfile"))->trigger();
             QApplication::processEvents();
-            (void)graph.grab();   // laid out and painted, as the user first sees it
+            (void)graph.grab();  // laid out and painted, as the user first sees it
         });
         report(qPrintable(QStringLiteral("chart of %1 slices opened and drawn: average").arg(n)), open.average, "ms");
         report(qPrintable(QStringLiteral("chart of %1 slices opened and drawn: worst").arg(n)), open.worst, "ms");
@@ -171,12 +170,18 @@ int main(int argc, char *argv[])
     window.action(QStringLiteral("AShowProfile"))->trigger();
     TFDiagram &diagram = *window.FDiagram();
     diagram.resize(1366, 768);
-    diagram.showRow({{QStringLiteral("PConType"), 1}, {QStringLiteral("PUMeasureA"), 230.0},
-                     {QStringLiteral("PUMeasureB"), 229.0}, {QStringLiteral("PUMeasureC"), 231.0},
-                     {QStringLiteral("PUMeasureAB"), 398.0}, {QStringLiteral("PUMeasureBC"), 397.0},
-                     {QStringLiteral("PUMeasureCA"), 399.0}, {QStringLiteral("PIMeasureA"), 5.0},
-                     {QStringLiteral("PIMeasureC"), 4.9}, {QStringLiteral("PRectUA"), 120.0},
-                     {QStringLiteral("PRectUB"), 120.0}, {QStringLiteral("PRectIA"), 15.0},
+    diagram.showRow({{QStringLiteral("PConType"), 1},
+                     {QStringLiteral("PUMeasureA"), 230.0},
+                     {QStringLiteral("PUMeasureB"), 229.0},
+                     {QStringLiteral("PUMeasureC"), 231.0},
+                     {QStringLiteral("PUMeasureAB"), 398.0},
+                     {QStringLiteral("PUMeasureBC"), 397.0},
+                     {QStringLiteral("PUMeasureCA"), 399.0},
+                     {QStringLiteral("PIMeasureA"), 5.0},
+                     {QStringLiteral("PIMeasureC"), 4.9},
+                     {QStringLiteral("PRectUA"), 120.0},
+                     {QStringLiteral("PRectUB"), 120.0},
+                     {QStringLiteral("PRectIA"), 15.0},
                      {QStringLiteral("PRectIC"), 17.0}});
     const Stats redraw = repeat(200, [&](int) { (void)diagram.picture(); });
     report("diagram redraw, 1016 x 768 picture: average", redraw.average, "ms");

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qsizetype last = -1;
     while (walk.next(r)) {
         if (r.offset <= last || r.offset + 4 + r.data.size() > stream.size())
-            std::abort();   // records must move forward and stay inside the stream
+            std::abort();  // records must move forward and stay inside the stream
         last = r.offset;
     }
     const biff::Globals g = biff::readGlobals(stream);

@@ -2,15 +2,15 @@
 // (well-formed, damaged or random), split into chunks anywhere, time passing, the
 // user starting, ending and closing exchanges, the line going away. After every step
 // the engine must be in a state it can be in, and it may only ever send the PC's frames.
-#include "device/AsynComAscii.h"
 #include "FakeClock.h"
 #include "FakeSerialLine.h"
-#include "device/LineFrames.h"
 #include "common/Prompts.h"
+#include "device/AsynComAscii.h"
+#include "device/LineFrames.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace LineFrames;
 
@@ -51,7 +51,8 @@ private:
 
 void check(bool ok, const char *what)
 {
-    if (!ok) fail(what);
+    if (!ok)
+        fail(what);
 }
 
 QByteArray withCheck(QByteArray frame)
@@ -59,7 +60,8 @@ QByteArray withCheck(QByteArray frame)
     return frame + CalcBCC(QByteArrayView(frame).sliced(1));
 }
 
-const QByteArray recordFrame = "\x01W1\x02" "ADR(1)NUM(2)TYPE(3)CONST(4)\x03";
+const QByteArray recordFrame = "\x01W1\x02"
+                               "ADR(1)NUM(2)TYPE(3)CONST(4)\x03";
 
 // Every frame the PC may put on the line.
 bool isPcFrame(const QByteArray &f)
@@ -67,35 +69,37 @@ bool isPcFrame(const QByteArray &f)
     if (f == signOn() || f == breakFrame() || f == eraseCommand() || f == command('R', '3', "BASE")
         || f == command('P', '1', "(735)") || f == withCheck(recordFrame))
         return true;
-    if (f.size() == 1 && (f[0] == ACK || f[0] == NAK)) return true;
-    if (f.size() == 6 && f.startsWith(QByteArray(1, ACK) + '0') && f.endsWith("1\r\n")) return f[2] >= '0' && f[2] <= '9';
+    if (f.size() == 1 && (f[0] == ACK || f[0] == NAK))
+        return true;
+    if (f.size() == 6 && f.startsWith(QByteArray(1, ACK) + '0') && f.endsWith("1\r\n"))
+        return f[2] >= '0' && f[2] <= '9';
     return false;
 }
 
 QByteArray instrumentFrame(Input &in)
 {
     switch (in.byte() % 10) {
-    case 0: return "/KLV" + in.bytes(1) + in.bytes(in.byte() % 8) + "\r\n";
-    case 1: return withCheck(command('P', '0', "(735)").chopped(1));
-    case 2: return withCheck(command('P', '0', "(" + in.bytes(in.byte() % 5) + ")").chopped(1));
-    case 3: return QByteArray(1, ACK);
-    case 4: return QByteArray(1, NAK);
-    case 5: {  // a data block, often holding the end of a record
-        static const char *ends[] = {"", "CONST(1)", "Q_MINUS(0)", "WKPHASE(2)"};
-        QByteArray text = in.bytes(in.byte() % 40) + ends[in.byte() % 4];
-        return withCheck(STX + text + (in.byte() % 4 ? EOT : ETX));
-    }
-    case 6: return breakFrame();
-    case 7: {
-        static const char *errors[] = {"ERR(BASE_EMPTY)", "ERR(BASE_OVFLOW)", "ERR(DATA_ERR)"};
-        return withCheck(STX + QByteArray(errors[in.byte() % 3]) + ETX);
-    }
-    case 8: {  // a damaged frame: one byte changed
-        QByteArray f = withCheck(STX + in.bytes(in.byte() % 20) + EOT);
-        f[in.byte() % f.size()] = char(in.byte());
-        return f;
-    }
-    default: return in.bytes(in.byte() % 32);  // anything at all
+        case 0: return "/KLV" + in.bytes(1) + in.bytes(in.byte() % 8) + "\r\n";
+        case 1: return withCheck(command('P', '0', "(735)").chopped(1));
+        case 2: return withCheck(command('P', '0', "(" + in.bytes(in.byte() % 5) + ")").chopped(1));
+        case 3: return QByteArray(1, ACK);
+        case 4: return QByteArray(1, NAK);
+        case 5: {  // a data block, often holding the end of a record
+            static const char *ends[] = {"", "CONST(1)", "Q_MINUS(0)", "WKPHASE(2)"};
+            QByteArray text = in.bytes(in.byte() % 40) + ends[in.byte() % 4];
+            return withCheck(STX + text + (in.byte() % 4 ? EOT : ETX));
+        }
+        case 6: return breakFrame();
+        case 7: {
+            static const char *errors[] = {"ERR(BASE_EMPTY)", "ERR(BASE_OVFLOW)", "ERR(DATA_ERR)"};
+            return withCheck(STX + QByteArray(errors[in.byte() % 3]) + ETX);
+        }
+        case 8: {  // a damaged frame: one byte changed
+            QByteArray f = withCheck(STX + in.bytes(in.byte() % 20) + EOT);
+            f[in.byte() % f.size()] = char(in.byte());
+            return f;
+        }
+        default: return in.bytes(in.byte() % 32);  // anything at all
     }
 }
 
@@ -126,37 +130,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(engine.RxBuffer().isEmpty() && engine.RetryCount() == 0, "failure resets");
         check(engine.BaudRate() == engine.BeginBaudRate(), "failure returns to the start rate");
     };
-    engine.OnReadBase = [&](const QString &) {
-        check(engine.ExchangeState() == stRead, "records only while reading");
-    };
+    engine.OnReadBase = [&](const QString &) { check(engine.ExchangeState() == stRead, "records only while reading"); };
     engine.Open();
 
     qsizetype written = 0;
     for (int step = 0; !in.empty() && step < 2000; ++step) {
         switch (in.byte() % 8) {
-        case 0:
-        case 1:
-        case 2: {  // a frame of the instrument, in chunks cut anywhere
-            QByteArray frame = instrumentFrame(in);
-            while (!frame.isEmpty()) {
-                const qsizetype cut = std::max<qsizetype>(1, in.byte() % (frame.size() + 1));
-                line->receive(frame.left(cut));
-                frame.remove(0, cut);
+            case 0:
+            case 1:
+            case 2: {  // a frame of the instrument, in chunks cut anywhere
+                QByteArray frame = instrumentFrame(in);
+                while (!frame.isEmpty()) {
+                    const qsizetype cut = std::max<qsizetype>(1, in.byte() % (frame.size() + 1));
+                    line->receive(frame.left(cut));
+                    frame.remove(0, cut);
+                }
+                break;
             }
-            break;
-        }
-        case 3: clock.advance(in.byte() * 16); break;
-        case 4: clock.advance(engine.TransmitTime(engine.LastWritten().size())); break;
-        case 5: engine.StartExchange(char('0' + in.byte() % 4)); break;
-        case 6:
-            switch (in.byte() % 4) {
-            case 0: engine.Close(); break;
-            case 1: engine.Open(); break;
-            case 2: line->loseLine(); break;
-            default: line->handOverAtOnce = !line->handOverAtOnce; line->handOver(); break;
-            }
-            break;
-        default: engine.ResetExchange(); break;
+            case 3: clock.advance(in.byte() * 16); break;
+            case 4: clock.advance(engine.TransmitTime(engine.LastWritten().size())); break;
+            case 5: engine.StartExchange(char('0' + in.byte() % 4)); break;
+            case 6:
+                switch (in.byte() % 4) {
+                    case 0: engine.Close(); break;
+                    case 1: engine.Open(); break;
+                    case 2: line->loseLine(); break;
+                    default:
+                        line->handOverAtOnce = !line->handOverAtOnce;
+                        line->handOver();
+                        break;
+                }
+                break;
+            default: engine.ResetExchange(); break;
         }
 
         const TExchangeState state = engine.ExchangeState();
@@ -172,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // Left alone, the engine settles: no timer keeps itself running for ever. (Frames
     // written back to back at 300 baud may take a while to leave.)
-    for (int i = 0; i < 1000 && clock.untilNext(); ++i) clock.advance(*clock.untilNext());
+    for (int i = 0; i < 1000 && clock.untilNext(); ++i)
+        clock.advance(*clock.untilNext());
     check(clock.activeTimers() == 0, "settles");
     return 0;
 }

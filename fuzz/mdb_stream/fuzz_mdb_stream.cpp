@@ -32,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         qint64 count;
         ExtRow row;
         switch (tag) {
-        case Tag::Table: mdbstream::parseTable(payload, &name); break;
-        case Tag::Column: columns += mdbstream::parseColumn(payload, &column) ? 1 : 0; break;
-        case Tag::Count: mdbstream::parseCount(payload, &count); break;
-        case Tag::Row:
-            if (mdbstream::parseRow(payload, columns, &row) && row.size() != columns)
-                std::abort();
-            break;
-        case Tag::End: return 0;
+            case Tag::Table: mdbstream::parseTable(payload, &name); break;
+            case Tag::Column: columns += mdbstream::parseColumn(payload, &column) ? 1 : 0; break;
+            case Tag::Count: mdbstream::parseCount(payload, &count); break;
+            case Tag::Row:
+                if (mdbstream::parseRow(payload, columns, &row) && row.size() != columns)
+                    std::abort();
+                break;
+            case Tag::End: return 0;
         }
     }
 }

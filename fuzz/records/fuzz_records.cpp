@@ -12,14 +12,24 @@ namespace {
 
 void require(bool rule, const char *what)
 {
-    if (rule) return;
+    if (rule)
+        return;
     std::fprintf(stderr, "broken column rule: %s\n", what);
     std::abort();
 }
 
-bool finite(const std::optional<double> &v) { return !v || std::isfinite(*v); }
-bool storable(const QDateTime &t) { return t.isValid() && t.date().year() >= 1 && t.date().year() <= 9999; }
-bool code(const std::optional<int> &v) { return !v || (*v >= 0 && *v <= 0xFFFF); }
+bool finite(const std::optional<double> &v)
+{
+    return !v || std::isfinite(*v);
+}
+bool storable(const QDateTime &t)
+{
+    return t.isValid() && t.date().year() >= 1 && t.date().year() <= 9999;
+}
+bool code(const std::optional<int> &v)
+{
+    return !v || (*v >= 0 && *v <= 0xFFFF);
+}
 
 struct Checker {
     std::optional<int> interval;
@@ -33,23 +43,44 @@ struct Checker {
         require(finite(r.PReductRate), "PReductRate finite");
         interval.reset();
         // What a write sends for a row it accepts, the device reads back unchanged.
-        if (unsendableMeterMessage({r})) return;
+        if (unsendableMeterMessage({r}))
+            return;
         RecordParser again;
         const auto back = again.feed(meterRecordText(r, "."));
         require(back.size() == 1, "meter record read back");
         const auto &m = std::get<BufferMeterRow>(back[0]);
         require(m.PAddress == r.PAddress && m.PNumber == r.PNumber && m.PTipCH == r.PTipCH, "meter texts read back");
-        require(!r.PReductRate || (m.PReductRate &&
-                                   std::fabs(*m.PReductRate - *r.PReductRate) <= 1e-14 * std::fabs(*r.PReductRate)),
-                "meter constant read back");
+        require(
+            !r.PReductRate
+                || (m.PReductRate && std::fabs(*m.PReductRate - *r.PReductRate) <= 1e-14 * std::fabs(*r.PReductRate)),
+            "meter constant read back");
     }
     void operator()(const BufferResultRow &r)
     {
-        for (const auto *v : {&r.PUMeasureA, &r.PUMeasureB, &r.PUMeasureC, &r.PUMeasureAB, &r.PUMeasureBC,
-                              &r.PUMeasureCA, &r.PIMeasureA, &r.PIMeasureB, &r.PIMeasureC, &r.PPowerPMeasure,
-                              &r.PPowerQMeasure, &r.PPowerSMeasure, &r.PMistakeMeasure, &r.PRectUA, &r.PRectUB,
-                              &r.PRectUC, &r.PRectIA, &r.PRectIB, &r.PRectIC, &r.PFreq, &r.PINDICATION,
-                              &r.PIndicationInverse, &r.PU, &r.PI})
+        for (const auto *v : {&r.PUMeasureA,
+                              &r.PUMeasureB,
+                              &r.PUMeasureC,
+                              &r.PUMeasureAB,
+                              &r.PUMeasureBC,
+                              &r.PUMeasureCA,
+                              &r.PIMeasureA,
+                              &r.PIMeasureB,
+                              &r.PIMeasureC,
+                              &r.PPowerPMeasure,
+                              &r.PPowerQMeasure,
+                              &r.PPowerSMeasure,
+                              &r.PMistakeMeasure,
+                              &r.PRectUA,
+                              &r.PRectUB,
+                              &r.PRectUC,
+                              &r.PRectIA,
+                              &r.PRectIB,
+                              &r.PRectIC,
+                              &r.PFreq,
+                              &r.PINDICATION,
+                              &r.PIndicationInverse,
+                              &r.PU,
+                              &r.PI})
             require(finite(*v), "result Float finite");
         require(!r.PFPMeasure || r.PFPMeasure->size() <= DeviceItems::fpMeasureSize, "PFPMeasure size");
         require(!r.PDateMeasure || storable(*r.PDateMeasure), "PDateMeasure storable");

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ReportKind kind = ReportKind(1 + data[0] % 4);
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     if (splitAtPageBreaks(text).isEmpty())
-        std::abort();   // raw template text, as the editor's preview and a report may meet it
+        std::abort();  // raw template text, as the editor's preview and a report may meet it
     const ReportTemplate parsed(text);
     if (!parsed.isValid()) {
         if (parsed.error().isEmpty() || parsed.errorPosition() < 0 || parsed.errorPosition() > text.size()) {
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const std::vector<ReportDataset> datasets = ReportDatasets::forKind(kind, data[0] & 0x10);
     (void)parsed.unknownTags(datasets);
-    const QVariantMap root{{datasets.front().name, rows(datasets, 0)}, {ReportDatasets::kDate, QStringLiteral("01.05.2024")}};
+    const QVariantMap root{{datasets.front().name, rows(datasets, 0)},
+                           {ReportDatasets::kDate, QStringLiteral("01.05.2024")}};
     const QString html = parsed.render(root);
     // Lists never fall back to outer rows, so the output stays within the rows times
     // the template, whatever the nesting.

@@ -23,7 +23,7 @@ void onStopSignal(int)
 void quitOnStopSignals(QObject *parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;   // the program still runs; a signal just ends it the hard way
+        return;  // the program still runs; a signal just ends it the hard way
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, parent);
     QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
         char byte = 0;

@@ -1,8 +1,8 @@
 // Kelvatron RT519: the PC companion of the portable reference instrument.
 // The program takes no command-line arguments.
-#include "workspace/ui/Program.h"
-#include "common/ui/QtPrompts.h"
 #include "app/StopSignals.h"
+#include "common/ui/QtPrompts.h"
+#include "workspace/ui/Program.h"
 
 #include <QApplication>
 

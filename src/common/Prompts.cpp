@@ -11,8 +11,10 @@ public:
     PromptButton ask(const PromptMessage &m) override
     {
         std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(m.caption), qUtf8Printable(m.text));
-        if (m.buttons & PromptButton::No) return PromptButton::No;
-        if (m.buttons & PromptButton::Cancel) return PromptButton::Cancel;
+        if (m.buttons & PromptButton::No)
+            return PromptButton::No;
+        if (m.buttons & PromptButton::Cancel)
+            return PromptButton::Cancel;
         return PromptButton::Ok;
     }
     std::optional<FileDialogAnswer> openFile(const FileDialogRequest &) override { return std::nullopt; }
@@ -25,9 +27,15 @@ Prompts *current = nullptr;
 
 }  // namespace
 
-Prompts &prompts() { return current ? *current : fallback; }
+Prompts &prompts()
+{
+    return current ? *current : fallback;
+}
 
-void installPrompts(Prompts *instance) { current = instance; }
+void installPrompts(Prompts *instance)
+{
+    current = instance;
+}
 
 void showMessage(const QString &text, const QString &caption, PromptIcon icon)
 {

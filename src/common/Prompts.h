@@ -31,14 +31,14 @@ struct PromptMessage {
 
 struct FileDialogRequest {
     QString caption;
-    QString directory;        // start folder or file
-    QStringList filters;      // "Paradox (*.db)" ...
-    int filterIndex = 0;      // chosen filter on entry
+    QString directory;    // start folder or file
+    QStringList filters;  // "Paradox (*.db)" ...
+    int filterIndex = 0;  // chosen filter on entry
 };
 
 struct FileDialogAnswer {
     QString path;
-    int filterIndex = 0;      // filter the user ended on
+    int filterIndex = 0;  // filter the user ended on
 };
 
 class Prompts {

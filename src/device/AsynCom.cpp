@@ -10,13 +10,13 @@
 // while it waited in the queue) from a live one.
 class TAsynCom::DeliveredTimer final : public OneShotTimer {
 public:
-    DeliveredTimer(TAsynCom &owner, std::unique_ptr<OneShotTimer> inner)
-        : owner_(owner), inner_(std::move(inner))
+    DeliveredTimer(TAsynCom &owner, std::unique_ptr<OneShotTimer> inner) : owner_(owner), inner_(std::move(inner))
     {
         inner_->onTimeout([this] {
             pending_ = true;
             owner_.post({Notice::Call, {}, [this, serial = serial_] {
-                             if (serial != serial_) return;
+                             if (serial != serial_)
+                                 return;
                              pending_ = false;
                              fire();
                          }});
@@ -52,7 +52,8 @@ TAsynCom::TAsynCom(std::unique_ptr<SerialLine> line, TimerSource &timers)
     transmitTimer_->onTimeout([this] { transmitted(); });
     line_->setEvents({
         [this](const QByteArray &chunk) {
-            if (trace_) trace_->record(ExchangeTrace::Direction::FromDevice, chunk);
+            if (trace_)
+                trace_->record(ExchangeTrace::Direction::FromDevice, chunk);
             post({Notice::Chunk, chunk, {}});
         },
         [this] { handedOver(); },
@@ -68,30 +69,40 @@ TAsynCom::~TAsynCom()
 
 bool TAsynCom::Open()
 {
-    if (Connected()) return true;
+    if (Connected())
+        return true;
     dropPortNotices();
-    if (!line_->open(portName_, settings_)) return false;
+    if (!line_->open(portName_, settings_))
+        return false;
     rtsState_ = 0;
-    if (trace_) trace_->note(QStringLiteral("open %1 at %2").arg(portName_).arg(baudRateValue(settings_.baudRate)));
+    if (trace_)
+        trace_->note(QStringLiteral("open %1 at %2").arg(portName_).arg(baudRateValue(settings_.baudRate)));
     return true;
 }
 
 void TAsynCom::Close()
 {
     dropPortNotices();
-    if (!line_->isOpen()) return;
+    if (!line_->isOpen())
+        return;
     line_->close();
-    if (trace_) trace_->note(QStringLiteral("close %1").arg(portName_));
+    if (trace_)
+        trace_->note(QStringLiteral("close %1").arg(portName_));
 }
 
-bool TAsynCom::Connected() const { return line_->isOpen(); }
+bool TAsynCom::Connected() const
+{
+    return line_->isOpen();
+}
 
 void TAsynCom::Write(const QByteArray &s)
 {
     setRtsState(0);
     lastWritten_ = s;
-    if (!line_->isOpen()) return;
-    if (trace_) trace_->record(ExchangeTrace::Direction::ToDevice, s);
+    if (!line_->isOpen())
+        return;
+    if (trace_)
+        trace_->record(ExchangeTrace::Direction::ToDevice, s);
     // A frame written while another is still on the line: the notice comes once,
     // after both, and counts the line time of both.
     inFlight_ = true;
@@ -106,16 +117,21 @@ void TAsynCom::Write(const QByteArray &s)
     }
 }
 
-quint32 TAsynCom::TransmitTime(qsizetype n) const { return transmitTime(n, settings_); }
+quint32 TAsynCom::TransmitTime(qsizetype n) const
+{
+    return transmitTime(n, settings_);
+}
 
 void TAsynCom::EnumPorts(QStringList &list)
 {
     list.clear();
     const QString extra = qEnvironmentVariable("RT519_EXTRA_PORTS");
     for (const QString &path : extra.split(QDir::listSeparator(), Qt::SkipEmptyParts))
-        if (!list.contains(path)) list << path;
+        if (!list.contains(path))
+            list << path;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        if (!list.contains(info.portName())) list << info.portName();
+        if (!list.contains(info.portName()))
+            list << info.portName();
 }
 
 void TAsynCom::reopenWith(const std::function<void()> &store)
@@ -131,7 +147,8 @@ void TAsynCom::reopenWith(const std::function<void()> &store)
 
 void TAsynCom::setComNumber(int n)
 {
-    if (n == comNumber_) return;
+    if (n == comNumber_)
+        return;
     reopenWith([&] {
         comNumber_ = n;
         portName_ = QStringLiteral("COM%1").arg(n);
@@ -140,60 +157,69 @@ void TAsynCom::setComNumber(int n)
 
 void TAsynCom::setPortName(const QString &name)
 {
-    if (name == portName_) return;
+    if (name == portName_)
+        return;
     reopenWith([&] { portName_ = name; });
 }
 
 void TAsynCom::setByteSize(TByteSize size)
 {
-    if (size == settings_.byteSize) return;
+    if (size == settings_.byteSize)
+        return;
     settings_.byteSize = size;
     applySettings();
 }
 
 void TAsynCom::setParity(TParity parity)
 {
-    if (parity == settings_.parity) return;
+    if (parity == settings_.parity)
+        return;
     settings_.parity = parity;
     applySettings();
 }
 
 void TAsynCom::setStopbits(TStopbits stopBits)
 {
-    if (stopBits == settings_.stopBits) return;
+    if (stopBits == settings_.stopBits)
+        return;
     settings_.stopBits = stopBits;
     applySettings();
 }
 
 void TAsynCom::SetBaudRate(TBaudRate rate)
 {
-    if (rate == settings_.baudRate) return;
+    if (rate == settings_.baudRate)
+        return;
     settings_.baudRate = rate;
     applySettings();
-    if (trace_ && Connected()) trace_->note(QStringLiteral("rate %1").arg(baudRateValue(rate)));
+    if (trace_ && Connected())
+        trace_->note(QStringLiteral("rate %1").arg(baudRateValue(rate)));
 }
 
 void TAsynCom::applySettings()
 {
-    if (line_->isOpen()) line_->configure(settings_);
+    if (line_->isOpen())
+        line_->configure(settings_);
 }
 
 void TAsynCom::setRtsState(int k)
 {
-    if (!rts_ || k == rtsState_) return;
+    if (!rts_ || k == rtsState_)
+        return;
     line_->setRequestToSend(k == 1);
     rtsState_ = k;
 }
 
-void TAsynCom::DoReadBuffer(const QByteArray &chunk, const TPortStatus &status, quint32 errCode,
-                            quint32 modemState)
+void TAsynCom::DoReadBuffer(const QByteArray &chunk, const TPortStatus &status, quint32 errCode, quint32 modemState)
 {
-    if (OnReadBuffer) OnReadBuffer(chunk, status, errCode, modemState);
+    if (OnReadBuffer)
+        OnReadBuffer(chunk, status, errCode, modemState);
 }
 
 void TAsynCom::DoWriteBuffer()
 {
-    if (OnWriteBuffer) OnWriteBuffer(transmittedBytes_);
+    if (OnWriteBuffer)
+        OnWriteBuffer(transmittedBytes_);
     setRtsState(1);
 }
 
@@ -204,14 +230,16 @@ std::unique_ptr<OneShotTimer> TAsynCom::createTimer()
 
 void TAsynCom::handedOver()
 {
-    if (!inFlight_ || !awaitingHandOver_) return;
+    if (!inFlight_ || !awaitingHandOver_)
+        return;
     awaitingHandOver_ = false;
     transmitTimer_->start(static_cast<int>(TransmitTime(inFlightBytes_.size())));
 }
 
 void TAsynCom::transmitted()
 {
-    if (!inFlight_) return;
+    if (!inFlight_)
+        return;
     inFlight_ = false;
     transmittedBytes_ = std::exchange(inFlightBytes_, {});
     // What was held arrived before anything still queued: it goes first.
@@ -226,7 +254,8 @@ void TAsynCom::lineLost()
 {
     // Bytes that never reached the driver won't: time what was written as sent, so the
     // chunks held behind it still come, then the loss.
-    if (awaitingHandOver_) handedOver();
+    if (awaitingHandOver_)
+        handedOver();
     post({Notice::Lost, {}, {}});
 }
 
@@ -243,7 +272,8 @@ void TAsynCom::dropPortNotices()
 void TAsynCom::post(Notice notice)
 {
     queue_.push_back(std::move(notice));
-    if (!delivering_) deliverAll();
+    if (!delivering_)
+        deliverAll();
 }
 
 void TAsynCom::deliverAll()
@@ -260,22 +290,20 @@ void TAsynCom::deliverAll()
 void TAsynCom::dispatch(Notice &notice)
 {
     switch (notice.kind) {
-    case Notice::Chunk:
-        if (inFlight_) {
-            held_.push_back(std::move(notice));
+        case Notice::Chunk:
+            if (inFlight_) {
+                held_.push_back(std::move(notice));
+                return;
+            }
+            DoReadBuffer(notice.bytes, TPortStatus{}, 0, 0);
             return;
-        }
-        DoReadBuffer(notice.bytes, TPortStatus{}, 0, 0);
-        return;
-    case Notice::Lost:
-        if (inFlight_) {
-            held_.push_back(std::move(notice));
+        case Notice::Lost:
+            if (inFlight_) {
+                held_.push_back(std::move(notice));
+                return;
+            }
+            DoLineLost();
             return;
-        }
-        DoLineLost();
-        return;
-    case Notice::Call:
-        notice.call();
-        return;
+        case Notice::Call: notice.call(); return;
     }
 }

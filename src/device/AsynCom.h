@@ -24,8 +24,8 @@
 
 class TAsynCom {
 public:
-    using TReadBuffer = std::function<void(const QByteArray &S, const TPortStatus &PortState,
-                                           quint32 ErrCode, quint32 ModemState)>;
+    using TReadBuffer =
+        std::function<void(const QByteArray &S, const TPortStatus &PortState, quint32 ErrCode, quint32 ModemState)>;
     using TWriteBuffer = std::function<void(const QByteArray &S)>;
 
     TAsynCom();  // a real serial port on Qt timers
@@ -58,7 +58,7 @@ public:
     bool RTS() const { return rts_; }
     void setRTS(bool drive) { rts_ = drive; }
     int ComNumber() const { return comNumber_; }
-    void setComNumber(int n);           // the port "COMn"
+    void setComNumber(int n);  // the port "COMn"
     QString PortName() const { return portName_; }
     void setPortName(const QString &name);  // a system port name or a device path
     TByteSize ByteSize() const { return settings_.byteSize; }
@@ -76,8 +76,7 @@ public:
 
 protected:
     // A chunk arrived: raises OnReadBuffer.
-    virtual void DoReadBuffer(const QByteArray &chunk, const TPortStatus &status, quint32 errCode,
-                              quint32 modemState);
+    virtual void DoReadBuffer(const QByteArray &chunk, const TPortStatus &status, quint32 errCode, quint32 modemState);
     // The last transmission has left the line: raises OnWriteBuffer, then sets RTS.
     virtual void DoWriteBuffer();
     // The device went away and the port has closed itself.
@@ -123,6 +122,6 @@ private:
     QByteArray inFlightBytes_;       // everything written since the last DoWriteBuffer
     QByteArray transmittedBytes_;    // what DoWriteBuffer reports
     std::deque<Notice> queue_;
-    std::deque<Notice> held_;        // port notices that came while a frame was in flight
+    std::deque<Notice> held_;  // port notices that came while a frame was in flight
     bool delivering_ = false;
 };

@@ -1,19 +1,28 @@
 #include "device/AsynComAscii.h"
 
+#include "common/Prompts.h"
 #include "device/DeviceItems.h"
 #include "device/LineFrames.h"
-#include "common/Prompts.h"
 #include "device/QtSerialLine.h"
 
 using namespace LineFrames;
 
 namespace {
 
-QString fromDevice(QByteArrayView bytes) { return DeviceItems::decodeDeviceText(bytes); }
+QString fromDevice(QByteArrayView bytes)
+{
+    return DeviceItems::decodeDeviceText(bytes);
+}
 
-QByteArray toDevice(const QString &text) { return DeviceItems::encodeDeviceText(text); }
+QByteArray toDevice(const QString &text)
+{
+    return DeviceItems::encodeDeviceText(text);
+}
 
-bool isAck(const QByteArray &f) { return f.size() == 1 && f[0] == ACK; }
+bool isAck(const QByteArray &f)
+{
+    return f.size() == 1 && f[0] == ACK;
+}
 
 // SOH c d ... ETX BCC with more than four bytes.
 bool isCommandFrame(const QByteArray &f, char c, char d)
@@ -32,8 +41,7 @@ bool closesRecord(const QByteArray &text)
 
 TAsynComAscii::TAsynComAscii() : TAsynComAscii(std::make_unique<QtSerialLine>(), qtTimers()) {}
 
-TAsynComAscii::TAsynComAscii(std::unique_ptr<SerialLine> line, TimerSource &timers)
-    : TAsynCom(std::move(line), timers)
+TAsynComAscii::TAsynComAscii(std::unique_ptr<SerialLine> line, TimerSource &timers) : TAsynCom(std::move(line), timers)
 {
     replyTimer_ = createTimer();
     replyTimer_->onTimeout([this] { ProcessInput(); });
@@ -44,13 +52,13 @@ TAsynComAscii::~TAsynComAscii() = default;
 QString TAsynComAscii::errorText(TTransError error)
 {
     switch (error) {
-    case eFormat: return QStringLiteral("Неверный формат данных!");
-    case eBCC: return QStringLiteral("Неверная контрольная сумма");
-    case eDog: return QStringLiteral("Тайм-аут!\r\nНет ответа от устройства.");
-    case ePasswordIN: return QStringLiteral("Неверный пароль инициализации");
-    case eProtokol: return QStringLiteral("Ошибка протокола !");
-    case eEmpty: return QStringLiteral("Нет данных !");
-    case eOverflow: return QStringLiteral("База прибора заполнена! Число записей 100");
+        case eFormat: return QStringLiteral("Неверный формат данных!");
+        case eBCC: return QStringLiteral("Неверная контрольная сумма");
+        case eDog: return QStringLiteral("Тайм-аут!\r\nНет ответа от устройства.");
+        case ePasswordIN: return QStringLiteral("Неверный пароль инициализации");
+        case eProtokol: return QStringLiteral("Ошибка протокола !");
+        case eEmpty: return QStringLiteral("Нет данных !");
+        case eOverflow: return QStringLiteral("База прибора заполнена! Число записей 100");
     }
     return {};
 }
@@ -142,12 +150,12 @@ void TAsynComAscii::retryOrFail(TTransError error, const QByteArray &answer)
 void TAsynComAscii::handleFrame()
 {
     switch (state_) {
-    case stIdle: rxBuffer_.clear(); return;
-    case stIdent: handleIdent(); break;
-    case stPassword: handlePassword(); break;
-    case stLogin: handleLogin(); break;
-    case stRead: handleRead(); break;
-    case stWrite: handleWrite(); break;
+        case stIdle: rxBuffer_.clear(); return;
+        case stIdent: handleIdent(); break;
+        case stPassword: handlePassword(); break;
+        case stLogin: handleLogin(); break;
+        case stRead: handleRead(); break;
+        case stWrite: handleWrite(); break;
     }
 }
 
@@ -155,10 +163,12 @@ void TAsynComAscii::handleIdent()
 {
     const QByteArray f = std::exchange(rxBuffer_, {});
     const qsizetype n = f.size();
-    if (n <= 6 || f[0] != '/' || f[n - 1] != LF || f[n - 2] != CR) return;
+    if (n <= 6 || f[0] != '/' || f[n - 1] != LF || f[n - 2] != CR)
+        return;
     const char z = f[4];
     const qsizetype firstCr = f.indexOf(CR, 5);
-    if (OnReadIdent) OnReadIdent(fromDevice(f.mid(1, 3)), fromDevice(f.mid(4, 1)).front(), fromDevice(f.mid(5, firstCr - 5)));
+    if (OnReadIdent)
+        OnReadIdent(fromDevice(f.mid(1, 3)), fromDevice(f.mid(4, 1)).front(), fromDevice(f.mid(5, firstCr - 5)));
     SendOptionSelect(z);
 }
 
@@ -170,11 +180,14 @@ void TAsynComAscii::handlePassword()
         EndExchange();
         return;
     }
-    if (!isCommandFrame(f, 'P', '0')) return;
+    if (!isCommandFrame(f, 'P', '0'))
+        return;
     const QByteArray expected = toDevice(passwordIn_);
-    if (f.size() != expected.size() + 8) return;  // SOH P0 STX ( password ) ETX BCC
+    if (f.size() != expected.size() + 8)
+        return;  // SOH P0 STX ( password ) ETX BCC
     const QByteArray received = f.mid(5, expected.size());
-    if (OnReadCommandPassword) OnReadCommandPassword(fromDevice(received));
+    if (OnReadCommandPassword)
+        OnReadCommandPassword(fromDevice(received));
     if (received == expected)
         SendCommand('P', '1', "(" + toDevice(passwordOut_) + ")");
     else
@@ -188,14 +201,15 @@ void TAsynComAscii::handleLogin()
         ExchangeError(ePasswordIN);  // our password was refused; the instrument has hung up
         return;
     }
-    if (!isAck(f)) return;
+    if (!isAck(f))
+        return;
     switch (mode_) {
-    case smRead: SendCommand('R', '3', "BASE"); break;
-    case smWrite:
-        state_ = stWrite;
-        requestNextRecord();
-        break;
-    case smErase: SendEraseAll(); break;
+        case smRead: SendCommand('R', '3', "BASE"); break;
+        case smWrite:
+            state_ = stWrite;
+            requestNextRecord();
+            break;
+        case smErase: SendEraseAll(); break;
     }
 }
 
@@ -208,7 +222,8 @@ void TAsynComAscii::handleRead()
         recordText_ += f.mid(1, n - 3);
         if (closesRecord(recordText_)) {
             const QString text = fromDevice(std::exchange(recordText_, {}));
-            if (OnReadBase) OnReadBase(text);
+            if (OnReadBase)
+                OnReadBase(text);
         } else if (recordText_.size() > MaxRecordTextBytes) {
             // No record ever ends: this is not the instrument's data.
             EndExchange();
@@ -228,7 +243,8 @@ void TAsynComAscii::handleRead()
 void TAsynComAscii::handleWrite()
 {
     const QByteArray f = std::exchange(rxBuffer_, {});
-    if (isAck(f)) requestNextRecord();  // the record is stored
+    if (isAck(f))
+        requestNextRecord();  // the record is stored
 }
 
 void TAsynComAscii::requestNextRecord()
@@ -244,12 +260,16 @@ void TAsynComAscii::requestNextRecord()
 
 void TAsynComAscii::StartExchange(char mode)
 {
-    if (OnBeginFrame) OnBeginFrame();
+    if (OnBeginFrame)
+        OnBeginFrame();
     replyTimer_->stop();
     SetBaudRate(beginBaudRate_);
-    if (mode == '0') mode_ = smRead;
-    if (mode == '1') mode_ = smWrite;
-    if (mode == '2') mode_ = smErase;
+    if (mode == '0')
+        mode_ = smRead;
+    if (mode == '1')
+        mode_ = smWrite;
+    if (mode == '2')
+        mode_ = smErase;
     state_ = stIdent;
     armTimer_ = true;
     send(signOn());
@@ -269,12 +289,17 @@ void TAsynComAscii::SendOptionSelect(char z)
 void TAsynComAscii::SendCommand(char c, char d, const QByteArray &data)
 {
     send(command(c, d, data));
-    if (c == 'P' && d == '1') state_ = stLogin;
-    if (c == 'R' && d == '3') state_ = stRead;
+    if (c == 'P' && d == '1')
+        state_ = stLogin;
+    if (c == 'R' && d == '3')
+        state_ = stRead;
     armTimer_ = true;
 }
 
-void TAsynComAscii::SendData(const QString &frame) { SendData(toDevice(frame)); }
+void TAsynComAscii::SendData(const QString &frame)
+{
+    SendData(toDevice(frame));
+}
 
 void TAsynComAscii::SendData(const QByteArray &frame)
 {
@@ -296,7 +321,8 @@ void TAsynComAscii::EndExchange()
     pendingBaudRate_ = beginBaudRate_;  // back to the start rate once the break has left
     state_ = stIdle;
     armTimer_ = false;  // an idle engine awaits nothing
-    if (OnEndFrame) OnEndFrame();
+    if (OnEndFrame)
+        OnEndFrame();
 }
 
 void TAsynComAscii::ResetExchange()
@@ -320,7 +346,8 @@ void TAsynComAscii::ExchangeError(TTransError error)
     const PromptIcon icon = error == eEmpty || error == eOverflow ? PromptIcon::Information : PromptIcon::Error;
     showMessage(errorText(error), QStringLiteral("Ошибка"), icon);
     ResetExchange();
-    if (OnSetError) OnSetError(error);
+    if (OnSetError)
+        OnSetError(error);
 }
 
 // ---- transport hooks -------------------------------------------------------------
@@ -328,7 +355,8 @@ void TAsynComAscii::ExchangeError(TTransError error)
 void TAsynComAscii::DoWriteBuffer()
 {
     TAsynCom::DoWriteBuffer();
-    if (pendingBaudRate_ != BaudRate()) SetBaudRate(pendingBaudRate_);
+    if (pendingBaudRate_ != BaudRate())
+        SetBaudRate(pendingBaudRate_);
     if (armTimer_) {
         armTimer_ = false;
         replyTimer_->start(ReplyTimeoutMs);
@@ -339,7 +367,8 @@ void TAsynComAscii::DoLineLost()
 {
     // A vanished device reads like a silent one: the usual time-out follows, whatever
     // the exchange was waiting for.
-    if (state_ == stIdle) return;
+    if (state_ == stIdle)
+        return;
     armTimer_ = false;
     rxBuffer_.clear();
     replyTimer_->start(ReplyTimeoutMs);

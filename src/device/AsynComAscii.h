@@ -86,8 +86,7 @@ public:
     TReadCommandPassword OnReadCommandPassword;
 
 protected:
-    void DoReadBuffer(const QByteArray &chunk, const TPortStatus &status, quint32 errCode,
-                      quint32 modemState) override;
+    void DoReadBuffer(const QByteArray &chunk, const TPortStatus &status, quint32 errCode, quint32 modemState) override;
     void DoWriteBuffer() override;
     void DoLineLost() override;
 

@@ -7,7 +7,10 @@ namespace {
 
 constexpr auto deviceCodePage = "windows-1251";
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 }  // namespace
 
@@ -16,7 +19,8 @@ namespace DeviceItems {
 QStringView trimTrailingBlanks(QStringView text)
 {
     qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == u' ') --n;
+    while (n > 0 && text[n - 1] == u' ')
+        --n;
     return text.first(n);
 }
 
@@ -46,10 +50,13 @@ int deviceYear(int twoDigitYear)
 
 std::optional<QDateTime> deviceDateTime(int twoDigitYear, int month, int day, int hour, int minute, int second)
 {
-    if (twoDigitYear > 9999 || twoDigitYear < -9999) return std::nullopt;  // no overflow below
+    if (twoDigitYear > 9999 || twoDigitYear < -9999)
+        return std::nullopt;  // no overflow below
     const int year = deviceYear(twoDigitYear);
-    if (year < 1 || year > 9999 || !QDate::isValid(year, month, day)) return std::nullopt;
-    if (!QTime::isValid(hour, minute, second)) return std::nullopt;
+    if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    if (!QTime::isValid(hour, minute, second))
+        return std::nullopt;
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 
@@ -60,8 +67,9 @@ QDateTime noDeviceDate()
 
 std::optional<QString> rateLabelText(QChar rateCharacter)
 {
-    static constexpr const char *labels[] = {"300", "600", "1200", "2400", "4800",
+    static constexpr const char *labels[] = {"300",  "600",   "1200",  "2400",  "4800",
                                              "9600", "19200", "38400", "57600", "115200"};
-    if (!isDigit(rateCharacter)) return std::nullopt;
+    if (!isDigit(rateCharacter))
+        return std::nullopt;
     return QString::fromLatin1(labels[rateCharacter.unicode() - u'0']);
 }

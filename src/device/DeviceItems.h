@@ -12,10 +12,12 @@ namespace DeviceItems {
 // Item names of each kind of record, in slot order; the last name closes the record.
 inline constexpr std::array<const char16_t *, 4> meterNames = {u"ADR", u"NUM", u"TYPE", u"CONST"};
 inline constexpr std::array<const char16_t *, 30> resultNames = {
-    u"U1", u"U2", u"U3", u"I1", u"I2", u"I3", u"F", u"P", u"Q", u"S",
-    u"COS", u"COR_UU2", u"COR_UU3", u"COR_UI1", u"COR_UI2", u"COR_UI3", u"POGR", u"POGRTIME", u"WCHPL", u"WCHMIN",
-    u"HOUR", u"MIN", u"SEC", u"DATE", u"MON", u"YEAR", u"COSIND", u"POWIND", u"CONTYPE", u"WKPHASE"};
-inline constexpr std::array<const char16_t *, 7> dayNames = {u"TIME", u"HOUR", u"MIN", u"SEC", u"DATE", u"MON", u"YEAR"};
+    u"U1",   u"U2",       u"U3",     u"I1",      u"I2",      u"I3",      u"F",       u"P",
+    u"Q",    u"S",        u"COS",    u"COR_UU2", u"COR_UU3", u"COR_UI1", u"COR_UI2", u"COR_UI3",
+    u"POGR", u"POGRTIME", u"WCHPL",  u"WCHMIN",  u"HOUR",    u"MIN",     u"SEC",     u"DATE",
+    u"MON",  u"YEAR",     u"COSIND", u"POWIND",  u"CONTYPE", u"WKPHASE"};
+inline constexpr std::array<const char16_t *, 7> dayNames = {u"TIME", u"HOUR", u"MIN", u"SEC",
+                                                             u"DATE", u"MON",  u"YEAR"};
 inline constexpr std::array<const char16_t *, 4> sliceNames = {u"P_PLUS", u"P_MINUS", u"Q_PLUS", u"Q_MINUS"};
 
 // Sizes of the buffer's text columns that device texts feed.

@@ -18,7 +18,8 @@ public:
 protected:
     void fire()
     {
-        if (handler_) handler_();
+        if (handler_)
+            handler_();
     }
 
 private:

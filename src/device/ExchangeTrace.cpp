@@ -8,19 +8,22 @@ namespace {
 const char *controlName(unsigned char c)
 {
     switch (c) {
-    case 0x01: return "SOH";
-    case 0x02: return "STX";
-    case 0x03: return "ETX";
-    case 0x04: return "EOT";
-    case 0x06: return "ACK";
-    case 0x0A: return "LF";
-    case 0x0D: return "CR";
-    case 0x15: return "NAK";
-    default: return nullptr;
+        case 0x01: return "SOH";
+        case 0x02: return "STX";
+        case 0x03: return "ETX";
+        case 0x04: return "EOT";
+        case 0x06: return "ACK";
+        case 0x0A: return "LF";
+        case 0x0D: return "CR";
+        case 0x15: return "NAK";
+        default: return nullptr;
     }
 }
 
-QString hexByte(unsigned char c) { return QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper(); }
+QString hexByte(unsigned char c)
+{
+    return QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
+}
 
 }  // namespace
 
@@ -49,9 +52,11 @@ QString readableBytes(QByteArrayView bytes)
 std::unique_ptr<ExchangeTrace> ExchangeTrace::fromEnvironment()
 {
     const QString path = qEnvironmentVariable("RT519_TRACE");
-    if (path.isEmpty()) return nullptr;
+    if (path.isEmpty())
+        return nullptr;
     auto trace = std::make_unique<ExchangeTrace>(path);
-    if (!trace->isOpen()) return nullptr;
+    if (!trace->isOpen())
+        return nullptr;
     return trace;
 }
 
@@ -65,14 +70,18 @@ ExchangeTrace::ExchangeTrace(const QString &path) : file_(std::make_unique<QFile
 
 ExchangeTrace::~ExchangeTrace() = default;
 
-bool ExchangeTrace::isOpen() const { return file_ != nullptr; }
+bool ExchangeTrace::isOpen() const
+{
+    return file_ != nullptr;
+}
 
 QString ExchangeTrace::formatLine(const QDateTime &when, Direction direction, QByteArrayView bytes)
 {
     QString hex;
     hex.reserve(bytes.size() * 3);
     for (char c : bytes) {
-        if (!hex.isEmpty()) hex += QLatin1Char(' ');
+        if (!hex.isEmpty())
+            hex += QLatin1Char(' ');
         hex += hexByte(static_cast<unsigned char>(c));
     }
     const QString tag = direction == Direction::ToDevice ? QStringLiteral("PC→ ") : QStringLiteral("←DEV");
@@ -87,12 +96,14 @@ void ExchangeTrace::record(Direction direction, QByteArrayView bytes)
 
 void ExchangeTrace::note(const QString &text)
 {
-    writeLine(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral(" ----  ") + text);
+    writeLine(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+              + QStringLiteral(" ----  ") + text);
 }
 
 void ExchangeTrace::writeLine(const QString &line)
 {
-    if (!file_) return;
+    if (!file_)
+        return;
     file_->write((line + QLatin1Char('\n')).toUtf8());
     file_->flush();  // a crash or a pulled cable must not lose the last lines
 }

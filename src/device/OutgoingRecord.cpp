@@ -1,8 +1,8 @@
 #include "device/OutgoingRecord.h"
 
+#include "common/Prompts.h"
 #include "device/DeviceItems.h"
 #include "lang/Messages.h"
-#include "common/Prompts.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,14 +13,18 @@ namespace {
 constexpr char SOH = 0x01, STX = 0x02, ETX = 0x03;
 constexpr int generalPrecision = 15;
 
-bool isControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
 
 // The stored text with control characters made visible, for a message.
 QString shown(const QString &text)
 {
     QString out = text;
     for (QChar &c : out)
-        if (isControl(c)) c = u'?';
+        if (isControl(c))
+            c = u'?';
     return out;
 }
 
@@ -28,35 +32,42 @@ QString shown(const QString &text)
 
 QString meterConstantText(std::optional<double> constant, const QString &decimalSeparator)
 {
-    if (!constant) return {};
+    if (!constant)
+        return {};
     const double value = *constant;
-    if (std::isnan(value)) return QStringLiteral("NAN");
-    if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (value == 0) return QStringLiteral("0");
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (value == 0)
+        return QStringLiteral("0");
 
     char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                       std::chars_format::scientific, generalPrecision - 1);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
+                                       generalPrecision - 1);
     const std::string_view text(buffer, written.ptr - buffer);
     const auto e = text.find('e');
     std::string digits;
     for (char c : text.substr(0, e))
-        if (c != '.') digits.push_back(c);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+        if (c != '.')
+            digits.push_back(c);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
     const int exponent = std::stoi(std::string(text.substr(e + 1)));  // of the first digit
 
     QString out = value < 0 ? QStringLiteral("-") : QString();
     const auto ascii = [](std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); };
     if (exponent >= generalPrecision || exponent < -5) {
         out += ascii(std::string_view(digits).substr(0, 1));
-        if (digits.size() > 1) out += decimalSeparator + ascii(std::string_view(digits).substr(1));
+        if (digits.size() > 1)
+            out += decimalSeparator + ascii(std::string_view(digits).substr(1));
         out += u'E' + QString::number(exponent);
     } else if (exponent >= 0) {
         if (int(digits.size()) <= exponent + 1) {
             out += ascii(digits) + QString(exponent + 1 - int(digits.size()), u'0');
         } else {
-            out += ascii(std::string_view(digits).substr(0, exponent + 1)) + decimalSeparator +
-                   ascii(std::string_view(digits).substr(exponent + 1));
+            out += ascii(std::string_view(digits).substr(0, exponent + 1)) + decimalSeparator
+                   + ascii(std::string_view(digits).substr(exponent + 1));
         }
     } else {
         out += u'0' + decimalSeparator + QString(-exponent - 1, u'0') + ascii(digits);
@@ -66,9 +77,8 @@ QString meterConstantText(std::optional<double> constant, const QString &decimal
 
 QString meterRecordText(const BufferMeterRow &row, const QString &decimalSeparator)
 {
-    return QStringLiteral("ADR(") + row.PAddress + QStringLiteral(")NUM(") + row.PNumber +
-           QStringLiteral(")TYPE(") + row.PTipCH + QStringLiteral(")CONST(") +
-           meterConstantText(row.PReductRate, decimalSeparator) + u')';
+    return QStringLiteral("ADR(") + row.PAddress + QStringLiteral(")NUM(") + row.PNumber + QStringLiteral(")TYPE(")
+           + row.PTipCH + QStringLiteral(")CONST(") + meterConstantText(row.PReductRate, decimalSeparator) + u')';
 }
 
 QByteArray meterRecordFrame(const BufferMeterRow &row, const QString &decimalSeparator)
@@ -85,7 +95,8 @@ QByteArray meterRecordFrame(const BufferMeterRow &row, const QString &decimalSep
 bool isSendableText(const QString &text)
 {
     for (QChar c : text)
-        if (c == u'(' || c == u')' || isControl(c)) return false;
+        if (c == u'(' || c == u')' || isControl(c))
+            return false;
     return DeviceItems::isDeviceEncodable(text);
 }
 
@@ -98,7 +109,8 @@ std::optional<QString> unsendableMeterMessage(const std::vector<BufferMeterRow> 
             {ruEn(QStringLiteral("Номер"), QStringLiteral("Number")), &row.PNumber},
             {ruEn(QStringLiteral("Тип"), QStringLiteral("Type")), &row.PTipCH}};
         for (const auto &[label, value] : fields) {
-            if (isSendableText(*value)) continue;
+            if (isSendableText(*value))
+                continue;
             return ruEn(QString::fromUtf16(u"Счетчик в строке %1 (тип \"%2\", номер \"%3\", адрес \"%4\") "
                                            u"не может быть записан в прибор: поле \"%5\" содержит скобку, "
                                            u"управляющий символ или символ, которого нет в кодировке прибора.\r\n"
@@ -117,7 +129,8 @@ std::optional<QString> unsendableMeterMessage(const std::vector<BufferMeterRow> 
 bool checkMetersSendable(const std::vector<BufferMeterRow> &rows)
 {
     const auto refusal = unsendableMeterMessage(rows);
-    if (!refusal) return true;
+    if (!refusal)
+        return true;
     showMessage(*refusal, msg(37), PromptIcon::Error);
     return false;
 }

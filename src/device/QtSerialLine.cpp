@@ -8,10 +8,10 @@ namespace {
 QSerialPort::DataBits dataBits(TByteSize size)
 {
     switch (size) {
-    case bs5: return QSerialPort::Data5;
-    case bs6: return QSerialPort::Data6;
-    case bs7: return QSerialPort::Data7;
-    case bs8: return QSerialPort::Data8;
+        case bs5: return QSerialPort::Data5;
+        case bs6: return QSerialPort::Data6;
+        case bs7: return QSerialPort::Data7;
+        case bs8: return QSerialPort::Data8;
     }
     return QSerialPort::Data8;
 }
@@ -19,11 +19,11 @@ QSerialPort::DataBits dataBits(TByteSize size)
 QSerialPort::Parity parity(TParity p)
 {
     switch (p) {
-    case ptNONE: return QSerialPort::NoParity;
-    case ptODD: return QSerialPort::OddParity;
-    case ptEVEN: return QSerialPort::EvenParity;
-    case ptMARK: return QSerialPort::MarkParity;
-    case ptSPACE: return QSerialPort::SpaceParity;
+        case ptNONE: return QSerialPort::NoParity;
+        case ptODD: return QSerialPort::OddParity;
+        case ptEVEN: return QSerialPort::EvenParity;
+        case ptMARK: return QSerialPort::MarkParity;
+        case ptSPACE: return QSerialPort::SpaceParity;
     }
     return QSerialPort::EvenParity;
 }
@@ -31,9 +31,9 @@ QSerialPort::Parity parity(TParity p)
 QSerialPort::StopBits stopBits(TStopbits s)
 {
     switch (s) {
-    case sb1BITS: return QSerialPort::OneStop;
-    case sb1HALFBITS: return QSerialPort::OneAndHalfStop;
-    case sb2BITS: return QSerialPort::TwoStop;
+        case sb1BITS: return QSerialPort::OneStop;
+        case sb1HALFBITS: return QSerialPort::OneAndHalfStop;
+        case sb2BITS: return QSerialPort::TwoStop;
     }
     return QSerialPort::OneStop;
 }
@@ -44,8 +44,7 @@ QtSerialLine::QtSerialLine() : port_(std::make_unique<QSerialPort>())
 {
     QObject::connect(port_.get(), &QSerialPort::readyRead, [this] { readWaiting(); });
     QObject::connect(port_.get(), &QSerialPort::bytesWritten, [this] { bytesWritten(); });
-    QObject::connect(port_.get(), &QSerialPort::errorOccurred,
-                     [this](QSerialPort::SerialPortError e) { failed(e); });
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) { failed(e); });
 }
 
 QtSerialLine::~QtSerialLine()
@@ -57,7 +56,8 @@ QtSerialLine::~QtSerialLine()
 
 bool QtSerialLine::open(const QString &portName, const LineSettings &settings)
 {
-    if (port_->isOpen()) return true;
+    if (port_->isOpen())
+        return true;
     port_->setPortName(portName);
     configure(settings);  // stored by the port and applied as it opens
     ++session_;
@@ -77,11 +77,15 @@ bool QtSerialLine::open(const QString &portName, const LineSettings &settings)
 void QtSerialLine::close()
 {
     ++session_;
-    if (port_->isOpen()) port_->close();
+    if (port_->isOpen())
+        port_->close();
     port_->clearError();
 }
 
-bool QtSerialLine::isOpen() const { return port_->isOpen(); }
+bool QtSerialLine::isOpen() const
+{
+    return port_->isOpen();
+}
 
 void QtSerialLine::configure(const LineSettings &s)
 {
@@ -95,8 +99,10 @@ void QtSerialLine::configure(const LineSettings &s)
 
 bool QtSerialLine::write(const QByteArray &bytes)
 {
-    if (!port_->isOpen()) return false;
-    if (port_->write(bytes) != bytes.size()) return false;
+    if (!port_->isOpen())
+        return false;
+    if (port_->write(bytes) != bytes.size())
+        return false;
     // Hand the bytes to the driver now: a port closed right after a frame (the break
     // at the end of an exchange) must still send it.
     port_->flush();
@@ -105,7 +111,8 @@ bool QtSerialLine::write(const QByteArray &bytes)
 
 void QtSerialLine::setRequestToSend(bool active)
 {
-    if (port_->isOpen()) port_->setRequestToSend(active);
+    if (port_->isOpen())
+        port_->setRequestToSend(active);
 }
 
 void QtSerialLine::readWaiting()
@@ -117,38 +124,42 @@ void QtSerialLine::readWaiting()
     // before returning.
     while (port_->isOpen() && port_->bytesAvailable() > 0) {
         const QByteArray chunk = port_->readAll();
-        if (events_.received) events_.received(chunk);
+        if (events_.received)
+            events_.received(chunk);
     }
 }
 
 void QtSerialLine::bytesWritten()
 {
-    if (port_->bytesToWrite() == 0 && events_.handedOver) events_.handedOver();
+    if (port_->bytesToWrite() == 0 && events_.handedOver)
+        events_.handedOver();
 }
 
 void QtSerialLine::failed(int error)
 {
     switch (error) {
-    case QSerialPort::ReadError:
-    case QSerialPort::WriteError:
-    case QSerialPort::ResourceError:
-        // The device went away (an adapter pulled, the peer of a pseudo-terminal closed).
-        // The port says so but stays open; close it, and say so once the current
-        // handler has returned, so the transport is never re-entered from a write.
-        if (port_->isOpen()) {
-            close();
-            QTimer::singleShot(0, port_.get(), [this, session = session_] {
-                if (session == session_) reportLost();
-            });
-        }
-        break;
-    default:
-        // Unsupported operations (RTS or parity on a pseudo-terminal) and the like.
-        break;
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+        case QSerialPort::ResourceError:
+            // The device went away (an adapter pulled, the peer of a pseudo-terminal closed).
+            // The port says so but stays open; close it, and say so once the current
+            // handler has returned, so the transport is never re-entered from a write.
+            if (port_->isOpen()) {
+                close();
+                QTimer::singleShot(0, port_.get(), [this, session = session_] {
+                    if (session == session_)
+                        reportLost();
+                });
+            }
+            break;
+        default:
+            // Unsupported operations (RTS or parity on a pseudo-terminal) and the like.
+            break;
     }
 }
 
 void QtSerialLine::reportLost()
 {
-    if (events_.lost) events_.lost();
+    if (events_.lost)
+        events_.lost();
 }

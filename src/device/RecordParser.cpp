@@ -1,9 +1,9 @@
 #include "device/RecordParser.h"
 
-#include "device/DeviceItems.h"
 #include "common/NumberText.h"
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "device/DeviceItems.h"
+#include "lang/Messages.h"
 
 #include <cmath>
 
@@ -17,17 +17,45 @@ constexpr int maxNameLength = 16;       // longer than every item name
 
 // Slot positions of the result record, in the order of resultNames.
 enum Result {
-    U1, U2, U3, I1, I2, I3, F, P, Q, S, COS, COR_UU2, COR_UU3, COR_UI1, COR_UI2, COR_UI3,
-    POGR, POGRTIME, WCHPL, WCHMIN, HOUR, MIN, SEC, DATE, MON, YEAR, COSIND, POWIND, CONTYPE, WKPHASE
+    U1,
+    U2,
+    U3,
+    I1,
+    I2,
+    I3,
+    F,
+    P,
+    Q,
+    S,
+    COS,
+    COR_UU2,
+    COR_UU3,
+    COR_UI1,
+    COR_UI2,
+    COR_UI3,
+    POGR,
+    POGRTIME,
+    WCHPL,
+    WCHMIN,
+    HOUR,
+    MIN,
+    SEC,
+    DATE,
+    MON,
+    YEAR,
+    COSIND,
+    POWIND,
+    CONTYPE,
+    WKPHASE
 };
 // Profile texts: the day's 7 items, then the slice's 4.
 enum Profile { TIME, DAY_HOUR, DAY_MIN, DAY_SEC, DAY_DATE, DAY_MON, DAY_YEAR, P_PLUS, P_MINUS, Q_PLUS, Q_MINUS };
 using Kind = RecordParser::Kind;
 
-template <class F, class... T>
-auto lift(F f, const std::optional<T> &...args) -> std::optional<decltype(f(*args...))>
+template <class F, class... T> auto lift(F f, const std::optional<T> &...args) -> std::optional<decltype(f(*args...))>
 {
-    if ((args && ...)) return f(*args...);
+    if ((args && ...))
+        return f(*args...);
     return std::nullopt;
 }
 
@@ -35,10 +63,10 @@ auto lift(F f, const std::optional<T> &...args) -> std::optional<decltype(f(*arg
 class Reader {
 public:
     explicit Reader(int &unreadable) : unreadable_(unreadable) {}
-    template <class T>
-    std::optional<T> counted(std::optional<T> value)
+    template <class T> std::optional<T> counted(std::optional<T> value)
     {
-        if (!value) ++unreadable_;
+        if (!value)
+            ++unreadable_;
         return value;
     }
     std::optional<double> number(QStringView v) { return counted(TextToFloat(v)); }
@@ -47,7 +75,8 @@ public:
     // A small code column holds 16 bits without sign.
     std::optional<int> code(const std::optional<int> &whole)
     {
-        if (whole && (*whole < 0 || *whole > 0xFFFF)) return counted<int>(std::nullopt);
+        if (whole && (*whole < 0 || *whole > 0xFFFF))
+            return counted<int>(std::nullopt);
         return whole;
     }
 
@@ -60,7 +89,8 @@ void voltageAngles(const BufferResultRow &r, std::optional<double> a, std::optio
                    std::optional<double> &ua, std::optional<double> &ub, std::optional<double> &uc)
 {
     ua = ub = uc = std::nullopt;
-    if (!r.PUMeasureA || !r.PUMeasureB || !r.PUMeasureC) return;
+    if (!r.PUMeasureA || !r.PUMeasureB || !r.PUMeasureC)
+        return;
     const bool n1 = *r.PUMeasureA != 0, n2 = *r.PUMeasureB != 0, n3 = *r.PUMeasureC != 0;
     const auto bMinusA = lift([](double x, double y) { return y - x; }, a, b);
     ua = ub = uc = noAngle;
@@ -79,7 +109,8 @@ void voltageAngles(const BufferResultRow &r, std::optional<double> a, std::optio
 
 void reduceAbove360(std::optional<double> &angle)
 {
-    if (angle && *angle > 360 && *angle != noAngle) *angle -= 360 * std::trunc(*angle / 360);
+    if (angle && *angle > 360 && *angle != noAngle)
+        *angle -= 360 * std::trunc(*angle / 360);
 }
 
 double lineVoltage(double x, double y, double angleDegrees)
@@ -97,10 +128,14 @@ double meanOfPresent(double a, double b, double c)
 
 double roundBySize(double current)
 {
-    if (current > 100) return roundAsFixed7(current, 1);
-    if (current > 10) return roundAsFixed7(current, 2);
-    if (current > 1) return roundAsFixed7(current, 3);
-    if (current > 0) return roundAsFixed7(current, 4);
+    if (current > 100)
+        return roundAsFixed7(current, 1);
+    if (current > 10)
+        return roundAsFixed7(current, 2);
+    if (current > 1)
+        return roundAsFixed7(current, 3);
+    if (current > 0)
+        return roundAsFixed7(current, 4);
     return current;
 }
 
@@ -117,14 +152,14 @@ public:
     int id(QStringView name) const
     {
         for (std::size_t i = 0; i < names_.size(); ++i)
-            if (names_[i] == name) return int(i);
+            if (names_[i] == name)
+                return int(i);
         return -1;
     }
     int slot(Kind kind, int id) const { return slots_[int(kind)][id]; }
 
 private:
-    template <std::size_t N>
-    void addList(Kind kind, const std::array<const char16_t *, N> &list)
+    template <std::size_t N> void addList(Kind kind, const std::array<const char16_t *, N> &list)
     {
         int &next = nextSlot_[int(kind)];
         for (const char16_t *name : list) {
@@ -132,7 +167,8 @@ private:
             if (i < 0) {
                 i = int(names_.size());
                 names_.emplace_back(name);
-                for (auto &s : slots_) s.push_back(-1);
+                for (auto &s : slots_)
+                    s.push_back(-1);
             }
             slots_[int(kind)][i] = next++;
         }
@@ -159,12 +195,12 @@ Kind closingKind(int id)
 bool holdsMoreThanBlanks(QStringView text)
 {
     for (QChar c : text)
-        if (c.unicode() > u' ') return true;
+        if (c.unicode() > u' ')
+            return true;
     return false;
 }
 
-template <class T>
-QVariant variant(const std::optional<T> &value)
+template <class T> QVariant variant(const std::optional<T> &value)
 {
     return value ? QVariant::fromValue(*value) : QVariant();
 }
@@ -178,27 +214,45 @@ bool IntakeCounts::any() const
 
 BufferColumns columnValues(const BufferMeterRow &r)
 {
-    return {{"PTipCH", r.PTipCH}, {"PReductRate", variant(r.PReductRate)},
-            {"PNumber", r.PNumber}, {"PAddress", r.PAddress}};
+    return {{"PTipCH", r.PTipCH},
+            {"PReductRate", variant(r.PReductRate)},
+            {"PNumber", r.PNumber},
+            {"PAddress", r.PAddress}};
 }
 
 BufferColumns columnValues(const BufferResultRow &r)
 {
     return {
-        {"PUMeasureA", variant(r.PUMeasureA)}, {"PUMeasureB", variant(r.PUMeasureB)},
-        {"PUMeasureC", variant(r.PUMeasureC)}, {"PUMeasureAB", variant(r.PUMeasureAB)},
-        {"PUMeasureBC", variant(r.PUMeasureBC)}, {"PUMeasureCA", variant(r.PUMeasureCA)},
-        {"PIMeasureA", variant(r.PIMeasureA)}, {"PIMeasureB", variant(r.PIMeasureB)},
-        {"PIMeasureC", variant(r.PIMeasureC)}, {"PPowerPMeasure", variant(r.PPowerPMeasure)},
-        {"PPowerQMeasure", variant(r.PPowerQMeasure)}, {"PPowerSMeasure", variant(r.PPowerSMeasure)},
-        {"PFPMeasure", variant(r.PFPMeasure)}, {"PMistakeMeasure", variant(r.PMistakeMeasure)},
-        {"PDateMeasure", variant(r.PDateMeasure)}, {"PTimeMeasure", variant(r.PTimeMeasure)},
-        {"PRectUA", variant(r.PRectUA)}, {"PRectUB", variant(r.PRectUB)}, {"PRectUC", variant(r.PRectUC)},
-        {"PRectIA", variant(r.PRectIA)}, {"PRectIB", variant(r.PRectIB)}, {"PRectIC", variant(r.PRectIC)},
-        {"PFreq", variant(r.PFreq)}, {"PINDICATION", variant(r.PINDICATION)},
-        {"PIndicationInverse", variant(r.PIndicationInverse)}, {"PPowerType", variant(r.PPowerType)},
-        {"PConType", variant(r.PConType)}, {"PPhaseIndex", variant(r.PPhaseIndex)},
-        {"PU", variant(r.PU)}, {"PI", variant(r.PI)},
+        {"PUMeasureA", variant(r.PUMeasureA)},
+        {"PUMeasureB", variant(r.PUMeasureB)},
+        {"PUMeasureC", variant(r.PUMeasureC)},
+        {"PUMeasureAB", variant(r.PUMeasureAB)},
+        {"PUMeasureBC", variant(r.PUMeasureBC)},
+        {"PUMeasureCA", variant(r.PUMeasureCA)},
+        {"PIMeasureA", variant(r.PIMeasureA)},
+        {"PIMeasureB", variant(r.PIMeasureB)},
+        {"PIMeasureC", variant(r.PIMeasureC)},
+        {"PPowerPMeasure", variant(r.PPowerPMeasure)},
+        {"PPowerQMeasure", variant(r.PPowerQMeasure)},
+        {"PPowerSMeasure", variant(r.PPowerSMeasure)},
+        {"PFPMeasure", variant(r.PFPMeasure)},
+        {"PMistakeMeasure", variant(r.PMistakeMeasure)},
+        {"PDateMeasure", variant(r.PDateMeasure)},
+        {"PTimeMeasure", variant(r.PTimeMeasure)},
+        {"PRectUA", variant(r.PRectUA)},
+        {"PRectUB", variant(r.PRectUB)},
+        {"PRectUC", variant(r.PRectUC)},
+        {"PRectIA", variant(r.PRectIA)},
+        {"PRectIB", variant(r.PRectIB)},
+        {"PRectIC", variant(r.PRectIC)},
+        {"PFreq", variant(r.PFreq)},
+        {"PINDICATION", variant(r.PINDICATION)},
+        {"PIndicationInverse", variant(r.PIndicationInverse)},
+        {"PPowerType", variant(r.PPowerType)},
+        {"PConType", variant(r.PConType)},
+        {"PPhaseIndex", variant(r.PPhaseIndex)},
+        {"PU", variant(r.PU)},
+        {"PI", variant(r.PI)},
     };
 }
 
@@ -209,9 +263,12 @@ BufferColumns columnValues(const BufferProfileDayRow &r)
 
 BufferColumns columnValues(const BufferProfileSliceRow &r)
 {
-    return {{"PBeginTime", r.PBeginTime}, {"PEndTime", r.PEndTime},
-            {"PActEnergy", variant(r.PActEnergy)}, {"PActEnergyNot", variant(r.PActEnergyNot)},
-            {"PReactEnergy", variant(r.PReactEnergy)}, {"PReactEnergyNot", variant(r.PReactEnergyNot)}};
+    return {{"PBeginTime", r.PBeginTime},
+            {"PEndTime", r.PEndTime},
+            {"PActEnergy", variant(r.PActEnergy)},
+            {"PActEnergyNot", variant(r.PActEnergyNot)},
+            {"PReactEnergy", variant(r.PReactEnergy)},
+            {"PReactEnergyNot", variant(r.PReactEnergyNot)}};
 }
 
 std::vector<BufferRecord> RecordParser::feed(QStringView delivered)
@@ -236,26 +293,31 @@ std::vector<BufferRecord> RecordParser::feed(QStringView delivered)
     // In a text of days and slices, a day after the last slice is complete at its YEAR.
     if (onlyProfile)
         for (Kind &kind : kinds)
-            if (kind == Kind::None) kind = Kind::Profile;
+            if (kind == Kind::None)
+                kind = Kind::Profile;
 
     Slots pending;
     pending.profile[TIME] = carriedTime_;
     std::vector<BufferRecord> out;
     qsizetype consumed = 0;
     for (std::size_t i = 0; i < found.size() && kinds[i] != Kind::None; ++i)
-        if (take(kinds[i], found[i], pending, out)) consumed = found[i].end;
+        if (take(kinds[i], found[i], pending, out))
+            consumed = found[i].end;
 
     const QStringView rest = QStringView(text).sliced(consumed);
     if (holdsMoreThanBlanks(rest)) {
-        if (rest.size() > maxTail) ++counts_.unfinishedRecords;
-        else tail_ = rest.toString();
+        if (rest.size() > maxTail)
+            ++counts_.unfinishedRecords;
+        else
+            tail_ = rest.toString();
     }
     return out;
 }
 
 IntakeCounts RecordParser::finish()
 {
-    if (!tail_.isEmpty()) ++counts_.unfinishedRecords;
+    if (!tail_.isEmpty())
+        ++counts_.unfinishedRecords;
     tail_.clear();
     return counts_;
 }
@@ -271,16 +333,20 @@ std::vector<RecordParser::Item> RecordParser::itemsOf(QStringView text)
         if (c != u'(') {
             // Control characters (CR, LF…) stand between items and are no part of a name.
             if (c.unicode() >= 30) {
-                if (nameLength < maxNameLength) name[nameLength++] = c;
-                else nameTooLong = true;
+                if (nameLength < maxNameLength)
+                    name[nameLength++] = c;
+                else
+                    nameTooLong = true;
             }
             ++i;
             continue;
         }
         const qsizetype close = text.indexOf(u')', i + 1);
-        if (close < 0) break;  // the rest comes with the next text
+        if (close < 0)
+            break;  // the rest comes with the next text
         const int id = nameTooLong ? -1 : nameTable().id(QStringView(name, nameLength));
-        if (id >= 0) found.push_back({id, trimTrailingBlanks(text.sliced(i + 1, close - i - 1)), close + 1});
+        if (id >= 0)
+            found.push_back({id, trimTrailingBlanks(text.sliced(i + 1, close - i - 1)), close + 1});
         nameLength = 0;
         nameTooLong = false;
         i = close + 1;
@@ -293,46 +359,50 @@ std::vector<RecordParser::Item> RecordParser::itemsOf(QStringView text)
 bool RecordParser::take(Kind kind, const Item &item, Slots &pending, std::vector<BufferRecord> &out)
 {
     const int k = nameTable().slot(kind, item.name);
-    if (k < 0) return false;  // an item of another kind
+    if (k < 0)
+        return false;  // an item of another kind
     auto empty = [](QStringView *from, QStringView *to) { std::fill(from, to, QStringView()); };
     switch (kind) {
-    case Kind::Meter:
-        pending.meter[k] = item.value;
-        if (k != int(meterNames.size()) - 1) return false;
-        storeMeter(pending.meter, out);
-        empty(std::begin(pending.meter), std::end(pending.meter));
-        // A new meter's days take nothing from the last meter's, not even TIME.
-        carriedTime_.clear();
-        empty(std::begin(pending.profile), std::end(pending.profile));
-        return true;
-    case Kind::Result:
-        pending.result[k] = item.value;
-        if (k != WKPHASE) return false;
-        storeResult(pending.result, out);
-        empty(std::begin(pending.result), std::end(pending.result));
-        return true;
-    case Kind::Profile:
-        pending.profile[k] = item.value;
-        if (k == DAY_YEAR) {
-            carriedTime_ = pending.profile[TIME].toString();
-            pending.profile[TIME] = carriedTime_;
-            storeDay(pending.profile, out);
-            empty(pending.profile + DAY_HOUR, pending.profile + DAY_YEAR + 1);  // TIME carries over
+        case Kind::Meter:
+            pending.meter[k] = item.value;
+            if (k != int(meterNames.size()) - 1)
+                return false;
+            storeMeter(pending.meter, out);
+            empty(std::begin(pending.meter), std::end(pending.meter));
+            // A new meter's days take nothing from the last meter's, not even TIME.
+            carriedTime_.clear();
+            empty(std::begin(pending.profile), std::end(pending.profile));
             return true;
-        }
-        if (k != Q_MINUS) return false;
-        storeSlice(pending.profile + P_PLUS, out);
-        empty(pending.profile + P_PLUS, pending.profile + Q_MINUS + 1);
-        return true;
-    case Kind::None:
-        break;
+        case Kind::Result:
+            pending.result[k] = item.value;
+            if (k != WKPHASE)
+                return false;
+            storeResult(pending.result, out);
+            empty(std::begin(pending.result), std::end(pending.result));
+            return true;
+        case Kind::Profile:
+            pending.profile[k] = item.value;
+            if (k == DAY_YEAR) {
+                carriedTime_ = pending.profile[TIME].toString();
+                pending.profile[TIME] = carriedTime_;
+                storeDay(pending.profile, out);
+                empty(pending.profile + DAY_HOUR, pending.profile + DAY_YEAR + 1);  // TIME carries over
+                return true;
+            }
+            if (k != Q_MINUS)
+                return false;
+            storeSlice(pending.profile + P_PLUS, out);
+            empty(pending.profile + P_PLUS, pending.profile + Q_MINUS + 1);
+            return true;
+        case Kind::None: break;
     }
     return false;
 }
 
 QString RecordParser::cut(QStringView text, int size)
 {
-    if (text.size() <= size) return text.toString();
+    if (text.size() <= size)
+        return text.toString();
     ++counts_.cutTexts;
     // Like every value read, the cut text ends without blanks.
     return trimTrailingBlanks(text.first(size)).toString();
@@ -372,20 +442,26 @@ void RecordParser::storeResult(const QStringView *s, std::vector<BufferRecord> &
     r.PPowerSMeasure = read.number(s[S]);
 
     QString cosText = s[COS].toString();
-    if (cosText.size() >= 4) cosText.remove(3, 1);
-    if (s[COSIND] == u"0") r.PFPMeasure = cut(cosText, fpMeasureSize);
-    else if (s[COSIND] == u"1") r.PFPMeasure = cut(cosText + u'L', fpMeasureSize);
-    else if (s[COSIND] == u"2") r.PFPMeasure = cut(cosText + u'C', fpMeasureSize);
+    if (cosText.size() >= 4)
+        cosText.remove(3, 1);
+    if (s[COSIND] == u"0")
+        r.PFPMeasure = cut(cosText, fpMeasureSize);
+    else if (s[COSIND] == u"1")
+        r.PFPMeasure = cut(cosText + u'L', fpMeasureSize);
+    else if (s[COSIND] == u"2")
+        r.PFPMeasure = cut(cosText + u'C', fpMeasureSize);
 
     const auto a = read.rounded(s[COR_UU2], 2);
     const auto b = read.rounded(s[COR_UU3], 2);
     voltageAngles(r, a, b, r.PRectUA, r.PRectUB, r.PRectUC);
     for (auto *angle : {&r.PRectUA, &r.PRectUB, &r.PRectUC})
-        if (*angle && **angle < -180) **angle += 360;
-    for (auto *angle : {&r.PRectUA, &r.PRectUB, &r.PRectUC}) reduceAbove360(*angle);
+        if (*angle && **angle < -180)
+            **angle += 360;
+    for (auto *angle : {&r.PRectUA, &r.PRectUB, &r.PRectUC})
+        reduceAbove360(*angle);
 
     const std::optional<double> currentAngle[3] = {read.number(s[COR_UI1]), read.number(s[COR_UI2]),
-                                                  read.number(s[COR_UI3])};
+                                                   read.number(s[COR_UI3])};
     const std::optional<double> *phaseU[3] = {&r.PUMeasureA, &r.PUMeasureB, &r.PUMeasureC};
     const std::optional<double> *phaseI[3] = {&r.PIMeasureA, &r.PIMeasureB, &r.PIMeasureC};
     std::optional<double> *rectI[3] = {&r.PRectIA, &r.PRectIB, &r.PRectIC};
@@ -419,31 +495,32 @@ void RecordParser::storeResult(const QStringView *s, std::vector<BufferRecord> &
     std::optional<double> meanCurrent;
     const auto phaseCurrents = lift(meanOfPresent, r.PIMeasureA, r.PIMeasureB, r.PIMeasureC);
     switch (conType.value_or(-1)) {
-    case 0:
-        r.PU = lift(meanOfPresent, r.PUMeasureA, r.PUMeasureB, r.PUMeasureC);
-        meanCurrent = phaseCurrents;
-        break;
-    case 1:
-        r.PU = lift([](double a, double b, double c, double ab, double bc, double ca) {
-                        const int n = (a > 0) + (b > 0) + (c > 0);
-                        return n ? (ab + bc + ca) / n : 0;
-                    },
-                    r.PUMeasureA, r.PUMeasureB, r.PUMeasureC, r.PUMeasureAB, r.PUMeasureBC, r.PUMeasureCA);
-        meanCurrent = phaseCurrents;
-        break;
-    case 2:
-        r.PU = r.PUMeasureA;
-        meanCurrent = r.PIMeasureA;
-        break;
-    default:
-        break;
+        case 0:
+            r.PU = lift(meanOfPresent, r.PUMeasureA, r.PUMeasureB, r.PUMeasureC);
+            meanCurrent = phaseCurrents;
+            break;
+        case 1:
+            r.PU = lift(
+                [](double a, double b, double c, double ab, double bc, double ca) {
+                    const int n = (a > 0) + (b > 0) + (c > 0);
+                    return n ? (ab + bc + ca) / n : 0;
+                },
+                r.PUMeasureA, r.PUMeasureB, r.PUMeasureC, r.PUMeasureAB, r.PUMeasureBC, r.PUMeasureCA);
+            meanCurrent = phaseCurrents;
+            break;
+        case 2:
+            r.PU = r.PUMeasureA;
+            meanCurrent = r.PIMeasureA;
+            break;
+        default: break;
     }
     r.PI = lift(roundBySize, meanCurrent);
 
     // Values near the limit of a double can overflow in the derived columns.
-    for (auto *derived : {&r.PUMeasureAB, &r.PUMeasureBC, &r.PUMeasureCA, &r.PRectUA, &r.PRectUB, &r.PRectUC,
-                          &r.PU, &r.PI})
-        if (*derived && !std::isfinite(**derived)) *derived = read.counted<double>(std::nullopt);
+    for (auto *derived :
+         {&r.PUMeasureAB, &r.PUMeasureBC, &r.PUMeasureCA, &r.PRectUA, &r.PRectUB, &r.PRectUC, &r.PU, &r.PI})
+        if (*derived && !std::isfinite(**derived))
+            *derived = read.counted<double>(std::nullopt);
     out.emplace_back(std::move(r));
 }
 
@@ -482,8 +559,8 @@ void RecordParser::storeSlice(const QStringView *s, std::vector<BufferRecord> &o
         return;
     }
     Reader read(counts_.unreadableValues);
-    BufferProfileSliceRow row{profileTime_, end, read.number(s[0]), read.number(s[1]),
-                              read.number(s[2]), read.number(s[3])};
+    BufferProfileSliceRow row{profileTime_,     end, read.number(s[0]), read.number(s[1]), read.number(s[2]),
+                              read.number(s[3])};
     out.emplace_back(std::move(row));
     profileTime_ = end;
 }
@@ -514,16 +591,18 @@ constexpr Text unfinishedLine = {u"- пропущено незавершенны
 
 QString intakeReportText(const IntakeCounts &c)
 {
-    if (!c.any()) return {};
+    if (!c.any())
+        return {};
     QStringList lines{reportHeader.current()};
     const std::pair<int, const Text &> parts[] = {
-        {c.unreadableValues, unreadableLine}, {c.cutTexts, cutLine},
-        {c.skippedDays, skippedDaysLine},     {c.skippedSlices, skippedSlicesLine},
-        {c.orphanResults, orphanResultsLine}, {c.orphanDays, orphanDaysLine},
+        {c.unreadableValues, unreadableLine},  {c.cutTexts, cutLine},
+        {c.skippedDays, skippedDaysLine},      {c.skippedSlices, skippedSlicesLine},
+        {c.orphanResults, orphanResultsLine},  {c.orphanDays, orphanDaysLine},
         {c.unfinishedRecords, unfinishedLine},
     };
     for (const auto &[count, line] : parts)
-        if (count) lines << line.current().arg(count);
+        if (count)
+            lines << line.current().arg(count);
     return lines.join(u"\r\n");
 }
 
@@ -534,5 +613,6 @@ QString intakeReportCaption()
 
 void showIntakeReport(const IntakeCounts &counts)
 {
-    if (counts.any()) showMessage(intakeReportText(counts), intakeReportCaption(), PromptIcon::Warning);
+    if (counts.any())
+        showMessage(intakeReportText(counts), intakeReportCaption(), PromptIcon::Warning);
 }

@@ -11,8 +11,8 @@ class SerialLine {
 public:
     struct Events {
         std::function<void(const QByteArray &chunk)> received;  // whatever bytes were waiting
-        std::function<void()> handedOver;  // every byte written so far has reached the driver
-        std::function<void()> lost;        // the line failed and the line has closed itself
+        std::function<void()> handedOver;                       // every byte written so far has reached the driver
+        std::function<void()> lost;                             // the line failed and the line has closed itself
     };
 
     virtual ~SerialLine() = default;

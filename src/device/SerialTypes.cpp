@@ -13,7 +13,8 @@ qint32 baudRateValue(TBaudRate rate)
 quint32 transmitTime(qsizetype n, const LineSettings &s)
 {
     double bits = static_cast<int>(s.byteSize) + 5 + 1;  // data bits + start bit
-    if (s.parity != ptNONE) bits += 1;
+    if (s.parity != ptNONE)
+        bits += 1;
     bits += s.stopBits == sb1HALFBITS ? 1.5 : s.stopBits == sb2BITS ? 2.0 : 1.0;
     // The line time is rounded to single precision before the margin is added,
     // exactly as the instrument's timing figures were worked out.

@@ -3,12 +3,23 @@
 // historic order and values (the stored settings and the rate table rely on them).
 #include <QtGlobal>
 
-enum TByteSize { bs5, bs6, bs7, bs8 };                       // data bits = value + 5
+enum TByteSize { bs5, bs6, bs7, bs8 };  // data bits = value + 5
 enum TParity { ptNONE, ptODD, ptEVEN, ptMARK, ptSPACE };
-enum TStopbits { sb1BITS, sb1HALFBITS, sb2BITS };             // 1, 1.5, 2 stop bits
+enum TStopbits { sb1BITS, sb1HALFBITS, sb2BITS };  // 1, 1.5, 2 stop bits
 enum TBaudRate {
-    br110, br300, br600, br1200, br2400, br4800, br9600, br14400,
-    br19200, br38400, br56000, br57600, br115200
+    br110,
+    br300,
+    br600,
+    br1200,
+    br2400,
+    br4800,
+    br9600,
+    br14400,
+    br19200,
+    br38400,
+    br56000,
+    br57600,
+    br115200
 };
 
 // Bits per second of a rate.

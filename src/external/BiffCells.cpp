@@ -12,14 +12,27 @@ namespace biff {
 namespace {
 
 enum : quint16 {
-    kNumber = 0x0203, kRk = 0x027E, kMulRk = 0x00BD, kLabelSst = 0x00FD, kLabel = 0x0204, kRString = 0x00D6,
-    kBoolErr = 0x0205, kFormula = 0x0006, kString = 0x0207,
+    kNumber = 0x0203,
+    kRk = 0x027E,
+    kMulRk = 0x00BD,
+    kLabelSst = 0x00FD,
+    kLabel = 0x0204,
+    kRString = 0x00D6,
+    kBoolErr = 0x0205,
+    kFormula = 0x0006,
+    kString = 0x0207,
 };
 
 constexpr int kLastColumn = 255;
 
-quint16 u16(QByteArrayView d, qsizetype at) { return qFromLittleEndian<quint16>(d.data() + at); }
-quint32 u32(QByteArrayView d, qsizetype at) { return qFromLittleEndian<quint32>(d.data() + at); }
+quint16 u16(QByteArrayView d, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(d.data() + at);
+}
+quint32 u32(QByteArrayView d, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(d.data() + at);
+}
 
 double f64(QByteArrayView d, qsizetype at)
 {
@@ -139,7 +152,7 @@ private:
                 at_ += take * (wide ? 2 : 1);
                 count -= take;
             }
-            if (count > 0) {   // on into the next record, behind its option byte
+            if (count > 0) {  // on into the next record, behind its option byte
                 if (at_ >= buf_.size() || (take == 0 && end != at_))
                     return false;
                 wide = quint8(buf_[at_]) & 0x01;
@@ -207,53 +220,51 @@ public:
     {
         const QByteArrayView d = r.data;
         switch (r.type) {
-        case kNumber:
-            if (d.size() < 14)
-                return false;
-            number(d, f64(d, 6), u16(d, 4));
-            return true;
-        case kRk:
-            if (d.size() < 10)
-                return false;
-            number(d, rkValue(u32(d, 6)), u16(d, 4));
-            return true;
-        case kMulRk: {
-            if (d.size() < 6)
-                return false;
-            const int row = u16(d, 0), first = u16(d, 2);
-            for (qsizetype i = 0; 4 + 6 * (i + 1) <= d.size() - 2; ++i) {
-                const qsizetype at = 4 + 6 * i;
-                number(row, first + int(i), rkValue(u32(d, at + 2)), u16(d, at));
+            case kNumber:
+                if (d.size() < 14)
+                    return false;
+                number(d, f64(d, 6), u16(d, 4));
+                return true;
+            case kRk:
+                if (d.size() < 10)
+                    return false;
+                number(d, rkValue(u32(d, 6)), u16(d, 4));
+                return true;
+            case kMulRk: {
+                if (d.size() < 6)
+                    return false;
+                const int row = u16(d, 0), first = u16(d, 2);
+                for (qsizetype i = 0; 4 + 6 * (i + 1) <= d.size() - 2; ++i) {
+                    const qsizetype at = 4 + 6 * i;
+                    number(row, first + int(i), rkValue(u32(d, at + 2)), u16(d, at));
+                }
+                return true;
             }
-            return true;
-        }
-        case kLabelSst: {
-            if (d.size() < 10)
-                return false;
-            const quint32 index = u32(d, 6);
-            if (index >= quint32(sharedCount_))
-                return false;
-            add(d, CellType::Text, 0, int(index));
-            return true;
-        }
-        case kLabel:
-        case kRString: {
-            QString s;
-            if (d.size() < 6 || !cellString(d, 6, g_, &s))
-                return false;
-            text(d, s);
-            return true;
-        }
-        case kBoolErr:
-            if (d.size() < 8)
-                return false;
-            if (d[7] == 0)
-                add(d, CellType::Boolean, quint8(d[6]) ? 1 : 0);
-            return true;
-        case kFormula:
-            return formula(d, next);
-        default:
-            return true;
+            case kLabelSst: {
+                if (d.size() < 10)
+                    return false;
+                const quint32 index = u32(d, 6);
+                if (index >= quint32(sharedCount_))
+                    return false;
+                add(d, CellType::Text, 0, int(index));
+                return true;
+            }
+            case kLabel:
+            case kRString: {
+                QString s;
+                if (d.size() < 6 || !cellString(d, 6, g_, &s))
+                    return false;
+                text(d, s);
+                return true;
+            }
+            case kBoolErr:
+                if (d.size() < 8)
+                    return false;
+                if (d[7] == 0)
+                    add(d, CellType::Boolean, quint8(d[6]) ? 1 : 0);
+                return true;
+            case kFormula: return formula(d, next);
+            default: return true;
         }
     }
 
@@ -268,15 +279,15 @@ public:
             return true;
         }
         switch (quint8(d[6])) {
-        case 0: {
-            QString s;
-            if (next && next->type == kString && !cellString(next->data, 0, g_, &s))
-                return false;
-            text(d, s);
-            return true;
-        }
-        case 1: add(d, CellType::Boolean, quint8(d[8]) ? 1 : 0); return true;
-        default: return true;
+            case 0: {
+                QString s;
+                if (next && next->type == kString && !cellString(next->data, 0, g_, &s))
+                    return false;
+                text(d, s);
+                return true;
+            }
+            case 1: add(d, CellType::Boolean, quint8(d[8]) ? 1 : 0); return true;
+            default: return true;
         }
     }
 
@@ -338,7 +349,7 @@ SheetCells readSheetCells(QByteArrayView stream, const Globals &globals, quint32
         fail(out, QStringLiteral("no sheet at %1").arg(sheetPosition));
         return out;
     }
-    int depth = 1;   // charts embedded in the sheet are substreams of their own
+    int depth = 1;  // charts embedded in the sheet are substreams of their own
     Record next;
     bool haveNext = walk.next(next);
     while (haveNext) {
@@ -393,7 +404,7 @@ QString serialText(CellType type, double serial, bool date1904)
         return time;
     if (date1904)
         days += 1462;
-    else if (days < 60)   // the 1900 system counts a 29 February 1900 that never was
+    else if (days < 60)  // the 1900 system counts a 29 February 1900 that never was
         ++days;
     const QString date = QDate(1899, 12, 30).addDays(days).toString(Qt::ISODate);
     return type == CellType::Date ? date : date + QLatin1Char(' ') + time;

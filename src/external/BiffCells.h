@@ -20,15 +20,15 @@ struct Cell {
     int row = 0;
     int col = 0;
     CellType type = CellType::Empty;
-    double number = 0;      // Number, Boolean (0/1); Date/DateTime/Time: the serial value
-    int text = -1;          // Text: index into SheetCells::texts
+    double number = 0;  // Number, Boolean (0/1); Date/DateTime/Time: the serial value
+    int text = -1;      // Text: index into SheetCells::texts
 };
 
 struct SheetCells {
-    std::vector<Cell> cells;    // sorted by row, then column; one per position; none on failure
+    std::vector<Cell> cells;  // sorted by row, then column; one per position; none on failure
     QStringList texts;
-    int rows = 0;               // one past the last row holding a cell
-    int cols = 0;               // one past the last column holding a cell
+    int rows = 0;  // one past the last row holding a cell
+    int cols = 0;  // one past the last column holding a cell
     bool ok = false;
     QString error;
 

@@ -14,9 +14,14 @@ namespace biff {
 
 namespace {
 
-quint16 u16(QByteArrayView d, qsizetype at) { return qFromLittleEndian<quint16>(d.data() + at); }
-quint32 u32(QByteArrayView d, qsizetype at) { return qFromLittleEndian<quint32>(d.data() + at); }
-
+quint16 u16(QByteArrayView d, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(d.data() + at);
+}
+quint32 u32(QByteArrayView d, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(d.data() + at);
+}
 
 bool parseBoundSheet(const Record &r, int version, const QByteArray &codec, Sheet *sheet)
 {
@@ -174,7 +179,7 @@ Globals readGlobals(QByteArrayView stream)
     }
     QByteArray codec = "windows-1252";
     QList<Xti> xti;
-    QList<Record> names;   // parsed once EXTERNSHEET is known
+    QList<Record> names;  // parsed once EXTERNSHEET is known
     while (walk.next(r)) {
         if (r.type == kEof) {
             g.end = walk.position();
@@ -183,7 +188,10 @@ Globals readGlobals(QByteArrayView stream)
         }
         if (r.type == kCodePage && r.data.size() >= 2) {
             const int cp = u16(r.data, 0);
-            codec = cp == 1200 ? QByteArray() : cp == 866 ? QByteArray("IBM866") : cp >= 1250 && cp <= 1258 ? "windows-" + QByteArray::number(cp) : QByteArray("windows-1252");
+            codec = cp == 1200                 ? QByteArray()
+                    : cp == 866                ? QByteArray("IBM866")
+                    : cp >= 1250 && cp <= 1258 ? "windows-" + QByteArray::number(cp)
+                                               : QByteArray("windows-1252");
         } else if (r.type == kBoundSheet) {
             Sheet s;
             if (!parseBoundSheet(r, g.version, codec, &s)) {

@@ -12,7 +12,7 @@ namespace biff {
 
 struct Record {
     quint16 type = 0;
-    qsizetype offset = 0;       // of the record header in the stream
+    qsizetype offset = 0;  // of the record header in the stream
     QByteArrayView data;
 };
 
@@ -32,36 +32,47 @@ private:
 };
 
 enum : quint16 {
-    kBof = 0x0809, kEof = 0x000A, kBoundSheet = 0x0085, kName = 0x0018, kExternSheet = 0x0017,
-    kSupBook = 0x01AE, kCodePage = 0x0042, kContinue = 0x003C, kSst = 0x00FC, kExtSst = 0x00FF,
-    kXf = 0x00E0, kFormat = 0x041E, kFormat5 = 0x001E, kDateMode = 0x0022,
+    kBof = 0x0809,
+    kEof = 0x000A,
+    kBoundSheet = 0x0085,
+    kName = 0x0018,
+    kExternSheet = 0x0017,
+    kSupBook = 0x01AE,
+    kCodePage = 0x0042,
+    kContinue = 0x003C,
+    kSst = 0x00FC,
+    kExtSst = 0x00FF,
+    kXf = 0x00E0,
+    kFormat = 0x041E,
+    kFormat5 = 0x001E,
+    kDateMode = 0x0022,
 };
 
 struct Sheet {
     QString name;
-    quint32 position = 0;       // offset of its BOF in the stream
-    qsizetype recordOffset = 0; // offset of its BOUNDSHEET record
+    quint32 position = 0;        // offset of its BOF in the stream
+    qsizetype recordOffset = 0;  // offset of its BOUNDSHEET record
     bool worksheet = true;
 };
 
 struct Name {
     QString name;
-    int sheet = -1;             // index among the sheets; -1 when not a single area
+    int sheet = -1;  // index among the sheets; -1 when not a single area
     int firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
     bool builtIn = false;
     bool hidden = false;
 };
 
 struct Globals {
-    int version = 0;            // 5 or 8
+    int version = 0;  // 5 or 8
     QList<Sheet> sheets;
     QList<Name> names;
-    QByteArray codec;           // of 8-bit texts; empty: UTF-16 (code page 1200)
-    QList<quint16> xfFormats;   // the number format of each cell format (XF), in order
-    QList<QPair<quint16, QString>> formats;   // the workbook's own number formats
+    QByteArray codec;                        // of 8-bit texts; empty: UTF-16 (code page 1200)
+    QList<quint16> xfFormats;                // the number format of each cell format (XF), in order
+    QList<QPair<quint16, QString>> formats;  // the workbook's own number formats
     bool date1904 = false;
-    qsizetype sst = -1;         // offset of the shared-string table's record, if any
-    qsizetype end = 0;          // offset just past the globals' EOF record
+    qsizetype sst = -1;  // offset of the shared-string table's record, if any
+    qsizetype end = 0;   // offset just past the globals' EOF record
     bool ok = false;
     QString error;
 };

@@ -41,7 +41,10 @@ int checkedClose(SAFile file)
     return r;
 }
 
-void quietError(const char *) { ioFailed = true; }
+void quietError(const char *)
+{
+    ioFailed = true;
+}
 
 // The library builds the name it opens from the one given (it swaps the extension and
 // tries letter cases); the file opened must be exactly the file chosen.
@@ -76,18 +79,25 @@ SAHooks checkedHooks()
 QByteArray codecOfLdid(int ldid)
 {
     switch (ldid) {
-    case 0x01: return "IBM437";
-    case 0x02: case 0x37: case 0x64: return ldid == 0x64 ? "IBM852" : "IBM850";
-    case 0x03: case 0x57: case 0x58: case 0x59: return "windows-1252";
-    case 0x26: case 0x65: return "IBM866";
-    case 0x66: return "IBM865";
-    case 0x67: return "IBM861";
-    case 0x6A: return "IBM737";
-    case 0x6B: return "IBM857";
-    case 0xC8: return "windows-1250";
-    case 0xCA: return "windows-1254";
-    case 0xCB: return "windows-1253";
-    case 0xC9: default: return "windows-1251";
+        case 0x01: return "IBM437";
+        case 0x02:
+        case 0x37:
+        case 0x64: return ldid == 0x64 ? "IBM852" : "IBM850";
+        case 0x03:
+        case 0x57:
+        case 0x58:
+        case 0x59: return "windows-1252";
+        case 0x26:
+        case 0x65: return "IBM866";
+        case 0x66: return "IBM865";
+        case 0x67: return "IBM861";
+        case 0x6A: return "IBM737";
+        case 0x6B: return "IBM857";
+        case 0xC8: return "windows-1250";
+        case 0xCA: return "windows-1254";
+        case 0xCB: return "windows-1253";
+        case 0xC9:
+        default: return "windows-1251";
     }
 }
 
@@ -152,15 +162,17 @@ public:
             ExtColumn c;
             c.name = decode(name, qsizetype(qstrnlen(name, sizeof name)), codec_);
             switch (native) {
-            case 'N': case 'F':
-                c.kind = decimals > 0 ? ExtKind::Float : width <= 11 ? ExtKind::Integer : width <= 19 ? ExtKind::BigInt : ExtKind::Float;
-                break;
-            case 'D': c.kind = ExtKind::Date; break;
-            case 'L': c.kind = ExtKind::Boolean; break;
-            case 'M': c.kind = ExtKind::Memo; break;
-            default:
-                c.kind = ExtKind::Text;
-                c.size = width;
+                case 'N':
+                case 'F':
+                    c.kind = decimals > 0  ? ExtKind::Float
+                             : width <= 11 ? ExtKind::Integer
+                             : width <= 19 ? ExtKind::BigInt
+                                           : ExtKind::Float;
+                    break;
+                case 'D': c.kind = ExtKind::Date; break;
+                case 'L': c.kind = ExtKind::Boolean; break;
+                case 'M': c.kind = ExtKind::Memo; break;
+                default: c.kind = ExtKind::Text; c.size = width;
             }
             (void)type;
             columns_.append(c);
@@ -181,7 +193,7 @@ public:
         while (record_ < records_) {
             const int r = record_++;
             if (DBFIsRecordDeleted(dbf_, r)) {
-                ++skipped_;   // the header counts deleted records too
+                ++skipped_;  // the header counts deleted records too
                 continue;
             }
             row.resize(columns_.size());
@@ -218,36 +230,35 @@ private:
             return {};
         const QByteArray text = QByteArray(raw).trimmed();
         switch (columns_[i].kind) {
-        case ExtKind::Integer:
-        case ExtKind::BigInt: {
-            bool ok = false;
-            const qint64 v = text.toLongLong(&ok);
-            return ok ? QVariant(v) : QVariant();
-        }
-        case ExtKind::Float: {
-            bool ok = false;
-            const double v = text.toDouble(&ok);
-            return ok ? QVariant(v) : QVariant();
-        }
-        case ExtKind::Date:
-            if (text.size() == 8)
-                return QStringLiteral("%1-%2-%3").arg(QString::fromLatin1(text.left(4)), QString::fromLatin1(text.mid(4, 2)),
-                                                      QString::fromLatin1(text.mid(6, 2)));
-            return {};
-        case ExtKind::Boolean:
-            if (text.isEmpty() || text == "?")
+            case ExtKind::Integer:
+            case ExtKind::BigInt: {
+                bool ok = false;
+                const qint64 v = text.toLongLong(&ok);
+                return ok ? QVariant(v) : QVariant();
+            }
+            case ExtKind::Float: {
+                bool ok = false;
+                const double v = text.toDouble(&ok);
+                return ok ? QVariant(v) : QVariant();
+            }
+            case ExtKind::Date:
+                if (text.size() == 8)
+                    return QStringLiteral("%1-%2-%3")
+                        .arg(QString::fromLatin1(text.left(4)), QString::fromLatin1(text.mid(4, 2)),
+                             QString::fromLatin1(text.mid(6, 2)));
                 return {};
-            return QVariant(QByteArray("TtYy").contains(text[0]));
-        case ExtKind::Memo:
-            return {};   // memo texts live in a .dbt file, which is not read
-        case ExtKind::DateTime:
-            return QString::fromLatin1(text);
-        default: {
-            QByteArray t(raw);
-            while (t.endsWith(' '))
-                t.chop(1);
-            return decode(t.constData(), t.size(), codec_);
-        }
+            case ExtKind::Boolean:
+                if (text.isEmpty() || text == "?")
+                    return {};
+                return QVariant(QByteArray("TtYy").contains(text[0]));
+            case ExtKind::Memo: return {};  // memo texts live in a .dbt file, which is not read
+            case ExtKind::DateTime: return QString::fromLatin1(text);
+            default: {
+                QByteArray t(raw);
+                while (t.endsWith(' '))
+                    t.chop(1);
+                return decode(t.constData(), t.size(), codec_);
+            }
         }
     }
 
@@ -290,18 +301,34 @@ public:
             f.kind = columns[i].kind;
             char type = 'C';
             switch (f.kind) {
-            case ExtKind::Short:
-            case ExtKind::Integer: type = 'N'; f.width = 11; break;
-            case ExtKind::BigInt: type = 'N'; f.width = 20; break;
-            case ExtKind::Float: type = 'N'; f.width = 20; f.decimals = 6; break;
-            case ExtKind::Date: type = 'D'; f.width = 8; break;
-            case ExtKind::Boolean: type = 'L'; f.width = 1; break;
-            case ExtKind::DateTime: f.width = 19; break;
-            case ExtKind::Time: f.width = 8; break;
-            case ExtKind::Binary:
-                DBFClose(dbf);
-                return fail(QStringLiteral("column %1 holds binary data").arg(columns[i].name));
-            default: f.width = std::clamp(columns[i].size > 0 ? columns[i].size : 254, 1, 254);
+                case ExtKind::Short:
+                case ExtKind::Integer:
+                    type = 'N';
+                    f.width = 11;
+                    break;
+                case ExtKind::BigInt:
+                    type = 'N';
+                    f.width = 20;
+                    break;
+                case ExtKind::Float:
+                    type = 'N';
+                    f.width = 20;
+                    f.decimals = 6;
+                    break;
+                case ExtKind::Date:
+                    type = 'D';
+                    f.width = 8;
+                    break;
+                case ExtKind::Boolean:
+                    type = 'L';
+                    f.width = 1;
+                    break;
+                case ExtKind::DateTime: f.width = 19; break;
+                case ExtKind::Time: f.width = 8; break;
+                case ExtKind::Binary:
+                    DBFClose(dbf);
+                    return fail(QStringLiteral("column %1 holds binary data").arg(columns[i].name));
+                default: f.width = std::clamp(columns[i].size > 0 ? columns[i].size : 254, 1, 254);
             }
             f.type = type;
             const QByteArray name = encode(names[i], codec_);
@@ -327,7 +354,7 @@ public:
 
     bool write(const ExtRow &row) override
     {
-        buffer_.append(' ');   // not deleted
+        buffer_.append(' ');  // not deleted
         for (int i = 0; i < fields_.size(); ++i) {
             const QVariant &v = i < row.size() ? row[i] : QVariant();
             if (!appendField(fields_[i], v))
@@ -382,30 +409,25 @@ private:
         }
         QByteArray text;
         switch (f.kind) {
-        case ExtKind::Short:
-        case ExtKind::Integer:
-        case ExtKind::BigInt:
-            text = QByteArray::number(v.toLongLong());
-            break;
-        case ExtKind::Float: {
-            const double d = v.toDouble();
-            if (!std::isfinite(d))
-                return tooWide(f, v);
-            text = QByteArray::number(d, 'f', f.decimals);
-            break;
-        }
-        case ExtKind::Boolean:
-            text = v.toBool() ? "T" : "F";
-            break;
-        case ExtKind::Date: {
-            int y, m, d, ms;
-            if (!parseIsoDateTime(v.toString(), &y, &m, &d, &ms))
-                return tooWide(f, v);
-            text = QString::asprintf("%04d%02d%02d", y, m, d).toLatin1();
-            break;
-        }
-        default:
-            text = encode(v.toString(), codec_);
+            case ExtKind::Short:
+            case ExtKind::Integer:
+            case ExtKind::BigInt: text = QByteArray::number(v.toLongLong()); break;
+            case ExtKind::Float: {
+                const double d = v.toDouble();
+                if (!std::isfinite(d))
+                    return tooWide(f, v);
+                text = QByteArray::number(d, 'f', f.decimals);
+                break;
+            }
+            case ExtKind::Boolean: text = v.toBool() ? "T" : "F"; break;
+            case ExtKind::Date: {
+                int y, m, d, ms;
+                if (!parseIsoDateTime(v.toString(), &y, &m, &d, &ms))
+                    return tooWide(f, v);
+                text = QString::asprintf("%04d%02d%02d", y, m, d).toLatin1();
+                break;
+            }
+            default: text = encode(v.toString(), codec_);
         }
         if (text.size() > f.width)
             return tooWide(f, v);
@@ -419,7 +441,9 @@ private:
     bool tooWide(const Field &f, const QVariant &v)
     {
         return fail(QStringLiteral("the value %1 of record %2 does not fit its field of %3 characters")
-                        .arg(v.toString()).arg(records_ + 1).arg(f.width));
+                        .arg(v.toString())
+                        .arg(records_ + 1)
+                        .arg(f.width));
     }
 
     QFile file_;
@@ -454,7 +478,7 @@ std::unique_ptr<TableReader> openDbf(const QString &path, QString *error)
 
 std::unique_ptr<TableWriter> createDbf(const QString &path, const QList<ExtColumn> &columns, QString *error)
 {
-    if (QFileInfo::exists(path)) {   // the library would empty it
+    if (QFileInfo::exists(path)) {  // the library would empty it
         *error = QStringLiteral("%1 exists").arg(path);
         return nullptr;
     }

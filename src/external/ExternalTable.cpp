@@ -5,51 +5,57 @@
 
 #include <QDate>
 #include <QFile>
-#include <QHash>
-#include <memory>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <memory>
 
 namespace ext {
 
-bool isDbase(ExtFormat f) { return f == ExtFormat::Dbase3 || f == ExtFormat::Dbase4; }
+bool isDbase(ExtFormat f)
+{
+    return f == ExtFormat::Dbase3 || f == ExtFormat::Dbase4;
+}
 
 bool isParadox(ExtFormat f)
 {
     return f == ExtFormat::Paradox3 || f == ExtFormat::Paradox4 || f == ExtFormat::Paradox5 || f == ExtFormat::Paradox7;
 }
 
-bool namesTablesInside(ExtFormat f) { return !isDbase(f) && !isParadox(f); }
+bool namesTablesInside(ExtFormat f)
+{
+    return !isDbase(f) && !isParadox(f);
+}
 
 QString suffixOf(ExtFormat f)
 {
     switch (f) {
-    case ExtFormat::Access: return QStringLiteral("mdb");
-    case ExtFormat::Dbase3:
-    case ExtFormat::Dbase4: return QStringLiteral("dbf");
-    case ExtFormat::Excel: return QStringLiteral("xls");
-    case ExtFormat::Sqlite: return QStringLiteral("sqlite");
-    default: return QStringLiteral("db");
+        case ExtFormat::Access: return QStringLiteral("mdb");
+        case ExtFormat::Dbase3:
+        case ExtFormat::Dbase4: return QStringLiteral("dbf");
+        case ExtFormat::Excel: return QStringLiteral("xls");
+        case ExtFormat::Sqlite: return QStringLiteral("sqlite");
+        default: return QStringLiteral("db");
     }
 }
 
 QString declaredType(const ExtColumn &c)
 {
     switch (c.kind) {
-    case ExtKind::Text: return c.size > 0 ? QStringLiteral("TEXT(%1)").arg(c.size) : QStringLiteral("TEXT");
-    case ExtKind::Memo: return QStringLiteral("MEMO");
-    case ExtKind::Short: return QStringLiteral("SMALLINT");
-    case ExtKind::Integer: return QStringLiteral("INTEGER");
-    case ExtKind::BigInt: return QStringLiteral("BIGINT");
-    case ExtKind::Float: return QStringLiteral("REAL");
-    case ExtKind::DateTime: return QStringLiteral("DATETIME");
-    case ExtKind::Date: return QStringLiteral("DATE");
-    case ExtKind::Time: return QStringLiteral("TIME");
-    case ExtKind::Boolean: return QStringLiteral("BOOLEAN");
-    case ExtKind::Binary: return QStringLiteral("BLOB");
+        case ExtKind::Text: return c.size > 0 ? QStringLiteral("TEXT(%1)").arg(c.size) : QStringLiteral("TEXT");
+        case ExtKind::Memo: return QStringLiteral("MEMO");
+        case ExtKind::Short: return QStringLiteral("SMALLINT");
+        case ExtKind::Integer: return QStringLiteral("INTEGER");
+        case ExtKind::BigInt: return QStringLiteral("BIGINT");
+        case ExtKind::Float: return QStringLiteral("REAL");
+        case ExtKind::DateTime: return QStringLiteral("DATETIME");
+        case ExtKind::Date: return QStringLiteral("DATE");
+        case ExtKind::Time: return QStringLiteral("TIME");
+        case ExtKind::Boolean: return QStringLiteral("BOOLEAN");
+        case ExtKind::Binary: return QStringLiteral("BLOB");
     }
     return QStringLiteral("TEXT");
 }
@@ -66,7 +72,8 @@ ExtColumn columnFromDeclared(const QString &name, const QString &declared)
         c.kind = ExtKind::BigInt;
     else if (t.contains(QLatin1String("INT")))
         c.kind = ExtKind::Integer;
-    else if (t.contains(QLatin1String("CHAR")) || t.startsWith(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB"))) {
+    else if (t.contains(QLatin1String("CHAR")) || t.startsWith(QLatin1String("TEXT"))
+             || t.contains(QLatin1String("CLOB"))) {
         c.kind = ExtKind::Text;
         const auto m = sized.match(t);
         c.size = m.hasMatch() ? m.captured(1).toInt() : 0;
@@ -159,9 +166,15 @@ const ByteCodec &codecNamed(const QByteArray &name)
 
 }  // namespace
 
-QByteArray encode(const QString &text, const QByteArray &codec) { return codecNamed(codec).encode(text); }
+QByteArray encode(const QString &text, const QByteArray &codec)
+{
+    return codecNamed(codec).encode(text);
+}
 
-QString decode(const char *data, qsizetype size, const QByteArray &codec) { return codecNamed(codec).decode(data, size); }
+QString decode(const char *data, qsizetype size, const QByteArray &codec)
+{
+    return codecNamed(codec).decode(data, size);
+}
 
 qint64 dayNumber(int year, int month, int day)
 {
@@ -242,17 +255,21 @@ QByteArray head(const QString &path, int size)
     return f.read(size);
 }
 
-quint16 le16(const QByteArray &b, int at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); }
+quint16 le16(const QByteArray &b, int at)
+{
+    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+}
 
 bool dbaseHeader(const QByteArray &b)
 {
     if (b.size() < 32)
         return false;
-    static const QSet<quint8> versions{0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x43, 0x63, 0x83, 0x8B, 0x8C, 0xCB, 0xF5, 0xFB};
+    static const QSet<quint8> versions{0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x43,
+                                       0x63, 0x83, 0x8B, 0x8C, 0xCB, 0xF5, 0xFB};
     const quint8 month = quint8(b[2]), day = quint8(b[3]);
     const int headerLength = le16(b, 8), recordLength = le16(b, 10);
-    return versions.contains(quint8(b[0])) && month >= 1 && month <= 12 && day >= 1 && day <= 31
-           && headerLength >= 33 && recordLength >= 1;
+    return versions.contains(quint8(b[0])) && month >= 1 && month <= 12 && day >= 1 && day <= 31 && headerLength >= 33
+           && recordLength >= 1;
 }
 
 bool paradoxHeader(const QByteArray &b)
@@ -286,20 +303,19 @@ bool validTableName(ExtFormat f, const QString &name)
     return true;
 }
 
-bool isSqliteFile(const QString &path) { return head(path, 16) == QByteArray("SQLite format 3\0", 16); }
+bool isSqliteFile(const QString &path)
+{
+    return head(path, 16) == QByteArray("SQLite format 3\0", 16);
+}
 
 bool hasSignature(ExtFormat f, const QString &path)
 {
     const QByteArray b = head(path, 128);
     switch (f) {
-    case ExtFormat::Access:
-        return b.mid(4, 15) == "Standard Jet DB" || b.mid(4, 15) == "Standard ACE DB";
-    case ExtFormat::Excel:
-        return b.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"));
-    case ExtFormat::Sqlite:
-        return isSqliteFile(path);
-    default:
-        return isDbase(f) ? dbaseHeader(b) && !paradoxHeader(b) : paradoxHeader(b);
+        case ExtFormat::Access: return b.mid(4, 15) == "Standard Jet DB" || b.mid(4, 15) == "Standard ACE DB";
+        case ExtFormat::Excel: return b.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"));
+        case ExtFormat::Sqlite: return isSqliteFile(path);
+        default: return isDbase(f) ? dbaseHeader(b) && !paradoxHeader(b) : paradoxHeader(b);
     }
 }
 

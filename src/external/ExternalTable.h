@@ -25,7 +25,7 @@ enum class ExtKind { Text, Memo, Short, Integer, BigInt, Float, DateTime, Date, 
 struct ExtColumn {
     QString name;
     ExtKind kind = ExtKind::Text;
-    int size = 0;          // Text: most characters (0: no limit)
+    int size = 0;  // Text: most characters (0: no limit)
 };
 
 using ExtRow = QVariantList;
@@ -83,7 +83,7 @@ bool isDbase(ExtFormat f);
 bool isParadox(ExtFormat f);
 // Whether the format names its table in the file (picker) or by the file itself.
 bool namesTablesInside(ExtFormat f);
-QString suffixOf(ExtFormat f);        // "dbf", "db", "xls", "mdb", "sqlite"
+QString suffixOf(ExtFormat f);  // "dbf", "db", "xls", "mdb", "sqlite"
 
 // SQLite declared type of a kind ("TEXT(16)", "INTEGER", "SMALLINT", "REAL",
 // "DATETIME" ...) and back. Short, Integer and BigInt stay apart by their names.

@@ -1,8 +1,8 @@
 #include "external/ExternalTransfer.h"
 
 #include "external/BiffRecords.h"
-#include "store/Connection.h"
 #include "external/FormatUnits.h"
+#include "store/Connection.h"
 #include "store/DataView.h"
 
 #include <QDir>
@@ -25,10 +25,19 @@ QString quotedName(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-TableTransferResult failed(const QString &error) { return {TableTransferOutcome::Failed, error, 0}; }
-TableTransferResult cancelled() { return {TableTransferOutcome::Cancelled, {}, 0}; }
+TableTransferResult failed(const QString &error)
+{
+    return {TableTransferOutcome::Failed, error, 0};
+}
+TableTransferResult cancelled()
+{
+    return {TableTransferOutcome::Cancelled, {}, 0};
+}
 
-QString sqliteError(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString sqliteError(sqlite3 *db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 // A name in the target's folder that nothing uses, with the format's extension (the
 // dBASE library insists on it).
@@ -52,7 +61,8 @@ public:
         QStringList names;
         for (int i = 0; i < columns; ++i)
             names.append(QStringLiteral("c%1").arg(i));
-        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(names.join(QLatin1Char(',')), source).toUtf8();
+        const QByteArray sql =
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(names.join(QLatin1Char(',')), source).toUtf8();
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &st_, nullptr) != SQLITE_OK)
             error_ = sqliteError(db);
     }
@@ -96,8 +106,9 @@ qint64 workbookRows(const QString &path, const QString &table, QString *error)
         biff::Walk walk(stream, g.sheets[n.sheet].position);
         biff::Record r;
         while (walk.next(r) && r.type != biff::kEof)
-            if (r.type == 0x0200 && r.data.size() >= 8)   // DIMENSIONS: first and last-plus-one row
-                return qint64(qFromLittleEndian<quint32>(r.data.data() + 4)) - qFromLittleEndian<quint32>(r.data.data());
+            if (r.type == 0x0200 && r.data.size() >= 8)  // DIMENSIONS: first and last-plus-one row
+                return qint64(qFromLittleEndian<quint32>(r.data.data() + 4))
+                       - qFromLittleEndian<quint32>(r.data.data());
     }
     return -1;
 }
@@ -106,14 +117,15 @@ qint64 workbookRows(const QString &path, const QString &table, QString *error)
 // must be the rows written (the readers check the file holds what the header says).
 bool countBack(ExtFormat format, const QString &path, const QString &table, qint64 written, QString *error)
 {
-    if (format == ExtFormat::Excel)   // the sheet's DIMENSIONS record says it without reading every cell
+    if (format == ExtFormat::Excel)  // the sheet's DIMENSIONS record says it without reading every cell
         return workbookRows(path, table, error) == written + 1
                || (*error = QStringLiteral("the workbook does not hold %1 rows").arg(written), false);
     auto reader = openTable(format, path, table, error);
     if (!reader)
         return false;
     if (reader->expectedRows() != written)
-        return *error = QStringLiteral("%1 rows written, the file says %2").arg(written).arg(reader->expectedRows()), false;
+        return *error = QStringLiteral("%1 rows written, the file says %2").arg(written).arg(reader->expectedRows()),
+               false;
     return true;
 }
 
@@ -134,7 +146,8 @@ bool existsIgnoringCase(const QString &path)
     const QFileInfo info(path);
     if (info.exists())
         return true;
-    const QStringList entries = info.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        info.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &e : entries)
         if (e.compare(info.fileName(), Qt::CaseInsensitive) == 0)
             return true;
@@ -156,11 +169,11 @@ QList<ExtColumn> exportColumns(sqlite3 *db, const QString &source, const QList<C
     auto needs = [&](int i, int part) {
         const ColumnInfo &c = columns[i];
         switch (c.kind) {
-        case ColumnKind::Text: return part == 4 || part == 3;
-        case ColumnKind::Integer: return part >= 5 || part == 1 || part == 2 || part == 3;
-        case ColumnKind::Real: return part == 2 || part == 3;
-        case ColumnKind::DateTime: return part == 0 || part == 1 || part == 3;
-        default: return true;
+            case ColumnKind::Text: return part == 4 || part == 3;
+            case ColumnKind::Integer: return part >= 5 || part == 1 || part == 2 || part == 3;
+            case ColumnKind::Real: return part == 2 || part == 3;
+            case ColumnKind::DateTime: return part == 0 || part == 1 || part == 3;
+            default: return true;
         }
     };
     QStringList wanted;
@@ -206,7 +219,7 @@ QList<ExtColumn> exportColumns(sqlite3 *db, const QString &source, const QList<C
 }
 
 TableTransferResult exportRows(sqlite3 *db, const QString &source, const QList<ColumnInfo> &columns,
-                          const ExportTarget &target, const ExtProgress &progress)
+                               const ExportTarget &target, const ExtProgress &progress)
 {
     QString error;
     const QList<ExtColumn> out = exportColumns(db, source, columns, &error);
@@ -214,7 +227,8 @@ TableTransferResult exportRows(sqlite3 *db, const QString &source, const QList<C
         return failed(error.isEmpty() ? QStringLiteral("no columns") : error);
     // SQLite and Excel add a table to an existing file (in one transaction, or by
     // replacing the workbook in one step once the new one has been read back).
-    const bool inPlace = (target.format == ExtFormat::Sqlite || target.format == ExtFormat::Excel) && QFileInfo::exists(target.path);
+    const bool inPlace =
+        (target.format == ExtFormat::Sqlite || target.format == ExtFormat::Excel) && QFileInfo::exists(target.path);
     if (!inPlace && existsIgnoringCase(target.path))
         return failed(QStringLiteral("%1 exists").arg(target.path));
     const QString file = inPlace ? target.path : temporaryPath(target.path);
@@ -222,8 +236,10 @@ TableTransferResult exportRows(sqlite3 *db, const QString &source, const QList<C
     qint64 total = -1;
     {
         sqlite3_stmt *count = nullptr;
-        if (sqlite3_prepare_v2(db, QStringLiteral("SELECT count(*) FROM %1").arg(source).toUtf8().constData(), -1, &count,
-                               nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, QStringLiteral("SELECT count(*) FROM %1").arg(source).toUtf8().constData(), -1,
+                               &count, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(count) == SQLITE_ROW)
             total = sqlite3_column_int64(count, 0);
         sqlite3_finalize(count);
     }
@@ -240,7 +256,7 @@ TableTransferResult exportRows(sqlite3 *db, const QString &source, const QList<C
         if (!writer->write(row))
             return failed(writer->error());
         if (++written % kProgressEvery == 0 && progress && !progress(written, total))
-            return cancelled();   // the writer removes its file
+            return cancelled();  // the writer removes its file
     }
     if (!rows.error().isEmpty())
         return failed(rows.error());
@@ -267,14 +283,15 @@ TableTransferResult exportRows(sqlite3 *db, const QString &source, const QList<C
 }
 
 TableTransferResult exportView(Connection &connection, const DataView &view, const ExportTarget &target,
-                          const ExtProgress &progress)
+                               const ExtProgress &progress)
 {
     if (!view.isActive() || !view.isStatementView())
         return failed(QStringLiteral("no rows"));
     QList<ColumnInfo> columns;
     for (int i = 0; i < view.columnCount(); ++i)
         columns.append(view.column(i));
-    return exportRows(connection.handle(), QStringLiteral("temp.") + quotedName(view.tableName()), columns, target, progress);
+    return exportRows(connection.handle(), QStringLiteral("temp.") + quotedName(view.tableName()), columns, target,
+                      progress);
 }
 
 namespace {
@@ -302,8 +319,10 @@ public:
             definitions.append(QStringLiteral("c%1 %2").arg(i).arg(declaredType(columns[i])));
             marks.append(QStringLiteral("?"));
         }
-        const QByteArray create = QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(kStaging, definitions.join(QStringLiteral(", "))).toUtf8();
-        const QByteArray insert = QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(kStaging, marks.join(QLatin1Char(','))).toUtf8();
+        const QByteArray create =
+            QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(kStaging, definitions.join(QStringLiteral(", "))).toUtf8();
+        const QByteArray insert =
+            QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(kStaging, marks.join(QLatin1Char(','))).toUtf8();
         if (sqlite3_exec(db_, create.constData(), nullptr, nullptr, nullptr) != SQLITE_OK
             || sqlite3_exec(db_, "SAVEPOINT rt519_import", nullptr, nullptr, nullptr) != SQLITE_OK)
             return *error = sqliteError(db_), false;
@@ -318,21 +337,22 @@ public:
         for (int i = 0; i < row.size(); ++i) {
             const QVariant &v = row[i];
             switch (v.typeId()) {
-            case QMetaType::LongLong:
-            case QMetaType::Int: sqlite3_bind_int64(insert_, i + 1, v.toLongLong()); break;
-            case QMetaType::Bool: sqlite3_bind_int(insert_, i + 1, v.toBool() ? 1 : 0); break;
-            case QMetaType::Double: sqlite3_bind_double(insert_, i + 1, v.toDouble()); break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                sqlite3_bind_blob64(insert_, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QString: {
-                const QByteArray t = v.toString().toUtf8();
-                sqlite3_bind_text64(insert_, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-                break;
-            }
-            default: sqlite3_bind_null(insert_, i + 1);
+                case QMetaType::LongLong:
+                case QMetaType::Int: sqlite3_bind_int64(insert_, i + 1, v.toLongLong()); break;
+                case QMetaType::Bool: sqlite3_bind_int(insert_, i + 1, v.toBool() ? 1 : 0); break;
+                case QMetaType::Double: sqlite3_bind_double(insert_, i + 1, v.toDouble()); break;
+                case QMetaType::QByteArray: {
+                    const QByteArray b = v.toByteArray();
+                    sqlite3_bind_blob64(insert_, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                case QMetaType::QString: {
+                    const QByteArray t = v.toString().toUtf8();
+                    sqlite3_bind_text64(insert_, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                        SQLITE_UTF8);
+                    break;
+                }
+                default: sqlite3_bind_null(insert_, i + 1);
             }
         }
         const int rc = sqlite3_step(insert_);
@@ -343,7 +363,8 @@ public:
     bool commit(QString *error)
     {
         open_ = false;
-        return sqlite3_exec(db_, "RELEASE rt519_import", nullptr, nullptr, nullptr) == SQLITE_OK || (*error = sqliteError(db_), false);
+        return sqlite3_exec(db_, "RELEASE rt519_import", nullptr, nullptr, nullptr) == SQLITE_OK
+               || (*error = sqliteError(db_), false);
     }
 
 private:
@@ -355,7 +376,7 @@ private:
 }  // namespace
 
 TableTransferResult importTable(Connection &connection, DataView &grid, ExtFormat format, const QString &path,
-                           const QString &table, const ExtProgress &progress)
+                                const QString &table, const ExtProgress &progress)
 {
     QString error;
     auto reader = openTable(format, path, table, &error);
@@ -390,9 +411,13 @@ TableTransferResult importTable(Connection &connection, DataView &grid, ExtForma
     QStringList select;
     const QList<ExtColumn> &columns = reader->columns();
     for (int i = 0; i < columns.size(); ++i)
-        select.append(QStringLiteral("c%1 AS %2").arg(i).arg(quotedName(columns[i].name.isEmpty() ? QStringLiteral("F%1").arg(i + 1) : columns[i].name)));
+        select.append(
+            QStringLiteral("c%1 AS %2")
+                .arg(i)
+                .arg(quotedName(columns[i].name.isEmpty() ? QStringLiteral("F%1").arg(i + 1) : columns[i].name)));
     grid.close();
-    grid.setSql(QStringLiteral("SELECT %1 FROM temp.%2 ORDER BY rowid").arg(select.join(QStringLiteral(", ")), kStaging));
+    grid.setSql(
+        QStringLiteral("SELECT %1 FROM temp.%2 ORDER BY rowid").arg(select.join(QStringLiteral(", ")), kStaging));
     if (!grid.open())
         return failed(grid.lastError());
     staging.drop();

@@ -22,16 +22,16 @@ enum class TableTransferOutcome { Done, Cancelled, Failed };
 
 struct TableTransferResult {
     TableTransferOutcome outcome = TableTransferOutcome::Failed;
-    QString error;          // for logs and tests; the user sees the fixed messages
+    QString error;  // for logs and tests; the user sees the fixed messages
     qint64 rows = 0;
-    qint64 expected = -1;   // rows the file said it holds, when fewer were read
+    qint64 expected = -1;  // rows the file said it holds, when fewer were read
     bool ok() const { return outcome == TableTransferOutcome::Done; }
 };
 
 struct ExportTarget {
     ExtFormat format = ExtFormat::Dbase4;
-    QString path;           // the file written (dBASE, Paradox: folder/table.dbf|.db)
-    QString table;          // the table's name inside the file, or the file's base name
+    QString path;   // the file written (dBASE, Paradox: folder/table.dbf|.db)
+    QString table;  // the table's name inside the file, or the file's base name
 };
 
 namespace ext {
@@ -49,12 +49,12 @@ bool existsIgnoringCase(const QString &path);
 QList<ExtColumn> exportColumns(sqlite3 *db, const QString &source, const QList<ColumnInfo> &columns, QString *error);
 
 TableTransferResult exportRows(sqlite3 *db, const QString &source, const QList<ColumnInfo> &columns,
-                          const ExportTarget &target, const ExtProgress &progress = {});
+                               const ExportTarget &target, const ExtProgress &progress = {});
 // The rows of a statement view (the external-data grid's).
 TableTransferResult exportView(Connection &connection, const DataView &view, const ExportTarget &target,
-                          const ExtProgress &progress = {});
+                               const ExtProgress &progress = {});
 
 TableTransferResult importTable(Connection &connection, DataView &grid, ExtFormat format, const QString &path,
-                           const QString &table, const ExtProgress &progress = {});
+                                const QString &table, const ExtProgress &progress = {});
 
 }  // namespace ext

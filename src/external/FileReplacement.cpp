@@ -22,22 +22,24 @@ FileReplacement::FileReplacement(const QString &target) : target_(QFileInfo(targ
         error_ = temporary.errorString();
         return;
     }
-    temporary.setAutoRemove(false);   // this object removes it unless committed
+    temporary.setAutoRemove(false);  // this object removes it unless committed
     temporary_ = temporary.fileName();
 }
 
 FileReplacement::~FileReplacement()
 {
-    if (!committed_ && !temporary_.isEmpty()) QFile::remove(temporary_);
+    if (!committed_ && !temporary_.isEmpty())
+        QFile::remove(temporary_);
 }
 
 bool FileReplacement::commit()
 {
-    if (temporary_.isEmpty()) return false;
-    const QFile::Permissions permissions =
-        QFile::exists(target_) ? QFile::permissions(target_)
-                               : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                                     QFile::ReadGroup | QFile::ReadOther;
+    if (temporary_.isEmpty())
+        return false;
+    const QFile::Permissions permissions = QFile::exists(target_)
+                                               ? QFile::permissions(target_)
+                                               : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                                     | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
     QFile::setPermissions(temporary_, permissions);
     // std::filesystem::rename replaces an existing file in one step (QFile::rename won't).
     std::error_code ec;

@@ -11,8 +11,8 @@ std::unique_ptr<TableWriter> createDbf(const QString &path, const QList<ExtColum
 
 std::unique_ptr<TableReader> openParadox(const QString &path, QString *error);
 // version 50 or 70
-std::unique_ptr<TableWriter> createParadox(const QString &path, const QString &table, int version, const QList<ExtColumn> &columns,
-                                           QString *error);
+std::unique_ptr<TableWriter> createParadox(const QString &path, const QString &table, int version,
+                                           const QList<ExtColumn> &columns, QString *error);
 
 // One column of the current row of an SQLite statement as a row value.
 QVariant sqliteValue(sqlite3_stmt *statement, int column);

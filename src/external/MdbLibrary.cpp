@@ -13,26 +13,29 @@ namespace {
 ExtKind kindOf(int type)
 {
     switch (type) {
-    case MDB_BOOL: return ExtKind::Boolean;
-    case MDB_BYTE:
-    case MDB_INT: return ExtKind::Short;
-    case MDB_LONGINT: return ExtKind::Integer;
-    case MDB_MONEY:
-    case MDB_FLOAT:
-    case MDB_DOUBLE:
-    case MDB_NUMERIC: return ExtKind::Float;
-    case MDB_DATETIME: return ExtKind::DateTime;
-    case MDB_TEXT: return ExtKind::Text;
-    case MDB_MEMO: return ExtKind::Memo;
-    case MDB_BINARY:
-    case MDB_OLE: return ExtKind::Binary;
-    default: return ExtKind::Text;
+        case MDB_BOOL: return ExtKind::Boolean;
+        case MDB_BYTE:
+        case MDB_INT: return ExtKind::Short;
+        case MDB_LONGINT: return ExtKind::Integer;
+        case MDB_MONEY:
+        case MDB_FLOAT:
+        case MDB_DOUBLE:
+        case MDB_NUMERIC: return ExtKind::Float;
+        case MDB_DATETIME: return ExtKind::DateTime;
+        case MDB_TEXT: return ExtKind::Text;
+        case MDB_MEMO: return ExtKind::Memo;
+        case MDB_BINARY:
+        case MDB_OLE: return ExtKind::Binary;
+        default: return ExtKind::Text;
     }
 }
 
 // libmdb walks a table's page map without checking it was read, so a damaged table
 // without one crashes the first fetch.
-bool hasPageMap(const MdbTableDef *table) { return table && table->usage_map && table->map_sz > 0; }
+bool hasPageMap(const MdbTableDef *table)
+{
+    return table && table->usage_map && table->map_sz > 0;
+}
 
 // The catalog is itself a table (MSysObjects, on page 2) that mdb_read_catalog walks.
 bool catalogReadable(MdbHandle *mdb)
@@ -99,7 +102,7 @@ public:
             return fail(QStringLiteral("cannot open table %1").arg(name));
         if (!hasPageMap(table_))
             return fail(QStringLiteral("table %1 has no page map").arg(name));
-        mdb_rewind_table(table_);   // returns 0, which is not a failure
+        mdb_rewind_table(table_);  // returns 0, which is not a failure
         expected_ = table_->num_rows;
         const int count = int(table_->num_cols);
         buffers_.assign(size_t(count), QByteArray(MDB_BIND_SIZE, '\0'));
@@ -107,7 +110,7 @@ public:
         for (int i = 0; i < count; ++i) {
             auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table_->columns, i));
             ExtColumn c{QString::fromUtf8(col->name), kindOf(col->col_type), 0};
-            if (c.kind == ExtKind::Text)   // Jet 4 keeps texts as UTF-16 and sizes in bytes
+            if (c.kind == ExtKind::Text)  // Jet 4 keeps texts as UTF-16 and sizes in bytes
                 c.size = IS_JET3(mdb_) ? col->col_size : col->col_size / 2;
             columns_.append(c);
             mdb_bind_column(table_, i + 1, buffers_[size_t(i)].data(), &lengths_[size_t(i)]);
@@ -128,12 +131,12 @@ public:
                 continue;
             }
             switch (columns_[i].kind) {
-            case ExtKind::Short:
-            case ExtKind::Integer: row[i] = text.trimmed().toLongLong(); break;
-            case ExtKind::Float: row[i] = QByteArray(text).replace(',', '.').trimmed().toDouble(); break;
-            case ExtKind::Boolean: row[i] = text != "0"; break;
-            case ExtKind::Binary: row[i] = text; break;
-            default: row[i] = QString::fromUtf8(text);
+                case ExtKind::Short:
+                case ExtKind::Integer: row[i] = text.trimmed().toLongLong(); break;
+                case ExtKind::Float: row[i] = QByteArray(text).replace(',', '.').trimmed().toDouble(); break;
+                case ExtKind::Boolean: row[i] = text != "0"; break;
+                case ExtKind::Binary: row[i] = text; break;
+                default: row[i] = QString::fromUtf8(text);
             }
         }
         return true;

@@ -87,36 +87,34 @@ private:
 void putCell(QByteArray &out, const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        out.append(char(Null));
-        return;
-    case QMetaType::Bool:
-        out.append(char(Flag));
-        out.append(char(value.toBool() ? 1 : 0));
-        return;
-    case QMetaType::Double: {
-        out.append(char(Real));
-        const double d = value.toDouble();
-        qint64 bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        putI64(out, bits);
-        return;
-    }
-    case QMetaType::QByteArray:
-        out.append(char(Bytes));
-        putBytes(out, value.toByteArray());
-        return;
-    case QMetaType::QString:
-        out.append(char(Text));
-        putBytes(out, value.toString().toUtf8());
-        return;
-    default:
-        if (value.isNull()) {
-            out.append(char(Null));
+        case QMetaType::UnknownType: out.append(char(Null)); return;
+        case QMetaType::Bool:
+            out.append(char(Flag));
+            out.append(char(value.toBool() ? 1 : 0));
+            return;
+        case QMetaType::Double: {
+            out.append(char(Real));
+            const double d = value.toDouble();
+            qint64 bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            putI64(out, bits);
             return;
         }
-        out.append(char(Integer));
-        putI64(out, value.toLongLong());
+        case QMetaType::QByteArray:
+            out.append(char(Bytes));
+            putBytes(out, value.toByteArray());
+            return;
+        case QMetaType::QString:
+            out.append(char(Text));
+            putBytes(out, value.toString().toUtf8());
+            return;
+        default:
+            if (value.isNull()) {
+                out.append(char(Null));
+                return;
+            }
+            out.append(char(Integer));
+            putI64(out, value.toLongLong());
     }
 }
 
@@ -127,45 +125,42 @@ bool takeCell(Cursor &in, QVariant *value)
         return false;
     qint64 n = 0;
     switch (type) {
-    case Null:
-        *value = QVariant();
-        return true;
-    case Integer:
-        if (!in.i64(&n))
-            return false;
-        *value = n;
-        return true;
-    case Real: {
-        if (!in.i64(&n))
-            return false;
-        double d;
-        std::memcpy(&d, &n, sizeof d);
-        *value = d;
-        return true;
-    }
-    case Flag: {
-        quint8 b = 0;
-        if (!in.u8(&b) || b > 1)
-            return false;
-        *value = b == 1;
-        return true;
-    }
-    case Bytes: {
-        QByteArray b;
-        if (!in.bytes(&b))
-            return false;
-        *value = b;
-        return true;
-    }
-    case Text: {
-        QString s;
-        if (!in.text(&s))
-            return false;
-        *value = s;
-        return true;
-    }
-    default:
-        return false;
+        case Null: *value = QVariant(); return true;
+        case Integer:
+            if (!in.i64(&n))
+                return false;
+            *value = n;
+            return true;
+        case Real: {
+            if (!in.i64(&n))
+                return false;
+            double d;
+            std::memcpy(&d, &n, sizeof d);
+            *value = d;
+            return true;
+        }
+        case Flag: {
+            quint8 b = 0;
+            if (!in.u8(&b) || b > 1)
+                return false;
+            *value = b == 1;
+            return true;
+        }
+        case Bytes: {
+            QByteArray b;
+            if (!in.bytes(&b))
+                return false;
+            *value = b;
+            return true;
+        }
+        case Text: {
+            QString s;
+            if (!in.text(&s))
+                return false;
+            *value = s;
+            return true;
+        }
+        default: return false;
     }
 }
 
@@ -202,7 +197,10 @@ QByteArray rowFrame(const ExtRow &row)
     return frame(Tag::Row, p);
 }
 
-QByteArray endFrame() { return frame(Tag::End, {}); }
+QByteArray endFrame()
+{
+    return frame(Tag::End, {});
+}
 
 Decoder::Result Decoder::next(Tag *tag, QByteArray *payload)
 {

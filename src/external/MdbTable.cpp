@@ -2,10 +2,10 @@
 // libmdb can crash on a damaged file, and then only the helper goes down and the user
 // is told the file cannot be read. Here the helper's frames are checked and turned into
 // the rows every other reader gives.
+#include "external/MdbTable.h"
 #include "common/ChildProcess.h"
 #include "external/FormatUnits.h"
 #include "external/MdbStream.h"
-#include "external/MdbTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,13 +55,11 @@ public:
     {
         for (;;) {
             switch (decoder_.next(tag, payload)) {
-            case Decoder::Result::Frame:
-                return true;
-            case Decoder::Result::Broken:
-                *error = QStringLiteral("the Access reader sent a damaged answer");
-                return false;
-            case Decoder::Result::NeedMore:
-                break;
+                case Decoder::Result::Frame: return true;
+                case Decoder::Result::Broken:
+                    *error = QStringLiteral("the Access reader sent a damaged answer");
+                    return false;
+                case Decoder::Result::NeedMore: break;
             }
             if (!waitForBytes(error))
                 return false;

@@ -10,10 +10,10 @@ namespace {
 
 constexpr quint32 kEndOfChain = 0xFFFFFFFE;
 constexpr qint64 kHeaderSize = 512;
-constexpr int kHeaderFatEntries = 109;   // FAT sector numbers kept in the header itself
-constexpr int kEntrySize = 128;          // one directory entry
+constexpr int kHeaderFatEntries = 109;  // FAT sector numbers kept in the header itself
+constexpr int kEntrySize = 128;         // one directory entry
 constexpr int kMiniShift = 6;
-constexpr quint32 kMiniCutoff = 4096;    // smaller streams live in the mini stream
+constexpr quint32 kMiniCutoff = 4096;  // smaller streams live in the mini stream
 constexpr uchar kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 enum EntryType : uchar { kEmpty = 0, kStorage = 1, kStream = 2, kRoot = 5 };
 
@@ -58,7 +58,7 @@ private:
             return QStringLiteral("sector sizes of version %1").arg(major);
         if (size_ <= sectorSize())
             return QStringLiteral("no sectors");
-        sectors_ = quint32((size_ - 1) / sectorSize());   // each starts inside the file
+        sectors_ = quint32((size_ - 1) / sectorSize());  // each starts inside the file
         fatSectors_ = le32(0x2C);
         firstDirectory_ = le32(0x30);
         if (le32(0x38) != kMiniCutoff)
@@ -152,12 +152,13 @@ private:
         const Entry &root = entries_.front();
         std::vector<quint32> miniStream;
         if (root.size > 0
-            && (!chain(root.start, fat_, sectors_, &miniStream) || quint64(miniStream.size()) * quint64(sectorSize()) < root.size))
+            && (!chain(root.start, fat_, sectors_, &miniStream)
+                || quint64(miniStream.size()) * quint64(sectorSize()) < root.size))
             return QStringLiteral("the mini stream leaves the file");
         for (const Entry &e : entries_) {
             const bool workbook = e.type == kStream
-                && (e.name.compare(QLatin1String("Workbook"), Qt::CaseInsensitive) == 0
-                    || e.name.compare(QLatin1String("Book"), Qt::CaseInsensitive) == 0);
+                                  && (e.name.compare(QLatin1String("Workbook"), Qt::CaseInsensitive) == 0
+                                      || e.name.compare(QLatin1String("Book"), Qt::CaseInsensitive) == 0);
             if (workbook && !streamFits(e, root))
                 return QStringLiteral("the %1 stream leaves the file").arg(e.name);
         }
@@ -168,7 +169,8 @@ private:
     {
         std::vector<quint32> sectors;
         if (e.size >= kMiniCutoff)
-            return chain(e.start, fat_, sectors_, &sectors) && quint64(sectors.size()) * quint64(sectorSize()) >= e.size;
+            return chain(e.start, fat_, sectors_, &sectors)
+                   && quint64(sectors.size()) * quint64(sectorSize()) >= e.size;
         if (e.size == 0)
             return true;
         std::vector<quint32> miniFatSectors, miniFat;

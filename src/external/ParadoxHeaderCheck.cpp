@@ -10,12 +10,18 @@ extern "C" {
 namespace ext {
 namespace {
 
-constexpr int kHeaderRead = 0x800;   // the smallest header; holds every field the check reads
-constexpr int kBlockHead = 6;        // next block, previous block, offset of the last record
+constexpr int kHeaderRead = 0x800;  // the smallest header; holds every field the check reads
+constexpr int kBlockHead = 6;       // next block, previous block, offset of the last record
 constexpr quint32 kNoPassword = 0xFF00FF00;
 
-quint16 le16(const uchar *p) { return qFromLittleEndian<quint16>(p); }
-quint32 le32(const uchar *p) { return qFromLittleEndian<quint32>(p); }
+quint16 le16(const uchar *p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 le32(const uchar *p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
 
 struct Header {
     int recordSize = 0, headerSize = 0, fileType = 0, blockKb = 0, fields = 0, version = 0;
@@ -70,7 +76,7 @@ QString headerFault(const Header &h, const uchar *b, qint64 fileSize)
     int sum = 0;
     for (int i = 0; i < h.fields; ++i) {
         const uchar *info = b + h.fieldInfo() + 2 * i;
-        sum += info[0] == pxfBCD ? 17 : info[1];   // a BCD field stores its precision
+        sum += info[0] == pxfBCD ? 17 : info[1];  // a BCD field stores its precision
     }
     if (h.recordSize <= 0 || sum != h.recordSize)
         return QStringLiteral("field sizes do not add up to the record size");
@@ -97,7 +103,8 @@ QString chainFault(const Header &h, QFile &file)
             return QStringLiteral("the data blocks do not form a chain");
         seen[size_t(block)] = true;
         uchar head[kBlockHead];
-        if (!file.seek(h.headerSize + (block - 1) * h.blockSize()) || file.read(reinterpret_cast<char *>(head), kBlockHead) != kBlockHead)
+        if (!file.seek(h.headerSize + (block - 1) * h.blockSize())
+            || file.read(reinterpret_cast<char *>(head), kBlockHead) != kBlockHead)
             return QStringLiteral("cannot read data block %1").arg(block);
         last = block;
         block = le16(head);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kBlockKb = 4;
 constexpr int kBlockHead = 6;
-constexpr qint64 kLastDay = 3652059;   // 9999-12-31 counted from 0001-01-01 = 1
+constexpr qint64 kLastDay = 3652059;  // 9999-12-31 counted from 0001-01-01 = 1
 
 thread_local QString pxError;
 
@@ -39,7 +39,10 @@ QByteArray codecOfCodePage(int cp)
     return "windows-1251";
 }
 
-quint16 le16(const uchar *p) { return qFromLittleEndian<quint16>(p); }
+quint16 le16(const uchar *p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
 
 double decodeNumber(const uchar *p)
 {
@@ -89,16 +92,22 @@ public:
             ExtColumn c;
             c.name = decode(f.px_fname, f.px_fname ? qsizetype(strlen(f.px_fname)) : 0, codec_);
             switch (f.px_ftype) {
-            case pxfAlpha: c.kind = ExtKind::Text; c.size = f.px_flen; break;
-            case pxfShort: c.kind = ExtKind::Short; break;
-            case pxfLong: case pxfAutoInc: c.kind = ExtKind::Integer; break;
-            case pxfCurrency: case pxfNumber: case pxfBCD: c.kind = ExtKind::Float; break;
-            case pxfDate: c.kind = ExtKind::Date; break;
-            case pxfTime: c.kind = ExtKind::Time; break;
-            case pxfTimestamp: c.kind = ExtKind::DateTime; break;
-            case pxfLogical: c.kind = ExtKind::Boolean; break;
-            case pxfBytes: c.kind = ExtKind::Binary; break;
-            default: c.kind = ExtKind::Memo;   // blobs live in a .MB file, not read
+                case pxfAlpha:
+                    c.kind = ExtKind::Text;
+                    c.size = f.px_flen;
+                    break;
+                case pxfShort: c.kind = ExtKind::Short; break;
+                case pxfLong:
+                case pxfAutoInc: c.kind = ExtKind::Integer; break;
+                case pxfCurrency:
+                case pxfNumber:
+                case pxfBCD: c.kind = ExtKind::Float; break;
+                case pxfDate: c.kind = ExtKind::Date; break;
+                case pxfTime: c.kind = ExtKind::Time; break;
+                case pxfTimestamp: c.kind = ExtKind::DateTime; break;
+                case pxfLogical: c.kind = ExtKind::Boolean; break;
+                case pxfBytes: c.kind = ExtKind::Binary; break;
+                default: c.kind = ExtKind::Memo;  // blobs live in a .MB file, not read
             }
             columns_.append(c);
             fields_.append({f.px_ftype, f.px_ftype == pxfBCD ? 17 : f.px_flen});
@@ -141,46 +150,41 @@ private:
         if (allZero(p, f.size))
             return {};
         switch (f.type) {
-        case pxfAlpha:
-            return decode(reinterpret_cast<const char *>(p), qsizetype(qstrnlen(reinterpret_cast<const char *>(p), uint(f.size))), codec_);
-        case pxfShort:
-            return qint64(qint16(qFromBigEndian<quint16>(p) ^ 0x8000));
-        case pxfLong:
-        case pxfAutoInc:
-            return qint64(qint32(qFromBigEndian<quint32>(p) ^ 0x80000000u));
-        case pxfDate: {
-            const qint32 day = qint32(qFromBigEndian<quint32>(p) ^ 0x80000000u);
-            return day >= 1 && day <= kLastDay ? QVariant(isoDate(day)) : QVariant();
-        }
-        case pxfTime: {
-            const qint32 ms = qint32(qFromBigEndian<quint32>(p) ^ 0x80000000u);
-            return ms >= 0 && ms < 86400000 ? QVariant(isoTime(ms)) : QVariant();
-        }
-        case pxfCurrency:
-        case pxfNumber:
-            return decodeNumber(p);
-        case pxfTimestamp: {
-            // Milliseconds from the start of day 0; anything outside years 1 to 9999 is damage.
-            const double ms = decodeNumber(p);
-            if (!(ms >= 86400000.0 && ms < (kLastDay + 1) * 86400000.0))
-                return {};
-            const qint64 whole = qint64(ms);
-            return isoDateTime(whole / 86400000, whole % 86400000);
-        }
-        case pxfLogical:
-            return bool(p[0] & 0x7F);
-        case pxfBCD: {
-            char *text = nullptr;
-            if (PX_get_data_bcd(px_, const_cast<uchar *>(p), 17, &text) <= 0 || !text)
-                return {};
-            const double d = QByteArray(text).toDouble();
-            px_->free(px_, text);
-            return d;
-        }
-        case pxfBytes:
-            return QByteArray(reinterpret_cast<const char *>(p), f.size);
-        default:
-            return {};
+            case pxfAlpha:
+                return decode(reinterpret_cast<const char *>(p),
+                              qsizetype(qstrnlen(reinterpret_cast<const char *>(p), uint(f.size))), codec_);
+            case pxfShort: return qint64(qint16(qFromBigEndian<quint16>(p) ^ 0x8000));
+            case pxfLong:
+            case pxfAutoInc: return qint64(qint32(qFromBigEndian<quint32>(p) ^ 0x80000000u));
+            case pxfDate: {
+                const qint32 day = qint32(qFromBigEndian<quint32>(p) ^ 0x80000000u);
+                return day >= 1 && day <= kLastDay ? QVariant(isoDate(day)) : QVariant();
+            }
+            case pxfTime: {
+                const qint32 ms = qint32(qFromBigEndian<quint32>(p) ^ 0x80000000u);
+                return ms >= 0 && ms < 86400000 ? QVariant(isoTime(ms)) : QVariant();
+            }
+            case pxfCurrency:
+            case pxfNumber: return decodeNumber(p);
+            case pxfTimestamp: {
+                // Milliseconds from the start of day 0; anything outside years 1 to 9999 is damage.
+                const double ms = decodeNumber(p);
+                if (!(ms >= 86400000.0 && ms < (kLastDay + 1) * 86400000.0))
+                    return {};
+                const qint64 whole = qint64(ms);
+                return isoDateTime(whole / 86400000, whole % 86400000);
+            }
+            case pxfLogical: return bool(p[0] & 0x7F);
+            case pxfBCD: {
+                char *text = nullptr;
+                if (PX_get_data_bcd(px_, const_cast<uchar *>(p), 17, &text) <= 0 || !text)
+                    return {};
+                const double d = QByteArray(text).toDouble();
+                px_->free(px_, text);
+                return d;
+            }
+            case pxfBytes: return QByteArray(reinterpret_cast<const char *>(p), f.size);
+            default: return {};
         }
     }
 
@@ -246,7 +250,7 @@ public:
     {
         if (inBlock_ > 0 && !flushBlock())
             return false;
-        if (blocks_ > 0) {   // the last block has no next one
+        if (blocks_ > 0) {  // the last block has no next one
             uchar zero[2] = {0, 0};
             if (!file_.seek(headerSize_ + qint64(blocks_ - 1) * block_.size())
                 || file_.write(reinterpret_cast<const char *>(zero), 2) != 2)
@@ -256,10 +260,10 @@ public:
         if (!file_.seek(0) || file_.read(reinterpret_cast<char *>(h), sizeof h) != sizeof h)
             return fail(file_.errorString());
         qToLittleEndian<quint32>(quint32(records_), h + 0x06);
-        qToLittleEndian<quint16>(quint16(blocks_), h + 0x0A);   // next block to use
-        qToLittleEndian<quint16>(quint16(blocks_), h + 0x0C);   // blocks in the file
+        qToLittleEndian<quint16>(quint16(blocks_), h + 0x0A);  // next block to use
+        qToLittleEndian<quint16>(quint16(blocks_), h + 0x0C);  // blocks in the file
         qToLittleEndian<quint16>(quint16(blocks_ > 0 ? 1 : 0), h + 0x0E);
-        qToLittleEndian<quint16>(quint16(blocks_), h + 0x10);   // last block
+        qToLittleEndian<quint16>(quint16(blocks_), h + 0x10);  // last block
         qToLittleEndian<quint16>(quint16(blocks_), h + 0x3A);
         if (!file_.seek(0) || file_.write(reinterpret_cast<const char *>(h), sizeof h) != sizeof h || !file_.flush())
             return fail(file_.errorString());
@@ -289,18 +293,39 @@ private:
         for (int i = 0; i < columns.size(); ++i) {
             Field f{columns[i].kind, pxfAlpha, 0};
             switch (f.kind) {
-            case ExtKind::Short: f.type = pxfShort; f.size = 2; break;
-            case ExtKind::Integer: f.type = pxfLong; f.size = 4; break;
-            case ExtKind::BigInt:
-            case ExtKind::Float: f.type = pxfNumber; f.size = 8; break;
-            case ExtKind::DateTime: f.type = pxfTimestamp; f.size = 8; break;
-            case ExtKind::Date: f.type = pxfDate; f.size = 4; break;
-            case ExtKind::Time: f.type = pxfTime; f.size = 4; break;
-            case ExtKind::Boolean: f.type = pxfLogical; f.size = 1; break;
-            case ExtKind::Binary:
-                PX_delete(px);
-                return fail(QStringLiteral("column %1 holds binary data").arg(columns[i].name));
-            default: f.size = std::clamp(columns[i].size > 0 ? columns[i].size : 255, 1, 255);
+                case ExtKind::Short:
+                    f.type = pxfShort;
+                    f.size = 2;
+                    break;
+                case ExtKind::Integer:
+                    f.type = pxfLong;
+                    f.size = 4;
+                    break;
+                case ExtKind::BigInt:
+                case ExtKind::Float:
+                    f.type = pxfNumber;
+                    f.size = 8;
+                    break;
+                case ExtKind::DateTime:
+                    f.type = pxfTimestamp;
+                    f.size = 8;
+                    break;
+                case ExtKind::Date:
+                    f.type = pxfDate;
+                    f.size = 4;
+                    break;
+                case ExtKind::Time:
+                    f.type = pxfTime;
+                    f.size = 4;
+                    break;
+                case ExtKind::Boolean:
+                    f.type = pxfLogical;
+                    f.size = 1;
+                    break;
+                case ExtKind::Binary:
+                    PX_delete(px);
+                    return fail(QStringLiteral("column %1 holds binary data").arg(columns[i].name));
+                default: f.size = std::clamp(columns[i].size > 0 ? columns[i].size : 255, 1, 255);
             }
             const QByteArray name = encode(names[i], codec_);
             pxf[i].px_fname = static_cast<char *>(px->malloc(px, size_t(name.size()) + 1, "name"));
@@ -333,54 +358,53 @@ private:
         if (v.isNull())
             return true;
         switch (f.type) {
-        case pxfAlpha: {
-            const QByteArray text = encode(v.toString(), codec_);
-            if (text.size() > f.size)
-                return tooLong(v, f.size);
-            std::memcpy(p, text.constData(), size_t(text.size()));
-            return true;
-        }
-        case pxfShort: {
-            const qint64 n = v.toLongLong();
-            if (n < -32767 || n > 32767)
-                return tooLong(v, f.size);
-            qToBigEndian<quint16>(quint16(n) ^ 0x8000, p);
-            return true;
-        }
-        case pxfLong: {
-            const qint64 n = v.toLongLong();
-            if (n < -2147483647 || n > 2147483647)
-                return tooLong(v, f.size);
-            qToBigEndian<quint32>(quint32(qint32(n)) ^ 0x80000000u, p);
-            return true;
-        }
-        case pxfNumber:
-            encodeNumber(p, v.toDouble());
-            return true;
-        case pxfLogical:
-            p[0] = v.toBool() ? 0x81 : 0x80;
-            return true;
-        default: {
-            int y, m, d, ms;
-            QString text = v.toString();
-            if (f.type == pxfTime)
-                text.prepend(QLatin1String("2000-01-01 "));
-            if (!parseIsoDateTime(text, &y, &m, &d, &ms))
-                return fail(QStringLiteral("\"%1\" in record %2 is not a date").arg(v.toString()).arg(records_ + 1));
-            const qint64 day = dayNumber(y, m, d);
-            if (f.type == pxfTimestamp)
-                encodeNumber(p, double(day) * 86400000.0 + ms);
-            else
-                qToBigEndian<quint32>(quint32(qint32(f.type == pxfDate ? day : ms)) ^ 0x80000000u, p);
-            return true;
-        }
+            case pxfAlpha: {
+                const QByteArray text = encode(v.toString(), codec_);
+                if (text.size() > f.size)
+                    return tooLong(v, f.size);
+                std::memcpy(p, text.constData(), size_t(text.size()));
+                return true;
+            }
+            case pxfShort: {
+                const qint64 n = v.toLongLong();
+                if (n < -32767 || n > 32767)
+                    return tooLong(v, f.size);
+                qToBigEndian<quint16>(quint16(n) ^ 0x8000, p);
+                return true;
+            }
+            case pxfLong: {
+                const qint64 n = v.toLongLong();
+                if (n < -2147483647 || n > 2147483647)
+                    return tooLong(v, f.size);
+                qToBigEndian<quint32>(quint32(qint32(n)) ^ 0x80000000u, p);
+                return true;
+            }
+            case pxfNumber: encodeNumber(p, v.toDouble()); return true;
+            case pxfLogical: p[0] = v.toBool() ? 0x81 : 0x80; return true;
+            default: {
+                int y, m, d, ms;
+                QString text = v.toString();
+                if (f.type == pxfTime)
+                    text.prepend(QLatin1String("2000-01-01 "));
+                if (!parseIsoDateTime(text, &y, &m, &d, &ms))
+                    return fail(
+                        QStringLiteral("\"%1\" in record %2 is not a date").arg(v.toString()).arg(records_ + 1));
+                const qint64 day = dayNumber(y, m, d);
+                if (f.type == pxfTimestamp)
+                    encodeNumber(p, double(day) * 86400000.0 + ms);
+                else
+                    qToBigEndian<quint32>(quint32(qint32(f.type == pxfDate ? day : ms)) ^ 0x80000000u, p);
+                return true;
+            }
         }
     }
 
     bool tooLong(const QVariant &v, int size)
     {
         return fail(QStringLiteral("the value %1 of record %2 does not fit its field of %3 bytes")
-                        .arg(v.toString()).arg(records_ + 1).arg(size));
+                        .arg(v.toString())
+                        .arg(records_ + 1)
+                        .arg(size));
     }
 
     bool flushBlock()
@@ -389,7 +413,7 @@ private:
             return fail(QStringLiteral("too many rows for one Paradox table"));
         ++blocks_;
         auto *b = reinterpret_cast<uchar *>(block_.data());
-        qToLittleEndian<quint16>(quint16(blocks_ + 1), b);   // the next; the last is fixed at the end
+        qToLittleEndian<quint16>(quint16(blocks_ + 1), b);  // the next; the last is fixed at the end
         qToLittleEndian<quint16>(quint16(blocks_ - 1), b + 2);
         qToLittleEndian<qint16>(qint16((inBlock_ - 1) * recordSize_), b + 4);
         if (file_.write(block_) != block_.size())
@@ -428,7 +452,7 @@ std::unique_ptr<TableReader> openParadox(const QString &path, QString *error)
 std::unique_ptr<TableWriter> createParadox(const QString &path, const QString &table, int version,
                                            const QList<ExtColumn> &columns, QString *error)
 {
-    if (QFileInfo::exists(path)) {   // the library would empty it
+    if (QFileInfo::exists(path)) {  // the library would empty it
         *error = QStringLiteral("%1 exists").arg(path);
         return nullptr;
     }

@@ -17,7 +17,10 @@ QString quotedName(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QString lastError(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"); }
+QString lastError(sqlite3 *db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
 
 sqlite3 *openFile(const QString &path, int flags, QString *error)
 {
@@ -43,8 +46,11 @@ QStringList tableNames(sqlite3 *db, QString *error)
 {
     QStringList names;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
-                           -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE "
+                           "'\\' ORDER BY name",
+                           -1, &st, nullptr)
+        != SQLITE_OK) {
         *error = lastError(db);
         return names;
     }
@@ -74,14 +80,17 @@ public:
         if (name.isEmpty())
             return fail(QStringLiteral("no table %1").arg(table));
         sqlite3_stmt *count = nullptr;
-        if (sqlite3_prepare_v2(db_, QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(name)).toUtf8().constData(), -1,
-                               &count, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db_,
+                               QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(name)).toUtf8().constData(), -1,
+                               &count, nullptr)
+            != SQLITE_OK)
             return fail(lastError(db_));
         if (sqlite3_step(count) == SQLITE_ROW)
             expected_ = sqlite3_column_int64(count, 0);
         sqlite3_finalize(count);
-        if (sqlite3_prepare_v2(db_, QStringLiteral("SELECT * FROM %1").arg(quotedName(name)).toUtf8().constData(), -1, &st_,
-                               nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db_, QStringLiteral("SELECT * FROM %1").arg(quotedName(name)).toUtf8().constData(), -1,
+                               &st_, nullptr)
+            != SQLITE_OK)
             return fail(lastError(db_));
         for (int i = 0; i < sqlite3_column_count(st_); ++i) {
             const char *declared = sqlite3_column_decltype(st_, i);
@@ -148,11 +157,20 @@ public:
             marks.append(QStringLiteral("?"));
         }
         const QString name = quotedName(table);
-        if (!exec(db_, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, definitions.join(QStringLiteral(", "))).toUtf8().constData(),
+        if (!exec(db_,
+                  QStringLiteral("CREATE TABLE %1 (%2)")
+                      .arg(name, definitions.join(QStringLiteral(", ")))
+                      .toUtf8()
+                      .constData(),
                   &error_))
             return false;
-        if (sqlite3_prepare_v2(db_, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(name, marks.join(QLatin1Char(','))).toUtf8().constData(),
-                               -1, &insert_, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db_,
+                               QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                   .arg(name, marks.join(QLatin1Char(',')))
+                                   .toUtf8()
+                                   .constData(),
+                               -1, &insert_, nullptr)
+            != SQLITE_OK)
             return fail(lastError(db_));
         columns_ = int(columns.size());
         table_ = table;
@@ -165,24 +183,25 @@ public:
             const QVariant v = i < row.size() ? row[i] : QVariant();
             int rc = SQLITE_OK;
             switch (v.typeId()) {
-            case QMetaType::UnknownType: rc = sqlite3_bind_null(insert_, i + 1); break;
-            case QMetaType::LongLong:
-            case QMetaType::Int:
-            case QMetaType::Bool: rc = sqlite3_bind_int64(insert_, i + 1, v.toLongLong()); break;
-            case QMetaType::Double: rc = sqlite3_bind_double(insert_, i + 1, v.toDouble()); break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob64(insert_, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                if (v.isNull()) {
-                    rc = sqlite3_bind_null(insert_, i + 1);
+                case QMetaType::UnknownType: rc = sqlite3_bind_null(insert_, i + 1); break;
+                case QMetaType::LongLong:
+                case QMetaType::Int:
+                case QMetaType::Bool: rc = sqlite3_bind_int64(insert_, i + 1, v.toLongLong()); break;
+                case QMetaType::Double: rc = sqlite3_bind_double(insert_, i + 1, v.toDouble()); break;
+                case QMetaType::QByteArray: {
+                    const QByteArray b = v.toByteArray();
+                    rc = sqlite3_bind_blob64(insert_, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
                     break;
                 }
-                const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text64(insert_, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-            }
+                default: {
+                    if (v.isNull()) {
+                        rc = sqlite3_bind_null(insert_, i + 1);
+                        break;
+                    }
+                    const QByteArray t = v.toString().toUtf8();
+                    rc = sqlite3_bind_text64(insert_, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                             SQLITE_UTF8);
+                }
             }
             if (rc != SQLITE_OK)
                 return fail(lastError(db_));
@@ -202,8 +221,11 @@ public:
         // Counted inside the transaction, so a shortfall leaves the file as it was.
         sqlite3_stmt *count = nullptr;
         qint64 stored = -1;
-        if (sqlite3_prepare_v2(db_, QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(table_)).toUtf8().constData(), -1,
-                               &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db_,
+                               QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(table_)).toUtf8().constData(),
+                               -1, &count, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(count) == SQLITE_ROW)
             stored = sqlite3_column_int64(count, 0);
         sqlite3_finalize(count);
         if (stored != rows_)
@@ -230,13 +252,14 @@ private:
 QVariant sqliteValue(sqlite3_stmt *st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
-    default: return {};
+        case SQLITE_INTEGER: return qint64(sqlite3_column_int64(st, i));
+        case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+        case SQLITE_TEXT:
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                     sqlite3_column_bytes(st, i));
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+        default: return {};
     }
 }
 

@@ -27,9 +27,19 @@
 namespace ext {
 namespace {
 
-enum : quint16 { kXf = 0x00E0, kNumber = 0x0203, kLabelSst = 0x00FD, kLabel = 0x0204, kWindow2 = 0x023E, kIndex = 0x020B };
+enum : quint16 {
+    kXf = 0x00E0,
+    kNumber = 0x0203,
+    kLabelSst = 0x00FD,
+    kLabel = 0x0204,
+    kWindow2 = 0x023E,
+    kIndex = 0x020B
+};
 
-quint16 u16(QByteArrayView d, qsizetype at) { return qFromLittleEndian<quint16>(d.data() + at); }
+quint16 u16(QByteArrayView d, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(d.data() + at);
+}
 
 QByteArray record(quint16 type, QByteArrayView data)
 {
@@ -68,7 +78,7 @@ bool carrySheet(QByteArrayView stream, const biff::Sheet &sheet, const QStringLi
             type = kLabel;
             mapXf(data);
         } else if (type == kWindow2 && data.size() >= 2) {
-            qToLittleEndian<quint16>(u16(data, 0) & ~0x0600, data.data());   // not selected: the book keeps its own
+            qToLittleEndian<quint16>(u16(data, 0) & ~0x0600, data.data());  // not selected: the book keeps its own
         }
         out->append(record(type, data));
         if (type == biff::kEof)
@@ -78,7 +88,7 @@ bool carrySheet(QByteArrayView stream, const biff::Sheet &sheet, const QStringLi
 }
 
 struct Insertion {
-    qsizetype before;     // offset of the record it goes in front of
+    qsizetype before;  // offset of the record it goes in front of
     QByteArray bytes;
 };
 
@@ -118,7 +128,8 @@ public:
                 return fail(error, QStringLiteral("the sheet references continue over records"));
             }
             if (lastSheetEnd >= 0 && firstAfterSheets < 0 && r.offset >= lastSheetEnd
-                && (r.type == biff::kName || r.type == biff::kSst || r.type == biff::kEof || r.type == 0x00EB || r.type == biff::kExtSst))
+                && (r.type == biff::kName || r.type == biff::kSst || r.type == biff::kEof || r.type == 0x00EB
+                    || r.type == biff::kExtSst))
                 firstAfterSheets = r.offset;
             previousType = r.type;
         }
@@ -133,7 +144,7 @@ public:
             while (nw.next(r)) {
                 if (r.type != kXf)
                     continue;
-                if (index == 15 || index == 16)   // XlsWriter's general and date-time cell formats
+                if (index == 15 || index == 16)  // XlsWriter's general and date-time cell formats
                     formats += record(kXf, r.data);
                 ++index;
             }
@@ -151,7 +162,7 @@ public:
         inserts.append({lastXfEnd, formats});
         QByteArray boundSheet;
         {
-            QByteArray d(6, '\0');   // position filled in below; a visible worksheet
+            QByteArray d(6, '\0');  // position filled in below; a visible worksheet
             d.append(char(name.size())).append(char(1));
             for (QChar c : name)
                 d.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
@@ -159,7 +170,7 @@ public:
         }
         inserts.append({lastSheetEnd, boundSheet});
         int xti = 0;
-        QMap<qsizetype, QByteArray> replaced;   // records rewritten in place, by offset
+        QMap<qsizetype, QByteArray> replaced;  // records rewritten in place, by offset
         if (externSheet >= 0) {
             biff::Walk w(book_, externSheet);
             w.next(r);
@@ -167,7 +178,10 @@ public:
             xti = u16(d, 0);
             qToLittleEndian<quint16>(quint16(xti + 1), d.data());
             d.append(char(internalSupBook & 0xFF)).append(char(internalSupBook >> 8));
-            d.append(char(sheetIndex & 0xFF)).append(char(sheetIndex >> 8)).append(char(sheetIndex & 0xFF)).append(char(sheetIndex >> 8));
+            d.append(char(sheetIndex & 0xFF))
+                .append(char(sheetIndex >> 8))
+                .append(char(sheetIndex & 0xFF))
+                .append(char(sheetIndex >> 8));
             if (d.size() > 8224)
                 return fail(error, QStringLiteral("too many sheet references"));
             replaced.insert(externSheet, record(biff::kExternSheet, d));
@@ -177,11 +191,15 @@ public:
             qToLittleEndian<quint16>(quint16(sheetIndex + 1), sd.data());
             replaced.insert(internalSupBookAt, record(biff::kSupBook, sd));
         } else {
-            QByteArray link = record(biff::kSupBook, QByteArray::fromHex("0000") .append(QByteArray::fromHex("0104")));
+            QByteArray link = record(biff::kSupBook, QByteArray::fromHex("0000").append(QByteArray::fromHex("0104")));
             qToLittleEndian<quint16>(quint16(sheetIndex + 1), link.data() + 4);
             QByteArray x(2, '\0');
             qToLittleEndian<quint16>(1, x.data());
-            x.append(QByteArray(2, '\0')).append(char(sheetIndex & 0xFF)).append(char(sheetIndex >> 8)).append(char(sheetIndex & 0xFF)).append(char(sheetIndex >> 8));
+            x.append(QByteArray(2, '\0'))
+                .append(char(sheetIndex & 0xFF))
+                .append(char(sheetIndex >> 8))
+                .append(char(sheetIndex & 0xFF))
+                .append(char(sheetIndex >> 8));
             link += record(biff::kExternSheet, x);
             inserts.append({firstAfterSheets, link});
         }
@@ -204,11 +222,12 @@ public:
             nameRecord = record(biff::kName, d);
         }
         inserts.append({lastNameEnd >= 0 ? lastNameEnd : firstAfterSheets, nameRecord});
-        std::stable_sort(inserts.begin(), inserts.end(), [](const Insertion &a, const Insertion &b) { return a.before < b.before; });
+        std::stable_sort(inserts.begin(), inserts.end(),
+                         [](const Insertion &a, const Insertion &b) { return a.before < b.before; });
 
         // The new globals, and how far each old position moved.
         QByteArray globals;
-        std::map<qsizetype, qsizetype> shift;   // old record offset -> bytes added before it
+        std::map<qsizetype, qsizetype> shift;  // old record offset -> bytes added before it
         qsizetype added = 0;
         int next = 0;
         biff::Walk again(book_.first(g_.end));
@@ -237,7 +256,8 @@ public:
             char *d = globals.data() + r.offset + 4;
             if (r.type == biff::kBoundSheet && r.data.size() >= 4) {
                 const quint32 old = qFromLittleEndian<quint32>(d);
-                qToLittleEndian<quint32>(r.offset == boundSheetOffset(globals) ? quint32(book_.size() + delta) : quint32(old + delta), d);
+                qToLittleEndian<quint32>(
+                    r.offset == boundSheetOffset(globals) ? quint32(book_.size() + delta) : quint32(old + delta), d);
             } else if (r.type == biff::kExtSst) {
                 for (qsizetype at = 2; at + 8 <= r.data.size(); at += 8)
                     qToLittleEndian<quint32>(quint32(moved(qFromLittleEndian<quint32>(d + at))), d + at);
@@ -297,7 +317,8 @@ bool copyStorage(GsfInfile *in, GsfOutfile *out, const QByteArray &workbook, boo
         if (ok && storage) {
             ok = copyStorage(GSF_INFILE(child), GSF_OUTFILE(target), workbook, false);
         } else if (ok && root && qstrcmp(name, "Workbook") == 0) {
-            ok = gsf_output_write(target, size_t(workbook.size()), reinterpret_cast<const guint8 *>(workbook.constData()));
+            ok = gsf_output_write(target, size_t(workbook.size()),
+                                  reinterpret_cast<const guint8 *>(workbook.constData()));
         } else if (ok) {
             ok = gsf_input_copy(child, target);
         }
@@ -375,7 +396,8 @@ public:
             return fail(single_->error());
         QByteArray book, fresh;
         QString why;
-        if (!biff::readWorkbookStream(path_, &book, &why) || !biff::readWorkbookStream(scratch_.filePath(QStringLiteral("sheet.xls")), &fresh, &why))
+        if (!biff::readWorkbookStream(path_, &book, &why)
+            || !biff::readWorkbookStream(scratch_.filePath(QStringLiteral("sheet.xls")), &fresh, &why))
             return fail(why);
         const biff::Globals g = biff::readGlobals(book), ng = biff::readGlobals(fresh);
         if (!g.ok || g.version != 8 || !ng.ok || ng.sheets.size() != 1)

@@ -26,7 +26,10 @@ bool loadGlobals(const QString &path, QByteArray *stream, biff::Globals *globals
     return globals->ok;
 }
 
-bool usableName(const biff::Name &n) { return !n.builtIn && !n.hidden && n.sheet >= 0; }
+bool usableName(const biff::Name &n)
+{
+    return !n.builtIn && !n.hidden && n.sheet >= 0;
+}
 
 class XlsReader final : public TableReader {
 public:
@@ -74,7 +77,8 @@ public:
         for (const biff::Cell &cell : cells_.row(firstRow_, firstCol_, lastCol_))
             names[cell.col - firstCol_] = cellText(&cell).trimmed();
         for (int c = 0; c < names.size(); ++c)
-            columns_.append(ExtColumn{names[c].isEmpty() ? QStringLiteral("F%1").arg(c + 1) : names[c], ExtKind::Text, 0});
+            columns_.append(
+                ExtColumn{names[c].isEmpty() ? QStringLiteral("F%1").arg(c + 1) : names[c], ExtKind::Text, 0});
         settleKinds();
         expected_ = lastRow_ - firstRow_;
         row_ = firstRow_ + 1;
@@ -98,13 +102,13 @@ private:
         if (!cell)
             return {};
         switch (cell->type) {
-        case biff::CellType::Number:
-        case biff::CellType::Boolean: return QString::number(cell->number, 'g', 15);
-        case biff::CellType::Text: return cells_.textOf(*cell);
-        case biff::CellType::Date:
-        case biff::CellType::DateTime:
-        case biff::CellType::Time: return biff::serialText(cell->type, cell->number, date1904_);
-        default: return {};
+            case biff::CellType::Number:
+            case biff::CellType::Boolean: return QString::number(cell->number, 'g', 15);
+            case biff::CellType::Text: return cells_.textOf(*cell);
+            case biff::CellType::Date:
+            case biff::CellType::DateTime:
+            case biff::CellType::Time: return biff::serialText(cell->type, cell->number, date1904_);
+            default: return {};
         }
     }
 
@@ -114,7 +118,7 @@ private:
     {
         struct Seen {
             bool numbers = false, texts = false, dates = false, dateTimes = false, times = false;
-            bool whole = true;   // every number a whole 32-bit one
+            bool whole = true;  // every number a whole 32-bit one
             int longest = 0;
         };
         std::vector<Seen> seen(size_t(columns_.size()));
@@ -125,19 +129,20 @@ private:
                 continue;
             Seen &s = seen[size_t(cell->col - firstCol_)];
             switch (cell->type) {
-            case biff::CellType::Number:
-            case biff::CellType::Boolean:
-                s.numbers = true;
-                s.whole = s.whole && std::floor(cell->number) == cell->number && std::abs(cell->number) <= 2147483647.0;
-                break;
-            case biff::CellType::Date: s.dates = true; break;
-            case biff::CellType::DateTime: s.dateTimes = true; break;
-            case biff::CellType::Time: s.times = true; break;
-            case biff::CellType::Text:
-                s.texts = true;
-                s.longest = std::max(s.longest, int(cells_.textOf(*cell).size()));
-                break;
-            default: break;
+                case biff::CellType::Number:
+                case biff::CellType::Boolean:
+                    s.numbers = true;
+                    s.whole =
+                        s.whole && std::floor(cell->number) == cell->number && std::abs(cell->number) <= 2147483647.0;
+                    break;
+                case biff::CellType::Date: s.dates = true; break;
+                case biff::CellType::DateTime: s.dateTimes = true; break;
+                case biff::CellType::Time: s.times = true; break;
+                case biff::CellType::Text:
+                    s.texts = true;
+                    s.longest = std::max(s.longest, int(cells_.textOf(*cell).size()));
+                    break;
+                default: break;
             }
         }
         for (int c = 0; c < columns_.size(); ++c) {
@@ -165,11 +170,12 @@ private:
         if (!cell || cell->type == biff::CellType::Empty)
             return {};
         switch (kind) {
-        case ExtKind::Integer: return qint64(cell->number);
-        case ExtKind::Float: return cell->number;
-        case ExtKind::DateTime:
-            return cell->type == biff::CellType::Date ? cellText(cell) + QStringLiteral(" 00:00:00") : cellText(cell);
-        default: return cellText(cell);
+            case ExtKind::Integer: return qint64(cell->number);
+            case ExtKind::Float: return cell->number;
+            case ExtKind::DateTime:
+                return cell->type == biff::CellType::Date ? cellText(cell) + QStringLiteral(" 00:00:00")
+                                                          : cellText(cell);
+            default: return cellText(cell);
         }
     }
 

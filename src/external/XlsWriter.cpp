@@ -43,11 +43,11 @@ enum : quint16 {
     kLabel = 0x0204,
 };
 
-constexpr int kMaxRecordData = 8224;        // data bytes of one record
+constexpr int kMaxRecordData = 8224;  // data bytes of one record
 // freexl refuses a table of more than 1,048,576 texts; later texts go into their cells.
 constexpr quint32 kMaxSharedStrings = 1000000;
-constexpr int kCellXf = 15;                 // the one cell format: after the 15 style formats
-constexpr int kDateTimeXf = 16;             // date-time cells: built-in number format 22
+constexpr int kCellXf = 15;                   // the one cell format: after the 15 style formats
+constexpr int kDateTimeXf = 16;               // date-time cells: built-in number format 22
 constexpr qint64 kRememberedChars = 4 << 20;  // texts kept for sharing (about 8 MB)
 constexpr int kMaxExtSstBuckets = (kMaxRecordData - 2) / 8;
 constexpr int kMaxExternSheets = (kMaxRecordData - 2) / 6;
@@ -55,7 +55,11 @@ constexpr int kMaxExternSheets = (kMaxRecordData - 2) / 6;
 // Little-endian bytes.
 struct Bytes {
     QByteArray data;
-    Bytes &u8(quint8 v) { data.append(char(v)); return *this; }
+    Bytes &u8(quint8 v)
+    {
+        data.append(char(v));
+        return *this;
+    }
     Bytes &u16(quint16 v) { return u8(v & 0xFF).u8(v >> 8); }
     Bytes &u32(quint32 v) { return u16(v & 0xFFFF).u16(v >> 16); }
     Bytes &f64(double v)
@@ -64,7 +68,11 @@ struct Bytes {
         std::memcpy(&bits, &v, sizeof bits);
         return u32(quint32(bits)).u32(quint32(bits >> 32));
     }
-    Bytes &raw(const QByteArray &bytes) { data.append(bytes); return *this; }
+    Bytes &raw(const QByteArray &bytes)
+    {
+        data.append(bytes);
+        return *this;
+    }
 };
 
 QByteArray record(quint16 type, const QByteArray &data)
@@ -78,7 +86,8 @@ QByteArray record(quint16 type, const QByteArray &data)
 bool isLatin1(QStringView text)
 {
     for (QChar c : text)
-        if (c.unicode() > 0xFF) return false;
+        if (c.unicode() > 0xFF)
+            return false;
     return true;
 }
 
@@ -86,8 +95,10 @@ bool isLatin1(QStringView text)
 void putChars(Bytes &out, QStringView text, bool wide)
 {
     for (QChar c : text) {
-        if (wide) out.u16(c.unicode());
-        else out.u8(quint8(c.unicode()));
+        if (wide)
+            out.u16(c.unicode());
+        else
+            out.u8(quint8(c.unicode()));
     }
 }
 
@@ -105,10 +116,11 @@ class SharedStrings {
 public:
     bool open()
     {
-        if (!file_.open()) return false;
+        if (!file_.open())
+            return false;
         startRecord(kSst);
         Bytes counts;
-        counts.u32(0).u32(0);   // total and unique, filled in by finish()
+        counts.u32(0).u32(0);  // total and unique, filled in by finish()
         record_ = counts.data;
         return true;
     }
@@ -120,7 +132,8 @@ public:
             ++total_;
             return found.value();
         }
-        if (unique_ >= kMaxSharedStrings) return std::nullopt;
+        if (unique_ >= kMaxSharedStrings)
+            return std::nullopt;
         ++total_;
         const quint32 index = unique_++;
         if (rememberedChars_ < kRememberedChars) {
@@ -157,8 +170,8 @@ public:
 
 private:
     struct Bucket {
-        qint64 offset;       // of the string, from the start of the table
-        quint16 inRecord;    // of the string, from the start of its record's header
+        qint64 offset;     // of the string, from the start of the table
+        quint16 inRecord;  // of the string, from the start of its record's header
     };
 
     void startRecord(quint16 type)
@@ -231,22 +244,25 @@ QString validSheetName(QString name)
 {
     static const QString forbidden = QStringLiteral("[]:*?/\\");
     for (QChar &c : name)
-        if (forbidden.contains(c) || c.unicode() < 0x20) c = QLatin1Char('_');
+        if (forbidden.contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('_');
     name = name.trimmed();
-    if (name.startsWith(QLatin1Char('\''))) name[0] = QLatin1Char('_');
-    if (name.endsWith(QLatin1Char('\''))) name[name.size() - 1] = QLatin1Char('_');
-    if (name.isEmpty()) name = QStringLiteral("Sheet");
+    if (name.startsWith(QLatin1Char('\'')))
+        name[0] = QLatin1Char('_');
+    if (name.endsWith(QLatin1Char('\'')))
+        name[name.size() - 1] = QLatin1Char('_');
+    if (name.isEmpty())
+        name = QStringLiteral("Sheet");
     return name.left(31);
 }
 
 QString validDefinedName(QString name)
 {
     for (QChar &c : name)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('.')) c = QLatin1Char('_');
-    static const QRegularExpression cellLike(
-        QStringLiteral("^([A-Za-z]{1,3}[0-9]+|[RrCc]|[Rr][0-9]*[Cc][0-9]*)$"));
-    if (name.isEmpty() || name.front().isDigit() || name.front() == QLatin1Char('.') ||
-        cellLike.match(name).hasMatch())
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('.'))
+            c = QLatin1Char('_');
+    static const QRegularExpression cellLike(QStringLiteral("^([A-Za-z]{1,3}[0-9]+|[RrCc]|[Rr][0-9]*[Cc][0-9]*)$"));
+    if (name.isEmpty() || name.front().isDigit() || name.front() == QLatin1Char('.') || cellLike.match(name).hasMatch())
         name.prepend(QLatin1Char('_'));
     return name.left(255);
 }
@@ -254,19 +270,16 @@ QString validDefinedName(QString name)
 bool isNumber(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Bool:
-        return true;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return std::isfinite(value.toDouble());
-    default:
-        return false;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Bool: return true;
+        case QMetaType::Double:
+        case QMetaType::Float: return std::isfinite(value.toDouble());
+        default: return false;
     }
 }
 
@@ -280,7 +293,7 @@ struct XlsWriter::Impl {
     struct Sheet {
         QString name;
         std::unique_ptr<QTemporaryFile> cells;
-        QByteArray pending;      // cell records not yet in the file
+        QByteArray pending;  // cell records not yet in the file
         int rows = 0;
         int columns = 0;
     };
@@ -292,9 +305,9 @@ struct XlsWriter::Impl {
     struct Table {
         QString name;
         QStringList titles;
-        qint64 rows = 0;            // data rows so far
-        qint64 block = -1;          // which run of rows the band sheets below hold
-        std::vector<int> bands;     // sheet of each 256-column band of that run, -1 none yet
+        qint64 rows = 0;         // data rows so far
+        qint64 block = -1;       // which run of rows the band sheets below hold
+        std::vector<int> bands;  // sheet of each 256-column band of that run, -1 none yet
         int sheetsMade = 0;
         QList<int> sheets;
     };
@@ -310,7 +323,8 @@ struct XlsWriter::Impl {
 
     bool fail(const QString &why)
     {
-        if (error.isEmpty()) error = why;
+        if (error.isEmpty())
+            error = why;
         return false;
     }
 
@@ -332,11 +346,12 @@ struct XlsWriter::Impl {
     {
         Table &t = *table;
         Sheet sheet;
-        sheet.name = uniqueSheetName(t.sheetsMade == 0 ? t.name
-                                                         : QStringLiteral("%1 (%2)").arg(t.name).arg(t.sheetsMade + 1));
+        sheet.name =
+            uniqueSheetName(t.sheetsMade == 0 ? t.name : QStringLiteral("%1 (%2)").arg(t.name).arg(t.sheetsMade + 1));
         ++t.sheetsMade;
         sheet.cells = std::make_unique<QTemporaryFile>();
-        if (!sheet.cells->open()) fail(sheet.cells->errorString());
+        if (!sheet.cells->open())
+            fail(sheet.cells->errorString());
         sheets.push_back(std::move(sheet));
         const int index = int(sheets.size()) - 1;
         t.sheets << index;
@@ -348,7 +363,8 @@ struct XlsWriter::Impl {
     int bandSheet(int band)
     {
         Table &t = *table;
-        if (band >= int(t.bands.size())) t.bands.resize(band + 1, -1);
+        if (band >= int(t.bands.size()))
+            t.bands.resize(band + 1, -1);
         if (t.bands[band] < 0) {
             const int sheet = addSheet();
             t.bands[band] = sheet;
@@ -372,7 +388,8 @@ struct XlsWriter::Impl {
 
     void putCell(int sheetIndex, int row, int column, const QVariant &value)
     {
-        if (value.isNull() || !value.isValid()) return;
+        if (value.isNull() || !value.isValid())
+            return;
         Sheet &sheet = sheets[sheetIndex];
         Bytes cell;
         if (value.typeId() == QMetaType::QDateTime) {
@@ -387,7 +404,8 @@ struct XlsWriter::Impl {
             sheet.pending.append(record(kNumber, cell.data));
         } else {
             const QString text = value.toString().left(kMaxTextLength);
-            if (text.isEmpty()) return;   // an empty text is an empty cell
+            if (text.isEmpty())
+                return;  // an empty text is an empty cell
             cell.u16(quint16(row)).u16(quint16(column)).u16(kCellXf);
             if (const std::optional<quint32> index = strings.indexOf(text)) {
                 cell.u32(*index);
@@ -399,12 +417,14 @@ struct XlsWriter::Impl {
             }
         }
         sheet.columns = std::max(sheet.columns, column + 1);
-        if (sheet.pending.size() >= 64 * 1024) flushCells(sheet);
+        if (sheet.pending.size() >= 64 * 1024)
+            flushCells(sheet);
     }
 
     void flushCells(Sheet &sheet)
     {
-        if (sheet.cells->write(sheet.pending) != sheet.pending.size()) fail(sheet.cells->errorString());
+        if (sheet.cells->write(sheet.pending) != sheet.pending.size())
+            fail(sheet.cells->errorString());
         sheet.pending.clear();
     }
 
@@ -412,14 +432,16 @@ struct XlsWriter::Impl {
     {
         Table &t = *table;
         const qint64 block = t.rows / rowsPerSheet();
-        if (block != t.block) startBlock(block);
+        if (block != t.block)
+            startBlock(block);
         const int row = int(t.rows % rowsPerSheet()) + (t.titles.isEmpty() ? 0 : 1);
         for (int c = 0; c < cells.size(); ++c)
             if (cells.at(c).isValid() && !cells.at(c).isNull())
                 putCell(bandSheet(c / kMaxColumns), row, c % kMaxColumns, cells.at(c));
         // An empty row still counts as a row of each sheet of the run.
         for (int sheet : t.bands)
-            if (sheet >= 0) sheets[sheet].rows = row + 1;
+            if (sheet >= 0)
+                sheets[sheet].rows = row + 1;
         ++t.rows;
     }
 
@@ -461,16 +483,18 @@ QByteArray formatRecords()
     for (int i = 0; i <= kDateTimeXf; ++i) {
         const bool style = i < kCellXf;
         Bytes b;
-        b.u16(i >= 1 && i <= 4 ? (i <= 2 ? 1 : 2) : 0)   // font
-            .u16(i == kDateTimeXf ? 22 : 0)              // number format: General, or "m/d/yy h:mm"
+        b.u16(i >= 1 && i <= 4 ? (i <= 2 ? 1 : 2) : 0)  // font
+            .u16(i == kDateTimeXf ? 22 : 0)             // number format: General, or "m/d/yy h:mm"
             .u16(style ? 0xFFF5 : 0x0001)               // locked; style, or cell of style 0
             .u8(0x20)                                   // aligned at the bottom
             .u8(0)
             .u8(0)
-            .u8(style && i > 0 ? 0xF4 : i == kDateTimeXf ? 0x04 : 0)   // attributes the style leaves to the cell
+            .u8(style && i > 0     ? 0xF4
+                : i == kDateTimeXf ? 0x04
+                                   : 0)  // attributes the style leaves to the cell
             .u32(0)
             .u32(0)
-            .u16(0x20C0);                               // default pattern colours
+            .u16(0x20C0);  // default pattern colours
         out += record(kXf, b.data);
     }
     return out;
@@ -501,7 +525,7 @@ QByteArray XlsWriter::Impl::globalsHead(const std::vector<qint64> &sheetOffsets)
     for (int i = 0; i < 5; ++i)
         out += fontRecord(i == 1);
     out += formatRecords();
-    out += record(kStyle, Bytes().u16(0x8000).u8(0).u8(0xFF).data);   // "Normal"
+    out += record(kStyle, Bytes().u16(0x8000).u8(0).u8(0xFF).data);  // "Normal"
     for (size_t i = 0; i < sheets.size(); ++i)
         out += boundSheetRecord(sheets[i].name, sheetOffsets[i]);
     out += linkTable();
@@ -511,7 +535,8 @@ QByteArray XlsWriter::Impl::globalsHead(const std::vector<qint64> &sheetOffsets)
 // The names and the sheet references they go through.
 QByteArray XlsWriter::Impl::linkTable() const
 {
-    if (names.empty()) return {};
+    if (names.empty())
+        return {};
     std::vector<int> referenced;
     for (const DefinedName &n : names)
         if (std::find(referenced.begin(), referenced.end(), n.sheet) == referenced.end())
@@ -524,12 +549,24 @@ QByteArray XlsWriter::Impl::linkTable() const
     out += record(kExternSheet, extern_.data);
     for (const DefinedName &n : names) {
         const auto ref = std::find(referenced.begin(), referenced.end(), n.sheet) - referenced.begin();
-        Bytes formula;   // one absolute 3-D area
-        formula.u8(0x3B).u16(quint16(ref)).u16(quint16(n.firstRow)).u16(quint16(n.lastRow))
-            .u16(quint16(n.firstColumn)).u16(quint16(n.lastColumn));
+        Bytes formula;  // one absolute 3-D area
+        formula.u8(0x3B)
+            .u16(quint16(ref))
+            .u16(quint16(n.firstRow))
+            .u16(quint16(n.lastRow))
+            .u16(quint16(n.firstColumn))
+            .u16(quint16(n.lastColumn));
         Bytes b;
-        b.u16(0).u8(0).u8(quint8(n.name.size())).u16(quint16(formula.data.size())).u16(0).u16(0)
-            .u8(0).u8(0).u8(0).u8(0);
+        b.u16(0)
+            .u8(0)
+            .u8(quint8(n.name.size()))
+            .u16(quint16(formula.data.size()))
+            .u16(0)
+            .u16(0)
+            .u8(0)
+            .u8(0)
+            .u8(0)
+            .u8(0);
         putFlaggedChars(b, n.name);
         b.raw(formula.data);
         out += record(kName, b.data);
@@ -560,15 +597,18 @@ namespace {
 
 bool put(GsfOutput *out, const QByteArray &bytes)
 {
-    return bytes.isEmpty() || gsf_output_write(out, size_t(bytes.size()), reinterpret_cast<const guint8 *>(bytes.constData()));
+    return bytes.isEmpty()
+           || gsf_output_write(out, size_t(bytes.size()), reinterpret_cast<const guint8 *>(bytes.constData()));
 }
 
 bool copy(GsfOutput *out, QIODevice &from)
 {
-    if (!from.seek(0)) return false;
+    if (!from.seek(0))
+        return false;
     QByteArray chunk;
     while (!(chunk = from.read(256 * 1024)).isEmpty())
-        if (!put(out, chunk)) return false;
+        if (!put(out, chunk))
+            return false;
     return from.atEnd();
 }
 
@@ -582,12 +622,15 @@ QString gsfError(GsfOutput *out, const QString &fallback)
 
 bool XlsWriter::Impl::writeStream(GsfOutput *out)
 {
-    if (!strings.finish()) return fail(QStringLiteral("temporary file: %1").arg(strings.records().errorString()));
+    if (!strings.finish())
+        return fail(QStringLiteral("temporary file: %1").arg(strings.records().errorString()));
     for (Sheet &sheet : sheets) {
         flushCells(sheet);
-        if (!sheet.cells->flush()) fail(sheet.cells->errorString());
+        if (!sheet.cells->flush())
+            fail(sheet.cells->errorString());
     }
-    if (!error.isEmpty()) return false;
+    if (!error.isEmpty())
+        return false;
 
     std::vector<qint64> offsets(sheets.size(), 0);
     const qint64 sstOffset = globalsHead(offsets).size();
@@ -597,7 +640,8 @@ bool XlsWriter::Impl::writeStream(GsfOutput *out)
         offsets[i] = at;
         at += sheetHead(sheets[i]).size() + sheets[i].cells->size() + sheetTail(i == 0).size();
     }
-    if (at > std::numeric_limits<quint32>::max()) return fail(QStringLiteral("the workbook would exceed 4 GB"));
+    if (at > std::numeric_limits<quint32>::max())
+        return fail(QStringLiteral("the workbook would exceed 4 GB"));
 
     bool ok = put(out, globalsHead(offsets)) && copy(out, strings.records()) && put(out, tail);
     for (size_t i = 0; ok && i < sheets.size(); ++i)
@@ -611,7 +655,8 @@ bool XlsWriter::Impl::writeFile(const QString &path)
     GsfOutput *sink = gsf_output_stdio_new(QFile::encodeName(path).constData(), &err);
     if (!sink) {
         fail(err && err->message ? QString::fromUtf8(err->message) : QStringLiteral("cannot create the file"));
-        if (err) g_error_free(err);
+        if (err)
+            g_error_free(err);
         return false;
     }
     GsfOutfile *ole = gsf_outfile_msole_new(sink);
@@ -619,12 +664,14 @@ bool XlsWriter::Impl::writeFile(const QString &path)
     bool ok = stream && writeStream(stream);
     if (stream) {
         ok = gsf_output_close(stream) && ok;
-        if (ok && gsf_output_error(stream)) ok = fail(gsfError(stream, QStringLiteral("write error")));
+        if (ok && gsf_output_error(stream))
+            ok = fail(gsfError(stream, QStringLiteral("write error")));
         g_object_unref(stream);
     }
     // Closing the container closes the file under it.
     ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
-    if (ok && gsf_output_error(sink)) ok = fail(gsfError(sink, QStringLiteral("write error")));
+    if (ok && gsf_output_error(sink))
+        ok = fail(gsfError(sink, QStringLiteral("write error")));
     g_object_unref(ole);
     g_object_unref(sink);
     return ok;
@@ -636,14 +683,16 @@ XlsWriter::XlsWriter() : d(std::make_unique<Impl>())
 {
     static GsfInit once;
     d->stringsOpen = d->strings.open();
-    if (!d->stringsOpen) d->fail(QStringLiteral("cannot create a temporary file"));
+    if (!d->stringsOpen)
+        d->fail(QStringLiteral("cannot create a temporary file"));
 }
 
 XlsWriter::~XlsWriter() = default;
 
 void XlsWriter::beginTable(const QString &name, const QStringList &titles)
 {
-    d->table = Impl::Table{};  // not emplace(): clang 14 sees no default constructor of a nested struct with initializers
+    d->table =
+        Impl::Table{};  // not emplace(): clang 14 sees no default constructor of a nested struct with initializers
     d->table->name = name;
     d->table->titles = titles;
     d->startBlock(0);
@@ -651,11 +700,15 @@ void XlsWriter::beginTable(const QString &name, const QStringList &titles)
 
 void XlsWriter::appendRow(const QVariantList &cells)
 {
-    if (!d->table) beginTable(QStringLiteral("Sheet1"));
+    if (!d->table)
+        beginTable(QStringLiteral("Sheet1"));
     d->appendRow(cells);
 }
 
-int XlsWriter::sheetCount() const { return int(d->sheets.size()); }
+int XlsWriter::sheetCount() const
+{
+    return int(d->sheets.size());
+}
 
 QString XlsWriter::sheetName(int sheet) const
 {
@@ -672,20 +725,25 @@ int XlsWriter::sheetColumns(int sheet) const
     return sheet >= 0 && sheet < sheetCount() ? d->sheets[sheet].columns : 0;
 }
 
-QList<int> XlsWriter::tableSheets() const { return d->table ? d->table->sheets : QList<int>(); }
+QList<int> XlsWriter::tableSheets() const
+{
+    return d->table ? d->table->sheets : QList<int>();
+}
 
 QString XlsWriter::addDefinedName(const QString &name, int sheet, int firstRow, int firstColumn, int lastRow,
                                   int lastColumn)
 {
-    const bool rangeOk = sheet >= 0 && sheet < sheetCount() && firstRow >= 0 && firstRow <= lastRow &&
-                         lastRow < kMaxRows && firstColumn >= 0 && firstColumn <= lastColumn &&
-                         lastColumn < kMaxColumns;
+    const bool rangeOk = sheet >= 0 && sheet < sheetCount() && firstRow >= 0 && firstRow <= lastRow
+                         && lastRow < kMaxRows && firstColumn >= 0 && firstColumn <= lastColumn
+                         && lastColumn < kMaxColumns;
     const QString valid = validDefinedName(name);
-    if (!rangeOk || d->namesFolded.contains(valid.toCaseFolded())) return {};
+    if (!rangeOk || d->namesFolded.contains(valid.toCaseFolded()))
+        return {};
     QSet<int> referenced{sheet};
     for (const Impl::DefinedName &n : d->names)
         referenced.insert(n.sheet);
-    if (referenced.size() > kMaxExternSheets) return {};
+    if (referenced.size() > kMaxExternSheets)
+        return {};
     d->namesFolded.insert(valid.toCaseFolded());
     d->names.push_back({valid, sheet, firstRow, lastRow, firstColumn, lastColumn});
     return valid;
@@ -693,12 +751,19 @@ QString XlsWriter::addDefinedName(const QString &name, int sheet, int firstRow, 
 
 bool XlsWriter::save(const QString &path)
 {
-    if (!d->error.isEmpty()) return false;
-    if (d->sheets.empty()) beginTable(QStringLiteral("Sheet1"));
+    if (!d->error.isEmpty())
+        return false;
+    if (d->sheets.empty())
+        beginTable(QStringLiteral("Sheet1"));
     FileReplacement out(path);
-    if (!out.isReady()) return d->fail(out.errorString());
-    if (!d->writeFile(out.temporaryPath())) return false;
+    if (!out.isReady())
+        return d->fail(out.errorString());
+    if (!d->writeFile(out.temporaryPath()))
+        return false;
     return out.commit() || d->fail(out.errorString());
 }
 
-QString XlsWriter::errorString() const { return d->error; }
+QString XlsWriter::errorString() const
+{
+    return d->error;
+}

@@ -51,16 +51,15 @@ public:
     // Sheets of the book so far, in order; the sheets of the current table.
     int sheetCount() const;
     QString sheetName(int sheet) const;
-    int sheetRows(int sheet) const;       // rows used, the title row included
-    int sheetColumns(int sheet) const;    // columns used
+    int sheetRows(int sheet) const;     // rows used, the title row included
+    int sheetColumns(int sheet) const;  // columns used
     QList<int> tableSheets() const;
 
     // A workbook-wide name for a cell range of a sheet (0-based, inclusive). Characters
     // a name may not hold become "_" (a leading "_" is added where the name would start
     // with a digit or read as a cell address). Returns the name used, or an empty text
     // when the range is outside the sheet or the name is taken (letter case ignored).
-    QString addDefinedName(const QString &name, int sheet, int firstRow, int firstColumn,
-                           int lastRow, int lastColumn);
+    QString addDefinedName(const QString &name, int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn);
 
     // Writes the book to `path`. False with errorString() when it could not be written.
     bool save(const QString &path);

@@ -1,8 +1,8 @@
 #include "lang/LangFile.h"
 
 #include "common/AppSettings.h"
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "lang/Messages.h"
 
 #include <QDir>
 
@@ -33,7 +33,8 @@ void reportUnwritable(const QString &path)
     if (state.reported)
         return;
     state.reported = true;
-    showMessage(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)), msg(37), PromptIcon::Error);
+    showMessage(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)), msg(37),
+                PromptIcon::Error);
 }
 
 // Reads the file afresh, so that entries written meanwhile by someone else stay.
@@ -81,8 +82,7 @@ QString reportLanguageFilePath()
 
 LangSection::LangSection(const QString &section, const QString &filePath)
     : section_(section), path_(filePath), file_(ProfileFile::load(filePath))
-{
-}
+{}
 
 LangSection::~LangSection()
 {

@@ -49,20 +49,31 @@ constexpr Entry entries[Messages::count] = {
     /* 37 */ {u"Ошибка", u"Error"},
     /* 38 */ {u"Набор данных не может быть открыт !", u"Data set can not be openned !"},
     /* 39 */ {u"Ошибка запроса к базе данных !", u"Data base query error !"},
-    /* 40 */ {u"Вы действительно хотите удалить все данные панели \"Внешние данные\" ?", u"Do you really want to delete all the data from \"External data\" panel?"},
+    /* 40 */
+    {u"Вы действительно хотите удалить все данные панели \"Внешние данные\" ?",
+     u"Do you really want to delete all the data from \"External data\" panel?"},
     /* 41 */ {u"Удаление данных", u"Date deletion"},
     /* 42 */ {u"Несоответствие типов данных", u"Date type mismatch"},
     /* 43 */ {u"Недостаточно данных", u"Date missing"},
     /* 44 */ {u"Нет данных", u"No data"},
-    /* 45 */ {u"Удаление записи невозможно! Одна из таблиц архива находится в режиме редактирования.", u"Record deletion impossible! One of the tables is in the editing mode."},
+    /* 45 */
+    {u"Удаление записи невозможно! Одна из таблиц архива находится в режиме редактирования.",
+     u"Record deletion impossible! One of the tables is in the editing mode."},
     /* 46 */ {u"Удалить все выделенные записи ?", u"Delete all selected records?"},
-    /* 47 */ {u"Одна или несколько фаз тока или напряжения равны нулю. Графический вид недоступен.", u"One or several current or voltage phases era equal to zero. Graphical form unavailable."},
-    /* 48 */ {u"Внимание все данные панели \"Внешние данные\" будут удалены. Начать обмен?", u"Attention. All data of \"External data\" panel shall be deleted. Start data exchange?"},
+    /* 47 */
+    {u"Одна или несколько фаз тока или напряжения равны нулю. Графический вид недоступен.",
+     u"One or several current or voltage phases era equal to zero. Graphical form unavailable."},
+    /* 48 */
+    {u"Внимание все данные панели \"Внешние данные\" будут удалены. Начать обмен?",
+     u"Attention. All data of \"External data\" panel shall be deleted. Start data exchange?"},
     /* 49 */ {u"Невозможно открыть Com-порт", u"Impossible to open COM -port"},
     /* 50 */ {u"Идет обмен данными", u"Data exchange in progress"},
     /* 51 */ {u"Открыт", u"Open"},
-    /* 52 */ {u"Все данные из памяти прибора будут удалены. Продолжить?", u"All device data shall be deleted. Continue?"},
-    /* 53 */ {u"Программа не определила не одного доступного Com-порта в системе", u"Program did not found any available COM-port."},
+    /* 52 */
+    {u"Все данные из памяти прибора будут удалены. Продолжить?", u"All device data shall be deleted. Continue?"},
+    /* 53 */
+    {u"Программа не определила не одного доступного Com-порта в системе",
+     u"Program did not found any available COM-port."},
     /* 54 */ {u"Нет выбранных счетчиков для создания отчета.", u"No meters selected for report creation."},
     /* 55 */ {u"Необходимо выбрать шаблон для отчета.", u"Select report sample."},
     /* 56 */ {u"Шаблон отчета содержит ошибки", u"Report sample has errors."},
@@ -74,11 +85,15 @@ constexpr Entry entries[Messages::count] = {
     /* 62 */ {u"Такой тип счетчика уже существует !", u"Given meter type already exist!"},
     /* 63 */ {u"Новая запись", u"New record"},
     /* 64 */ {u"Необходимо заполнить все поля данных !", u"Fill all the data fields"},
-    /* 65 */ {u"Cчетчик данного типа с таким номером и адресом уже существует !", u"Meter of the type and number already exist!"},
+    /* 65 */
+    {u"Cчетчик данного типа с таким номером и адресом уже существует !",
+     u"Meter of the type and number already exist!"},
     /* 66 */ {u"Запрос не может быть выполнен !!!", u"Query can not be run!!"},
     /* 67 */ {u"Ни одно поле данных не выбранно", u"No data field is selected"},
     /* 68 */ {u"Запрос", u"Query"},
-    /* 69 */ {u"Изменения вступят в силу после перезапуска программы.\r\nПерезапустить программу сейчас?", u"Changes shall appear after program reset.\r\nReset program now?"},
+    /* 69 */
+    {u"Изменения вступят в силу после перезапуска программы.\r\nПерезапустить программу сейчас?",
+     u"Changes shall appear after program reset.\r\nReset program now?"},
 };
 
 bool english = false;
@@ -89,13 +104,20 @@ namespace Messages {
 
 QString text(int n)
 {
-    if (n < 1 || n > count) return {};
+    if (n < 1 || n > count)
+        return {};
     const Entry &e = entries[n - 1];
     return QString::fromUtf16(english ? e.english : e.russian);
 }
 
-void switchToEnglish() { english = true; }
+void switchToEnglish()
+{
+    english = true;
+}
 
-bool isEnglish() { return english; }
+bool isEnglish()
+{
+    return english;
+}
 
 }  // namespace Messages

@@ -17,7 +17,10 @@ bool isEnglish();
 
 }  // namespace Messages
 
-inline QString msg(int n) { return Messages::text(n); }
+inline QString msg(int n)
+{
+    return Messages::text(n);
+}
 
 // A text of this program's own beside the table (captions and messages added since):
 // its Russian or English form by the language in force when it is shown.

@@ -57,14 +57,15 @@ void ProfileFile::parse()
         const QString line = QString(decoder.decode(QByteArrayView(bytes_).sliced(begin, next - begin))).trimmed();
         begin = next;
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;   // blanks and comments do not move a section's end
+            continue;  // blanks and comments do not move a section's end
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype close = line.indexOf(QLatin1Char(']'));
-            sections_.append(Section{line.mid(1, (close < 0 ? line.size() : close) - 1).trimmed(), {}, next, terminated});
+            sections_.append(
+                Section{line.mid(1, (close < 0 ? line.size() : close) - 1).trimmed(), {}, next, terminated});
             continue;
         }
         if (sections_.isEmpty())
-            continue;   // lines before the first section belong to none
+            continue;  // lines before the first section belong to none
         Section &section = sections_.last();
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals < 0)

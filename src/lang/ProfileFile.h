@@ -46,7 +46,7 @@ private:
     struct Section {
         QString name;
         QList<Entry> entries;
-        qsizetype endOfLastLine = 0;    // byte offset after the last non-blank line's end
+        qsizetype endOfLastLine = 0;  // byte offset after the last non-blank line's end
         bool lastLineTerminated = true;
     };
 

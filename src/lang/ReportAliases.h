@@ -11,7 +11,7 @@ class LangSection;
 
 namespace ReportAliases {
 
-using Lists = QMap<QString, QStringList>;   // dataset -> lines
+using Lists = QMap<QString, QStringList>;  // dataset -> lines
 
 // The English lists, reading the DM keys in the order the datasets come.
 Lists readEnglish(LangSection &dm);

@@ -8,10 +8,12 @@
 std::vector<Tnum> loadMeters(Connection &connection, QString *error)
 {
     std::vector<Tnum> meters;
-    auto query = connection.prepare(QStringLiteral(
-        "SELECT TTip.PIndex AS TI, TTip.PTipCH, TIdent.PIndex AS II, TIdent.PNumber "
-        "FROM TTip INNER JOIN TIdent ON TTip.PIndex = TIdent.PSecIndex "
-        "ORDER BY TTip.PTipCH COLLATE %1, TTip.PIndex, TIdent.PIndex").arg(QLatin1String(kFoldCollation)), error);
+    auto query =
+        connection.prepare(QStringLiteral("SELECT TTip.PIndex AS TI, TTip.PTipCH, TIdent.PIndex AS II, TIdent.PNumber "
+                                          "FROM TTip INNER JOIN TIdent ON TTip.PIndex = TIdent.PSecIndex "
+                                          "ORDER BY TTip.PTipCH COLLATE %1, TTip.PIndex, TIdent.PIndex")
+                               .arg(QLatin1String(kFoldCollation)),
+                           error);
     if (!query)
         return meters;
     try {
@@ -115,18 +117,18 @@ QVariant MeterTreeModel::data(const QModelIndex &index, int role) const
     const TypeNode &type = types_[typeRow(index)];
     if (isType(index)) {
         switch (role) {
-        case Qt::DisplayRole: return type.name;
-        case Qt::CheckStateRole: return type.ticked > 0 ? Qt::Checked : Qt::Unchecked;
-        case KeyRole: return type.key;
-        default: return {};
+            case Qt::DisplayRole: return type.name;
+            case Qt::CheckStateRole: return type.ticked > 0 ? Qt::Checked : Qt::Unchecked;
+            case KeyRole: return type.key;
+            default: return {};
         }
     }
     const int meter = type.first + index.row();
     switch (role) {
-    case Qt::DisplayRole: return meters_[meter].number;
-    case Qt::CheckStateRole: return meterTicked_[meter] ? Qt::Checked : Qt::Unchecked;
-    case KeyRole: return meters_[meter].meterIndex;
-    default: return {};
+        case Qt::DisplayRole: return meters_[meter].number;
+        case Qt::CheckStateRole: return meterTicked_[meter] ? Qt::Checked : Qt::Unchecked;
+        case KeyRole: return meters_[meter].meterIndex;
+        default: return {};
     }
 }
 

@@ -17,10 +17,10 @@ class Connection;
 
 // One archive meter with its type, as the tree is built from.
 struct Tnum {
-    QString typeName;      // TTip.PTipCH
-    qint64 typeIndex = 0;  // TTip.PIndex
-    QString number;        // TIdent.PNumber
-    qint64 meterIndex = 0; // TIdent.PIndex
+    QString typeName;       // TTip.PTipCH
+    qint64 typeIndex = 0;   // TTip.PIndex
+    QString number;         // TIdent.PNumber
+    qint64 meterIndex = 0;  // TIdent.PIndex
 };
 
 // Every archive meter with its type, types in name order (letter case ignored; types
@@ -31,14 +31,14 @@ std::vector<Tnum> loadMeters(Connection &connection, QString *error);
 class MeterTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Roles { KeyRole = Qt::UserRole + 1 };   // TTip.PIndex or TIdent.PIndex
+    enum Roles { KeyRole = Qt::UserRole + 1 };  // TTip.PIndex or TIdent.PIndex
 
     explicit MeterTreeModel(QObject *parent = nullptr);
 
     // A top node whenever the type's key changes; nothing ticked.
     void setMeters(std::vector<Tnum> meters);
     void tickAll(bool ticked);
-    std::vector<qint64> tickedMeters() const;   // in tree order
+    std::vector<qint64> tickedMeters() const;  // in tree order
     bool isTicked(const QModelIndex &index) const;
     int typeCount() const { return int(types_.size()); }
     int meterCount() const { return int(meters_.size()); }
@@ -56,9 +56,9 @@ private:
     struct TypeNode {
         qint64 key = 0;
         QString name;
-        int first = 0;     // its first meter in meters_
+        int first = 0;  // its first meter in meters_
         int count = 0;
-        int ticked = 0;    // how many of its meters are ticked
+        int ticked = 0;  // how many of its meters are ticked
     };
 
     static bool isType(const QModelIndex &index) { return index.internalId() == 0; }

@@ -23,12 +23,25 @@ struct ListDef {
 const std::vector<ListDef> &listDefs()
 {
     static const std::vector<ListDef> lists = {
-        {kTip, {{"PTipCH", 10}, {"PUnom", 11}, {"PInom", 12}, {"PReductRate", 13}, {"PClassT", 14}, {"PPhaseMode", 15}}},
+        {kTip,
+         {{"PTipCH", 10}, {"PUnom", 11}, {"PInom", 12}, {"PReductRate", 13}, {"PClassT", 14}, {"PPhaseMode", 15}}},
         {kIdent, {{"PNumber", 16}, {"PMaker", 17}, {"PYearOutput", 18}, {"PAddress", 19}}},
-        {kResult, {{"PU", 20}, {"PI", 21}, {"PPowerPMeasure", 22}, {"PPowerQMeasure", 23}, {"PPowerSMeasure", 24},
-                   {"PFreq", 25}, {"PFPMeasure", 26}, {"PMistakeMeasure", 27}, {"PDateMeasure", 28},
-                   {"PTimeMeasure", 29}, {"PIndication", 30}, {"PIndicationInverse", 31}, {"PPowerType", 32},
-                   {"PConType", 15}, {"PPhaseIndex", 33}}},
+        {kResult,
+         {{"PU", 20},
+          {"PI", 21},
+          {"PPowerPMeasure", 22},
+          {"PPowerQMeasure", 23},
+          {"PPowerSMeasure", 24},
+          {"PFreq", 25},
+          {"PFPMeasure", 26},
+          {"PMistakeMeasure", 27},
+          {"PDateMeasure", 28},
+          {"PTimeMeasure", 29},
+          {"PIndication", 30},
+          {"PIndicationInverse", 31},
+          {"PPowerType", 32},
+          {"PConType", 15},
+          {"PPhaseIndex", 33}}},
     };
     return lists;
 }
@@ -71,7 +84,8 @@ public:
     {
         if (!treeOn())
             return {};
-        return {QStringLiteral("(TIdent.PIndex IN (SELECT value FROM json_each(?)))"), {keyArray(choice_.tickedMeters)}};
+        return {QStringLiteral("(TIdent.PIndex IN (SELECT value FROM json_each(?)))"),
+                {keyArray(choice_.tickedMeters)}};
     }
 
     Condition date() const
@@ -81,14 +95,11 @@ public:
         const QString column = TInitSQL().dateColumn;
         const auto day = [](const QDate &d) { return QVariant(d.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))); };
         switch (c_.dateMode) {
-        case DateMode::Before:
-            return {QStringLiteral("(%1 < ?)").arg(column), {day(c_.date1)}};
-        case DateMode::After:
-            return {QStringLiteral("(%1 > ?)").arg(column), {day(c_.date1)}};
-        case DateMode::Between:
-            return {QStringLiteral("((%1 > ?) and (%1 < ?))").arg(column), {day(c_.date1), day(c_.date2)}};
-        case DateMode::Extreme:
-            return extreme(column, c_.dateExtreme);
+            case DateMode::Before: return {QStringLiteral("(%1 < ?)").arg(column), {day(c_.date1)}};
+            case DateMode::After: return {QStringLiteral("(%1 > ?)").arg(column), {day(c_.date1)}};
+            case DateMode::Between:
+                return {QStringLiteral("((%1 > ?) and (%1 < ?))").arg(column), {day(c_.date1), day(c_.date2)}};
+            case DateMode::Extreme: return extreme(column, c_.dateExtreme);
         }
         return {};
     }
@@ -102,17 +113,14 @@ public:
         const QVariant second = boundValue(c_.error2).value_or(0.0);
         const bool archive = mode == QueryMode::Archive;
         switch (c_.errorMode) {
-        case ErrorMode::Below:
-            return {QStringLiteral("(%1 < ?)").arg(column), {first}};
-        case ErrorMode::Above:
-            return {QStringLiteral("(%1 > ?)").arg(column), {first}};
-        case ErrorMode::Between:
-            // The archive query takes both bounds, the buffer selection neither.
-            return {archive ? QStringLiteral("((%1 >= ?) and (%1 <= ?))").arg(column)
-                            : QStringLiteral("((%1 > ?) and (%1 < ?))").arg(column),
-                    {first, second}};
-        case ErrorMode::Extreme:
-            return extreme(column, c_.errorExtreme);
+            case ErrorMode::Below: return {QStringLiteral("(%1 < ?)").arg(column), {first}};
+            case ErrorMode::Above: return {QStringLiteral("(%1 > ?)").arg(column), {first}};
+            case ErrorMode::Between:
+                // The archive query takes both bounds, the buffer selection neither.
+                return {archive ? QStringLiteral("((%1 >= ?) and (%1 <= ?))").arg(column)
+                                : QStringLiteral("((%1 > ?) and (%1 < ?))").arg(column),
+                        {first, second}};
+            case ErrorMode::Extreme: return extreme(column, c_.errorExtreme);
         }
         return {};
     }
@@ -129,7 +137,8 @@ private:
     Condition extreme(const QString &column, Extreme which) const
     {
         Condition c;
-        c.text = QStringLiteral("(%1=(select %2(%1) from TResult").arg(column, which == Extreme::Minimum ? QStringLiteral("min") : QStringLiteral("max"));
+        c.text = QStringLiteral("(%1=(select %2(%1) from TResult")
+                     .arg(column, which == Extreme::Minimum ? QStringLiteral("min") : QStringLiteral("max"));
         if (treeOn()) {
             c.text += QStringLiteral(" where TResult.PSecIndex IN (SELECT value FROM json_each(?))");
             c.parameters.append(keyArray(choice_.tickedMeters));
@@ -199,7 +208,8 @@ QString queryProblem(const QueryChoice &choice, QueryMode mode)
     const QStringList texts = range ? QStringList{c.error1, c.error2} : QStringList{c.error1};
     for (const QString &text : texts) {
         if (text.trimmed().isEmpty())
-            return ruEn(QStringLiteral("Не задано значение погрешности."), QStringLiteral("The error value is not given."));
+            return ruEn(QStringLiteral("Не задано значение погрешности."),
+                        QStringLiteral("The error value is not given."));
         if (!boundValue(text))
             return ruEn(QStringLiteral("Значение погрешности \"%1\" не является числом.").arg(text),
                         QStringLiteral("The error value \"%1\" is not a number.").arg(text));
@@ -267,7 +277,8 @@ BuiltQuery buildBufferSelection(const QueryChoice &choice)
     BuiltQuery q;
     const bool results = !date.isEmpty() || !error.isEmpty();
     q.statement = QStringLiteral("select DISTINCT ") + TInitSQL().bufferSelect + QStringLiteral(" from ")
-                  + joinedTables(true, true, results) + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where);
+                  + joinedTables(true, true, results)
+                  + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where);
     q.parameters = parameters;
     return q;
 }

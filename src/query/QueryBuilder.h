@@ -26,8 +26,8 @@
 // One field list of the builder: its table, qualified fields and their captions.
 struct TInitData {
     QString table;
-    QStringList fields;     // "TTip.PTipCH" ...
-    QStringList captions;   // same length and order
+    QStringList fields;    // "TTip.PTipCH" ...
+    QStringList captions;  // same length and order
 };
 
 // The three lists (types, meters, results), captions in the language now in force.
@@ -46,23 +46,23 @@ enum class Extreme { Minimum, Maximum };
 
 // The condition controls; they keep their settings from one use of the builder to the next.
 struct QueryConditions {
-    bool byMeters = false;              // "По типу и номеру "
-    bool byDate = false;                // "По дате измерения"
+    bool byMeters = false;  // "По типу и номеру "
+    bool byDate = false;    // "По дате измерения"
     DateMode dateMode = DateMode::Before;
     QDate date1 = QDate::currentDate();
     QDate date2 = QDate::currentDate();
     Extreme dateExtreme = Extreme::Maximum;
-    bool byError = false;               // "По значению погрешности"
+    bool byError = false;  // "По значению погрешности"
     ErrorMode errorMode = ErrorMode::Below;
-    QString error1 = QStringLiteral("0");   // the number fields' text, "." or "," as decimal mark
+    QString error1 = QStringLiteral("0");  // the number fields' text, "." or "," as decimal mark
     QString error2 = QStringLiteral("0");
     Extreme errorExtreme = Extreme::Maximum;
 };
 
 struct QueryChoice {
-    QStringList fields;                 // ticked qualified fields, lists in order type, meter, result
+    QStringList fields;  // ticked qualified fields, lists in order type, meter, result
     QueryConditions conditions;
-    std::vector<qint64> tickedMeters;   // TIdent.PIndex of the ticked meters
+    std::vector<qint64> tickedMeters;  // TIdent.PIndex of the ticked meters
 };
 
 // SQLSelectPart and SQLFromPart of an archive query; every parameter belongs to the
@@ -77,7 +77,7 @@ struct QueryHalves {
 struct BuiltQuery {
     QString statement;
     QVariantList parameters;
-    QueryHalves halves;                 // archive queries only
+    QueryHalves halves;  // archive queries only
 };
 
 enum class QueryMode { Archive, BufferSelection };

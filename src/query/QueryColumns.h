@@ -8,7 +8,7 @@
 
 struct QueryColumnLook {
     QString label;
-    QString format;   // display format; empty: as the value stands
+    QString format;  // display format; empty: as the value stands
 };
 
 // The look of a result column; nothing when the name is not one of the builder's fields.

@@ -1,15 +1,15 @@
 #include "store/Compaction.h"
 
-#include "store/Connection.h"
 #include "lang/Messages.h"
+#include "store/Connection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <filesystem>
@@ -99,7 +99,7 @@ bool compactOpen(Connection &connection, QString *error, const ReplaceFile &repl
         return false;
     }
     const QString copyPath = copy.fileName();
-    copy.close();   // VACUUM INTO accepts an existing empty file
+    copy.close();  // VACUUM INTO accepts an existing empty file
 
     auto vacuum = connection.prepare(QStringLiteral("VACUUM INTO ?"), error);
     if (!vacuum)
@@ -127,7 +127,7 @@ bool compactOpen(Connection &connection, QString *error, const ReplaceFile &repl
         }
     }
 #ifdef Q_OS_WIN
-    connection.close();   // Windows cannot replace a file that is open
+    connection.close();  // Windows cannot replace a file that is open
 #endif
     if (!replace(copyPath, path, error))
         return false;

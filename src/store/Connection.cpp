@@ -1,7 +1,7 @@
 #include "store/Connection.h"
 
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "lang/Messages.h"
 #include "store/Schema.h"
 
 #include <QByteArray>
@@ -65,51 +65,40 @@ void bindValue(SQLite::Statement &statement, int index, const QVariant &value)
         return;
     }
     switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        statement.bind(index, static_cast<int64_t>(value.toLongLong()));
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        statement.bind(index, value.toDouble());
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        statement.bind(index, bytes.constData(), static_cast<int>(bytes.size()));
-        return;
-    }
-    case QMetaType::QDateTime:
-        statement.bind(index, value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
-        return;
-    case QMetaType::QDate:
-        statement.bind(index, value.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toStdString());
-        return;
-    default:
-        statement.bind(index, value.toString().toStdString());
-        return;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong: statement.bind(index, static_cast<int64_t>(value.toLongLong())); return;
+        case QMetaType::Double:
+        case QMetaType::Float: statement.bind(index, value.toDouble()); return;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            statement.bind(index, bytes.constData(), static_cast<int>(bytes.size()));
+            return;
+        }
+        case QMetaType::QDateTime:
+            statement.bind(index, value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
+            return;
+        case QMetaType::QDate:
+            statement.bind(index, value.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toStdString());
+            return;
+        default: statement.bind(index, value.toString().toStdString()); return;
     }
 }
 
 QVariant columnValue(const SQLite::Column &column)
 {
     switch (column.getType()) {
-    case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(column.getInt64()));
-    case SQLITE_FLOAT:
-        return QVariant(column.getDouble());
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(column.getText(), column.getBytes()));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(column.getBlob()), column.getBytes()));
-    default:
-        return QVariant();
+        case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(column.getInt64()));
+        case SQLITE_FLOAT: return QVariant(column.getDouble());
+        case SQLITE_TEXT: return QVariant(QString::fromUtf8(column.getText(), column.getBytes()));
+        case SQLITE_BLOB: return QVariant(QByteArray(static_cast<const char *>(column.getBlob()), column.getBytes()));
+        default: return QVariant();
     }
 }
 
@@ -135,8 +124,8 @@ bool Connection::open(const QString &path, QString *error)
     }
     try {
         // No SQLITE_OPEN_CREATE: a missing file must never be made here.
-        auto db = std::make_unique<SQLite::Database>(info.absoluteFilePath().toStdString(),
-                                                     SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+        auto db = std::make_unique<SQLite::Database>(info.absoluteFilePath().toStdString(), SQLite::OPEN_READWRITE,
+                                                     kBusyTimeoutMs);
         if (sqlite3_db_readonly(db->getHandle(), "main") == 1) {
             *error = QStringLiteral("%1: the file can only be read").arg(path);
             return false;
@@ -149,7 +138,8 @@ bool Connection::open(const QString &path, QString *error)
         }
         db->exec("PRAGMA foreign_keys = ON");
         SQLite::Statement mode(*db, "PRAGMA journal_mode = WAL");
-        if (!mode.executeStep() || QString::fromUtf8(mode.getColumn(0).getText()).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        if (!mode.executeStep()
+            || QString::fromUtf8(mode.getColumn(0).getText()).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
             *error = QStringLiteral("%1: cannot use a write-ahead log").arg(path);
             return false;
         }
@@ -184,7 +174,8 @@ std::unique_ptr<SQLite::Statement> Connection::prepare(const QString &sql, QStri
     // Look at the tail first: SQLiteCpp would silently ignore a second statement.
     sqlite3_stmt *probe = nullptr;
     const char *tail = nullptr;
-    if (sqlite3_prepare_v2(db_->getHandle(), text.constData(), static_cast<int>(text.size()), &probe, &tail) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_->getHandle(), text.constData(), static_cast<int>(text.size()), &probe, &tail)
+        != SQLITE_OK) {
         *error = sqliteError(db_->getHandle());
         sqlite3_finalize(probe);
         return nullptr;
@@ -260,7 +251,8 @@ bool Connection::write(SQLite::Statement &statement, QString *error, int *change
         noteWriteFailure(error);
         return false;
     }
-    if (transactionOpen_ && (++pendingWrites_ >= kMaxPendingWrites || transactionAge_.elapsed() >= kMaxTransactionAgeMs))
+    if (transactionOpen_
+        && (++pendingWrites_ >= kMaxPendingWrites || transactionAge_.elapsed() >= kMaxTransactionAgeMs))
         return commitPending(error);
     return true;
 }

@@ -17,7 +17,7 @@ namespace SQLite {
 class Database;
 class Statement;
 class Column;
-}
+}  // namespace SQLite
 struct sqlite3;
 
 // Collation name for texts compared without regard to letter case.

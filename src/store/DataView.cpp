@@ -1,8 +1,8 @@
 #include "store/DataView.h"
 
-#include "store/Connection.h"
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "lang/Messages.h"
+#include "store/Connection.h"
 #include "store/StoredTime.h"
 
 #include <QLocale>
@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kPageSize = 64;         // rows read by one page query
-constexpr int kCacheLimit = 2048;     // rows of values kept at most
+constexpr int kPageSize = 64;      // rows read by one page query
+constexpr int kCacheLimit = 2048;  // rows of values kept at most
 const QString kErrorCaption = QStringLiteral("Ошибка");
 
 QString quoted(const QString &identifier)
@@ -46,8 +46,8 @@ int nextStatementViewId()
 
 }  // namespace
 
-DataView::DataView(Connection &connection, const QString &table, DataView *master,
-                   const QStringList &columns, QObject *parent)
+DataView::DataView(Connection &connection, const QString &table, DataView *master, const QStringList &columns,
+                   QObject *parent)
     : QObject(parent), connection_(connection), table_(table), keyColumn_(QStringLiteral("PIndex")), master_(master)
 {
     if (const TableInfo *info = Schema::table(table)) {
@@ -85,7 +85,7 @@ void DataView::initColumns(const QList<ColumnInfo> &columns)
     keyIndex_ = -1;
     for (int i = 0; i < columns_.size(); ++i) {
         sqlNames_.append(statement_ ? QStringLiteral("c%1").arg(i) : quoted(columns_.at(i).name));
-        columnByName_.insert(columns_.at(i).name.toLower(), i);   // first of equal names wins
+        columnByName_.insert(columns_.at(i).name.toLower(), i);  // first of equal names wins
         if (!statement_ && columns_.at(i).name == keyColumn_)
             keyIndex_ = i;
     }
@@ -129,8 +129,7 @@ void DataView::commitAfterRefusal()
         showStoreError(error);
 }
 
-template <typename Signal, typename... Args>
-void DataView::display(Signal signal, Args... args)
+template <typename Signal, typename... Args> void DataView::display(Signal signal, Args... args)
 {
     if (disabled_ == 0)
         emit(this->*signal)(args...);
@@ -235,8 +234,9 @@ bool DataView::openStatementSource()
     query.reset();
     initColumns(columns);
 
-    if (!connection_.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(quoted(table_), definitions.join(QStringLiteral(", "))),
-                          &lastError_))
+    if (!connection_.exec(
+            QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(quoted(table_), definitions.join(QStringLiteral(", "))),
+            &lastError_))
         return false;
     QString body = sql_.trimmed();
     while (body.endsWith(QLatin1Char(';')))
@@ -272,8 +272,8 @@ bool DataView::prepareStatements()
     pageStatement_ = connection_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
                                              .arg(selectList(), sourceName(), keyColumn_, marks.join(QLatin1Char(','))),
                                          &lastError_);
-    rowStatement_ = connection_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(selectList(), sourceName(), keyColumn_),
-                                        &lastError_);
+    rowStatement_ = connection_.prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(selectList(), sourceName(), keyColumn_), &lastError_);
     if (!pageStatement_ || !rowStatement_)
         return false;
     if (statement_)
@@ -286,11 +286,11 @@ bool DataView::prepareStatements()
         names.append(sqlNames_.at(i));
         values.append(QStringLiteral("?"));
     }
-    insertStatement_ = connection_.prepare(names.isEmpty()
-                                               ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sourceName())
-                                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                     .arg(sourceName(), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
-                                           &lastError_);
+    insertStatement_ = connection_.prepare(
+        names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sourceName())
+                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(sourceName(), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+        &lastError_);
     return insertStatement_ != nullptr;
 }
 
@@ -315,7 +315,7 @@ bool DataView::loadKeys()
     if (master_) {
         loadedFor_ = masterKey();
         if (!loadedFor_)
-            return true;   // no current parent row: no child rows
+            return true;  // no current parent row: no child rows
     }
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(keyColumn_, sourceName());
     if (master_)
@@ -388,7 +388,7 @@ const DataView::Row *DataView::rowData(int row) const
         fetchPage(row);
         it = cache_.constFind(key);
         if (it == cache_.constEnd())
-            return nullptr;   // removed behind the view's back
+            return nullptr;  // removed behind the view's back
     }
     return &it.value();
 }
@@ -583,8 +583,9 @@ bool DataView::locate(const QString &columnNames, const QVariantList &values)
             return fail(QStringLiteral("Unknown column %1").arg(names.at(i)));
         const std::optional<QVariant> v = coerce(column, values.at(i));
         if (!v)
-            return false;   // a value the column cannot hold matches no row
-        conditions.append(QStringLiteral("%1 IS ? COLLATE %2").arg(sqlNames_.at(column), QLatin1String(kFoldCollation)));
+            return false;  // a value the column cannot hold matches no row
+        conditions.append(
+            QStringLiteral("%1 IS ? COLLATE %2").arg(sqlNames_.at(column), QLatin1String(kFoldCollation)));
         bound.append(*v);
     }
     if (keys_.empty())
@@ -631,65 +632,63 @@ std::optional<QVariant> DataView::coerce(int column, const QVariant &value)
         return std::nullopt;
     };
     switch (info.kind) {
-    case ColumnKind::Integer: {
-        if (isText) {
-            if (text.isEmpty())
-                return QVariant();
-            bool ok = false;
-            const qlonglong n = text.toLongLong(&ok);
-            if (ok)
-                return QVariant(n);
-            const double d = QLocale::c().toDouble(text, &ok);
-            if (ok && std::isfinite(d))
-                return QVariant(qlonglong(std::llround(d)));
-            return refuse();
-        }
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-            const double d = value.toDouble();
-            if (!std::isfinite(d))
+        case ColumnKind::Integer: {
+            if (isText) {
+                if (text.isEmpty())
+                    return QVariant();
+                bool ok = false;
+                const qlonglong n = text.toLongLong(&ok);
+                if (ok)
+                    return QVariant(n);
+                const double d = QLocale::c().toDouble(text, &ok);
+                if (ok && std::isfinite(d))
+                    return QVariant(qlonglong(std::llround(d)));
                 return refuse();
-            return QVariant(qlonglong(std::llround(d)));
+            }
+            if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+                const double d = value.toDouble();
+                if (!std::isfinite(d))
+                    return refuse();
+                return QVariant(qlonglong(std::llround(d)));
+            }
+            bool ok = false;
+            const qlonglong n = value.toLongLong(&ok);
+            return ok ? std::optional<QVariant>(QVariant(n)) : refuse();
         }
-        bool ok = false;
-        const qlonglong n = value.toLongLong(&ok);
-        return ok ? std::optional<QVariant>(QVariant(n)) : refuse();
-    }
-    case ColumnKind::Real: {
-        bool ok = false;
-        if (isText) {
-            if (text.isEmpty())
-                return QVariant();
-            const double d = QLocale::c().toDouble(text, &ok);
+        case ColumnKind::Real: {
+            bool ok = false;
+            if (isText) {
+                if (text.isEmpty())
+                    return QVariant();
+                const double d = QLocale::c().toDouble(text, &ok);
+                return ok ? std::optional<QVariant>(QVariant(d)) : refuse();
+            }
+            const double d = value.toDouble(&ok);
             return ok ? std::optional<QVariant>(QVariant(d)) : refuse();
         }
-        const double d = value.toDouble(&ok);
-        return ok ? std::optional<QVariant>(QVariant(d)) : refuse();
-    }
-    case ColumnKind::Text: {
-        const QString s = value.toString();
-        return s.isEmpty() ? QVariant() : QVariant(s);
-    }
-    case ColumnKind::DateTime: {
-        if (value.typeId() == QMetaType::QDateTime) {
-            const QDateTime t = value.toDateTime();
-            return t.isValid() ? std::optional<QVariant>(QVariant(storedTimeText(t))) : refuse();
+        case ColumnKind::Text: {
+            const QString s = value.toString();
+            return s.isEmpty() ? QVariant() : QVariant(s);
         }
-        if (value.typeId() == QMetaType::QDate) {
-            const QDate d = value.toDate();
-            const QDateTime midnight(d, QTime(0, 0), Qt::UTC);
-            return d.isValid() ? std::optional<QVariant>(QVariant(storedTimeText(midnight))) : refuse();
+        case ColumnKind::DateTime: {
+            if (value.typeId() == QMetaType::QDateTime) {
+                const QDateTime t = value.toDateTime();
+                return t.isValid() ? std::optional<QVariant>(QVariant(storedTimeText(t))) : refuse();
+            }
+            if (value.typeId() == QMetaType::QDate) {
+                const QDate d = value.toDate();
+                const QDateTime midnight(d, QTime(0, 0), Qt::UTC);
+                return d.isValid() ? std::optional<QVariant>(QVariant(storedTimeText(midnight))) : refuse();
+            }
+            if (!isText)
+                return refuse();
+            if (text.isEmpty())
+                return QVariant();
+            const std::optional<QDateTime> t = parseStoredTime(text);
+            return t ? std::optional<QVariant>(QVariant(storedTimeText(*t))) : refuse();
         }
-        if (!isText)
-            return refuse();
-        if (text.isEmpty())
-            return QVariant();
-        const std::optional<QDateTime> t = parseStoredTime(text);
-        return t ? std::optional<QVariant>(QVariant(storedTimeText(*t))) : refuse();
-    }
-    case ColumnKind::Blob:
-        return QVariant(value.toByteArray());
-    case ColumnKind::Other:
-        break;
+        case ColumnKind::Blob: return QVariant(value.toByteArray());
+        case ColumnKind::Other: break;
     }
     return value;
 }
@@ -780,9 +779,10 @@ bool DataView::checkTextSizes()
         if (c.textSize <= 0 || !modified_.at(i) || buffer_.at(i).isNull())
             continue;
         if (codePointCount(buffer_.at(i).toString()) > c.textSize) {
-            showStoreError(ruEn(QStringLiteral("Поле %1: не более %2 символов"),
-                                QStringLiteral("Field %1: at most %2 characters"))
-                               .arg(c.name).arg(c.textSize));
+            showStoreError(
+                ruEn(QStringLiteral("Поле %1: не более %2 символов"), QStringLiteral("Field %1: at most %2 characters"))
+                    .arg(c.name)
+                    .arg(c.textSize));
             return false;
         }
     }
@@ -900,7 +900,8 @@ bool DataView::deleteRecord()
     const std::optional<qint64> key = currentKey();
     if (!key)
         return fail(QStringLiteral("There is no row to delete"));
-    auto remove = connection_.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(sourceName(), keyColumn_), &lastError_);
+    auto remove =
+        connection_.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(sourceName(), keyColumn_), &lastError_);
     if (!remove) {
         showStoreError(lastError_);
         return false;
@@ -933,8 +934,9 @@ bool DataView::checkBrowseMode()
 
 bool DataView::parseSort(const QString &clause, QString *orderBy)
 {
-    static const QRegularExpression item(QStringLiteral("^(\\[[^\\]]+\\]|\"[^\"]+\"|[^\\s,\\[\\]\"]+)(?:\\s+(ASC|DESC))?$"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression item(
+        QStringLiteral("^(\\[[^\\]]+\\]|\"[^\"]+\"|[^\\s,\\[\\]\"]+)(?:\\s+(ASC|DESC))?$"),
+        QRegularExpression::CaseInsensitiveOption);
     QStringList parts;
     if (clause.trimmed().isEmpty()) {
         orderBy->clear();
@@ -951,10 +953,12 @@ bool DataView::parseSort(const QString &clause, QString *orderBy)
         if (column < 0)
             return fail(QStringLiteral("Invalid sort clause: unknown column %1").arg(name));
         const QString direction = m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0
-                                      ? QStringLiteral("DESC") : QStringLiteral("ASC");
-        parts.append(QStringLiteral("%1 COLLATE %2 %3").arg(sqlNames_.at(column), QLatin1String(kFoldCollation), direction));
+                                      ? QStringLiteral("DESC")
+                                      : QStringLiteral("ASC");
+        parts.append(
+            QStringLiteral("%1 COLLATE %2 %3").arg(sqlNames_.at(column), QLatin1String(kFoldCollation), direction));
     }
-    parts.append(keyColumn_);   // equal values keep a stable order
+    parts.append(keyColumn_);  // equal values keep a stable order
     *orderBy = parts.join(QStringLiteral(", "));
     return true;
 }

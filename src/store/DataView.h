@@ -59,8 +59,8 @@ public:
     using BeforePost = std::function<bool(DataView &view)>;
 
     // A view of `table` (all its columns, or the given ones in schema order).
-    DataView(Connection &connection, const QString &table, DataView *master = nullptr,
-             const QStringList &columns = {}, QObject *parent = nullptr);
+    DataView(Connection &connection, const QString &table, DataView *master = nullptr, const QStringList &columns = {},
+             QObject *parent = nullptr);
     // A statement view; give it a query with setSql() before open().
     explicit DataView(Connection &connection, QObject *parent = nullptr);
     ~DataView() override;
@@ -77,9 +77,9 @@ public:
     // Open: rows of the current filter and sort, cursor on the first row. On failure
     // lastError() says why and the view stays closed.
     bool open();
-    void close();               // drops a pending edit
+    void close();  // drops a pending edit
     bool isActive() const { return state_ != ViewState::Inactive; }
-    bool requery();             // re-reads the rows; cursor on the first row
+    bool requery();  // re-reads the rows; cursor on the first row
     ViewState state() const { return state_; }
     bool isEditing() const { return state_ == ViewState::Edit || state_ == ViewState::Insert; }
     QString lastError() const { return lastError_; }
@@ -88,14 +88,14 @@ public:
     int columnCount() const { return int(columns_.size()); }
     const ColumnInfo &column(int index) const { return columns_.at(index); }
     QString columnName(int index) const { return columns_.at(index).name; }
-    int fieldIndex(QStringView name) const;      // letter case ignored; -1 when unknown
+    int fieldIndex(QStringView name) const;  // letter case ignored; -1 when unknown
 
     // Cursor. Moves first post a pending edit; they return false when that post was
     // refused (the cursor stays) or the view is closed.
     int recordCount() const { return int(keys_.size()); }
     bool isEmpty() const { return keys_.empty(); }
-    int currentRow() const { return row_; }      // 0-based, -1 when empty
-    int recNo() const { return row_ + 1; }       // 1-based, 0 when empty
+    int currentRow() const { return row_; }  // 0-based, -1 when empty
+    int recNo() const { return row_ + 1; }   // 1-based, 0 when empty
     bool bof() const { return bof_; }
     bool eof() const { return eof_; }
     bool first();
@@ -132,8 +132,8 @@ public:
     // Edit/Insert with the entered values (store errors are shown as messages).
     bool post();
     void cancel();
-    bool deleteRecord();        // deletes the current row (children go with it)
-    bool checkBrowseMode();     // posts pending edits of this view and its children
+    bool deleteRecord();     // deletes the current row (children go with it)
+    bool checkBrowseMode();  // posts pending edits of this view and its children
     void setBeforePost(BeforePost rule) { beforePost_ = std::move(rule); }
 
     // Sort clause of column names, each optionally followed by ASC or DESC, separated
@@ -148,9 +148,9 @@ public:
     bool controlsDisabled() const { return disabled_ > 0; }
 
 signals:
-    void scrolled();                  // the current row moved or the rows were re-read
+    void scrolled();  // the current row moved or the rows were re-read
     void stateChanged();
-    void posted();                    // a post succeeded; the row is re-read
+    void posted();  // a post succeeded; the row is re-read
     // Display signals (held while controls are disabled):
     void rowsReset();
     void rowChanged(int row);
@@ -190,12 +190,11 @@ private:
     bool fail(const QString &error);
     void showStoreError(const QString &error);
     void commitAfterRefusal();
-    template <typename Signal, typename... Args>
-    void display(Signal signal, Args... args);
+    template <typename Signal, typename... Args> void display(Signal signal, Args... args);
 
     Connection &connection_;
-    QString table_;            // the table, or the temporary table of a statement view
-    QString keyColumn_;        // PIndex, or rowid for statement views
+    QString table_;      // the table, or the temporary table of a statement view
+    QString keyColumn_;  // PIndex, or rowid for statement views
     DataView *master_ = nullptr;
     std::vector<DataView *> details_;
     bool statement_ = false;
@@ -203,16 +202,16 @@ private:
     QVariantList parameters_;
 
     QList<ColumnInfo> columns_;
-    QStringList sqlNames_;     // column names as used in SQL
-    QHash<QString, int> columnByName_;   // lower-case name -> index
-    int keyIndex_ = -1;        // column holding the key, -1 when not shown
+    QStringList sqlNames_;              // column names as used in SQL
+    QHash<QString, int> columnByName_;  // lower-case name -> index
+    int keyIndex_ = -1;                 // column holding the key, -1 when not shown
 
     ViewState state_ = ViewState::Inactive;
     std::vector<qint64> keys_;
     int row_ = -1;
     bool bof_ = true;
     bool eof_ = true;
-    std::optional<qint64> loadedFor_;    // master key the rows were read for
+    std::optional<qint64> loadedFor_;  // master key the rows were read for
     QString sortClause_;
     QString orderBy_;
 

@@ -30,18 +30,19 @@ public:
     DataView *view() const { return view_; }
     void setFields(const QStringList &fields);
     QString fieldName(int column) const;
-    int columnOf(const QString &field) const;   // -1 when not shown
+    int columnOf(const QString &field) const;  // -1 when not shown
     void setFormatter(int column, Formatter formatter);
     void setEditable(bool editable);
 
-    int cursorRow() const;        // the view's current row (-1 when empty)
-    bool moveTo(int row);         // moves the view's cursor (posts a pending edit first)
+    int cursorRow() const;  // the view's current row (-1 when empty)
+    bool moveTo(int row);   // moves the view's cursor (posts a pending edit first)
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
@@ -57,9 +58,9 @@ private:
 
     DataView *view_;
     QStringList requestedFields_;
-    QList<int> viewColumns_;      // model column -> view column
+    QList<int> viewColumns_;  // model column -> view column
     QHash<int, Formatter> formatters_;
     QHash<int, QString> headers_;
     bool editable_ = false;
-    int rows_ = 0;                // the row count the attached views were told
+    int rows_ = 0;  // the row count the attached views were told
 };

@@ -10,9 +10,9 @@ namespace DisplayFormat {
 namespace {
 
 struct NumberPattern {
-    int minInteger = 0;    // '0' digits before the point
-    int minFraction = 0;   // '0' digits after the point
-    int maxFraction = 0;   // all digits after the point
+    int minInteger = 0;   // '0' digits before the point
+    int minFraction = 0;  // '0' digits after the point
+    int maxFraction = 0;  // all digits after the point
 };
 
 NumberPattern parseNumberPattern(const QString &pattern)
@@ -41,7 +41,10 @@ QString general(double value, QChar decimalPoint)
     return text;
 }
 
-QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
 
 }  // namespace
 
@@ -137,8 +140,9 @@ QString cell(const QVariant &raw, const QString &pattern, QChar decimalPoint)
     const int type = raw.metaType().id();
     if (type == QMetaType::Double || type == QMetaType::Float)
         return number(raw.toDouble(), pattern, decimalPoint);
-    if (!pattern.isEmpty() && (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
-                               || type == QMetaType::ULongLong))
+    if (!pattern.isEmpty()
+        && (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+            || type == QMetaType::ULongLong))
         return number(raw.toDouble(), pattern, decimalPoint);
     return raw.toString();
 }

@@ -22,8 +22,7 @@ const CascadeQueries kUnderType = {
     "SELECT count(*) FROM TProfile p JOIN TDataProfile d ON p.PSecIndex = d.PIndex "
     "JOIN TIdent i ON d.PSecIndex = i.PIndex WHERE i.PSecIndex = ?"};
 const CascadeQueries kUnderMeter = {
-    nullptr,
-    "SELECT count(*) FROM TResult WHERE PSecIndex = ?",
+    nullptr, "SELECT count(*) FROM TResult WHERE PSecIndex = ?",
     "SELECT count(*) FROM TProfile p JOIN TDataProfile d ON p.PSecIndex = d.PIndex WHERE d.PSecIndex = ?"};
 
 qint64 countUnder(Connection &db, const char *sql, const QList<qint64> &keys)

@@ -44,8 +44,9 @@ QList<ColumnInfo> readColumns(sqlite3 *db, const QString &table)
     const QByteArray name = table.toUtf8();
     sqlite3_bind_text(st, 1, name.constData(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(st) == SQLITE_ROW) {
-        columns.append(Schema::describeColumn(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
-                                              QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)))));
+        columns.append(
+            Schema::describeColumn(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+                                   QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)))));
     }
     sqlite3_finalize(st);
     return columns;
@@ -123,13 +124,17 @@ QString verify(sqlite3 *db)
             return QStringLiteral("table %1 is missing").arg(expected.name);
         if (found.size() != expected.columns.size())
             return QStringLiteral("table %1 has %2 columns instead of %3")
-                .arg(expected.name).arg(found.size()).arg(expected.columns.size());
+                .arg(expected.name)
+                .arg(found.size())
+                .arg(expected.columns.size());
         for (int i = 0; i < found.size(); ++i) {
             const ColumnInfo &want = expected.columns.at(i);
             const ColumnInfo &have = found.at(i);
             if (have.name.compare(want.name, Qt::CaseInsensitive) != 0)
                 return QStringLiteral("table %1: column %2 is %3 instead of %4")
-                    .arg(expected.name).arg(i + 1).arg(have.name, want.name);
+                    .arg(expected.name)
+                    .arg(i + 1)
+                    .arg(have.name, want.name);
             if (normalisedType(have.declaredType) != normalisedType(want.declaredType))
                 return QStringLiteral("table %1: column %2 is of type %3 instead of %4")
                     .arg(expected.name, want.name, have.declaredType, want.declaredType);

@@ -12,9 +12,9 @@ enum class ColumnKind { Integer, Real, Text, DateTime, Blob, Other };
 
 struct ColumnInfo {
     QString name;
-    QString declaredType;   // as written in the schema, e.g. "TEXT(10)"
+    QString declaredType;  // as written in the schema, e.g. "TEXT(10)"
     ColumnKind kind = ColumnKind::Other;
-    int textSize = 0;       // most characters a text column may hold; 0: no limit
+    int textSize = 0;  // most characters a text column may hold; 0: no limit
 };
 
 struct TableInfo {
@@ -27,7 +27,7 @@ namespace Schema {
 QString text();
 // The tables in the order the schema creates them.
 const QList<TableInfo> &tables();
-const TableInfo *table(QStringView name);   // letter case ignored; null when unknown
+const TableInfo *table(QStringView name);  // letter case ignored; null when unknown
 
 ColumnInfo describeColumn(const QString &name, const QString &declaredType);
 

@@ -1,8 +1,8 @@
 #include "store/TDM.h"
 
-#include "store/Compaction.h"
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "lang/Messages.h"
+#include "store/Compaction.h"
 #include "store/UTools.h"
 
 #include <QDir>
@@ -15,15 +15,14 @@ const QString kErrorCaption = QStringLiteral("Ошибка");
 
 QStringList tipReportColumns()
 {
-    return {QStringLiteral("PIndex"), QStringLiteral("PTipCH"), QStringLiteral("PUnom"), QStringLiteral("PInom"),
-            QStringLiteral("PReductRate"), QStringLiteral("PClassT")};
+    return {QStringLiteral("PIndex"), QStringLiteral("PTipCH"),      QStringLiteral("PUnom"),
+            QStringLiteral("PInom"),  QStringLiteral("PReductRate"), QStringLiteral("PClassT")};
 }
 
 }  // namespace
 
 TDM::TDM(QObject *parent)
-    : QObject(parent),
-      ADOTip(connection_, QStringLiteral("TTip")),
+    : QObject(parent), ADOTip(connection_, QStringLiteral("TTip")),
       ADOIdent(connection_, QStringLiteral("TIdent"), &ADOTip),
       ADOResult(connection_, QStringLiteral("TResult"), &ADOIdent),
       ADODataProfile(connection_, QStringLiteral("TDataProfile"), &ADOIdent),
@@ -42,22 +41,31 @@ TDM::TDM(QObject *parent)
       ADOSinhroRepResult(connection_, QStringLiteral("TSResult"), &ADOSinhroRepTip),
       ADOSinhroRepDataProfile(connection_, QStringLiteral("TSDataProfile"), &ADOSinhroRepTip),
       ADOSinhroRepProfile(connection_, QStringLiteral("TSProfile"), &ADOSinhroRepDataProfile),
-      ADODataSetSQL(connection_),
-      ADOQuerySQL(connection_),
-      ADOQueryIdent(connection_),
-      ADOCommand(connection_),
+      ADODataSetSQL(connection_), ADOQuerySQL(connection_), ADOQueryIdent(connection_), ADOCommand(connection_),
       ADOExport(connection_)
 {
-    const std::pair<DataView *, const char *> names[] = {
-        {&ADOTip, "ADOTip"}, {&ADOIdent, "ADOIdent"}, {&ADOResult, "ADOResult"},
-        {&ADODataProfile, "ADODataProfile"}, {&ADOProfile, "ADOProfile"}, {&ADOSinhro, "ADOSinhro"},
-        {&ADOSinhroResult, "ADOSinhroResult"}, {&ADOSDataProfile, "ADOSDataProfile"},
-        {&ADOSinhroProfile, "ADOSinhroProfile"}, {&ADOTableTip, "ADOTableTip"}, {&ADOrepTip, "ADOrepTip"},
-        {&ADORepIdent, "ADORepIdent"}, {&ADORepResult, "ADORepResult"}, {&ADOrepDataProfile, "ADOrepDataProfile"},
-        {&ADORepProfile, "ADORepProfile"}, {&ADOSinhroRepTip, "ADOSinhroRepTip"},
-        {&ADOSinhroRepResult, "ADOSinhroRepResult"}, {&ADOSinhroRepDataProfile, "ADOSinhroRepDataProfile"},
-        {&ADOSinhroRepProfile, "ADOSinhroRepProfile"}, {&ADODataSetSQL, "ADODataSetSQL"},
-        {&ADOQuerySQL, "ADOQuerySQL"}, {&ADOQueryIdent, "ADOQueryIdent"}};
+    const std::pair<DataView *, const char *> names[] = {{&ADOTip, "ADOTip"},
+                                                         {&ADOIdent, "ADOIdent"},
+                                                         {&ADOResult, "ADOResult"},
+                                                         {&ADODataProfile, "ADODataProfile"},
+                                                         {&ADOProfile, "ADOProfile"},
+                                                         {&ADOSinhro, "ADOSinhro"},
+                                                         {&ADOSinhroResult, "ADOSinhroResult"},
+                                                         {&ADOSDataProfile, "ADOSDataProfile"},
+                                                         {&ADOSinhroProfile, "ADOSinhroProfile"},
+                                                         {&ADOTableTip, "ADOTableTip"},
+                                                         {&ADOrepTip, "ADOrepTip"},
+                                                         {&ADORepIdent, "ADORepIdent"},
+                                                         {&ADORepResult, "ADORepResult"},
+                                                         {&ADOrepDataProfile, "ADOrepDataProfile"},
+                                                         {&ADORepProfile, "ADORepProfile"},
+                                                         {&ADOSinhroRepTip, "ADOSinhroRepTip"},
+                                                         {&ADOSinhroRepResult, "ADOSinhroRepResult"},
+                                                         {&ADOSinhroRepDataProfile, "ADOSinhroRepDataProfile"},
+                                                         {&ADOSinhroRepProfile, "ADOSinhroRepProfile"},
+                                                         {&ADODataSetSQL, "ADODataSetSQL"},
+                                                         {&ADOQuerySQL, "ADOQuerySQL"},
+                                                         {&ADOQueryIdent, "ADOQueryIdent"}};
     for (const auto &[view, name] : names)
         view->setObjectName(QLatin1String(name));
 
@@ -74,11 +82,14 @@ TDM::TDM(QObject *parent)
     // A failure that undid a batch's uncommitted rows: show what the file really holds,
     // once the failing post has returned.
     connection_.setRolledBackHandler([this] {
-        QMetaObject::invokeMethod(this, [this] {
-            for (DataView *root : {&ADOTip, &ADOSinhro, &ADOTableTip, &ADOrepTip, &ADOSinhroRepTip})
-                if (root->isActive())
-                    root->requery();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                for (DataView *root : {&ADOTip, &ADOSinhro, &ADOTableTip, &ADOrepTip, &ADOSinhroRepTip})
+                    if (root->isActive())
+                        root->requery();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -94,7 +105,7 @@ bool TDM::open()
     filePath_ = QDir::current().absoluteFilePath(databaseFileName());
     lastError_.clear();
     bool ok = connection_.open(filePath_, &lastError_);
-    const QList<DataView *> opening = {&ADOTip, &ADOIdent, &ADOResult, &ADODataProfile, &ADOProfile,
+    const QList<DataView *> opening = {&ADOTip,    &ADOIdent,        &ADOResult,       &ADODataProfile,   &ADOProfile,
                                        &ADOSinhro, &ADOSinhroResult, &ADOSDataProfile, &ADOSinhroProfile, &ADOTableTip};
     for (DataView *view : opening) {
         if (!ok)
@@ -109,7 +120,8 @@ bool TDM::open()
             view->close();
         connection_.close();
         // The file opened is EnergyDB.mdb; the message has always named it EnergyDb.mdb.
-        showMessage(QStringLiteral("Файл ") + QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/EnergyDb.mdb"))
+        showMessage(QStringLiteral("Файл ")
+                        + QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/EnergyDb.mdb"))
                         + QStringLiteral(" не найден !!!"),
                     kErrorCaption, PromptIcon::Error);
         return false;
@@ -120,11 +132,28 @@ bool TDM::open()
 
 QList<DataView *> TDM::closingOrder()
 {
-    return {&ADOTip, &ADOIdent, &ADOResult, &ADOProfile, &ADODataProfile, &ADOSinhro, &ADOSinhroResult,
-            &ADOSDataProfile, &ADOSinhroProfile, &ADOTableTip,
-            &ADOrepTip, &ADORepIdent, &ADORepResult, &ADOrepDataProfile, &ADORepProfile,
-            &ADOSinhroRepTip, &ADOSinhroRepResult, &ADOSinhroRepDataProfile, &ADOSinhroRepProfile,
-            &ADODataSetSQL, &ADOQuerySQL, &ADOQueryIdent};
+    return {&ADOTip,
+            &ADOIdent,
+            &ADOResult,
+            &ADOProfile,
+            &ADODataProfile,
+            &ADOSinhro,
+            &ADOSinhroResult,
+            &ADOSDataProfile,
+            &ADOSinhroProfile,
+            &ADOTableTip,
+            &ADOrepTip,
+            &ADORepIdent,
+            &ADORepResult,
+            &ADOrepDataProfile,
+            &ADORepProfile,
+            &ADOSinhroRepTip,
+            &ADOSinhroRepResult,
+            &ADOSinhroRepDataProfile,
+            &ADOSinhroRepProfile,
+            &ADODataSetSQL,
+            &ADOQuerySQL,
+            &ADOQueryIdent};
 }
 
 void TDM::closeViews()
@@ -141,10 +170,13 @@ bool TDM::clearPictures(bool *cleared)
     for (const QString &table : {QStringLiteral("TResult"), QStringLiteral("TSResult")}) {
         ADOCommand.setSql(QStringLiteral("UPDATE %1 SET PDiagramm = NULL WHERE PDiagramm IS NOT NULL").arg(table));
         if (!ADOCommand.execute()) {
-            showMessage(ruEn(QStringLiteral("Не удалось удалить рисунки диаграмм из таблицы %1: %2\nСжатие базы данных не выполнено."),
-                             QStringLiteral("Unable to remove the diagram pictures from table %1: %2\nThe database was not compacted."))
-                            .arg(table, ADOCommand.lastError()),
-                        msg(37), PromptIcon::Error);
+            showMessage(
+                ruEn(QStringLiteral(
+                         "Не удалось удалить рисунки диаграмм из таблицы %1: %2\nСжатие базы данных не выполнено."),
+                     QStringLiteral(
+                         "Unable to remove the diagram pictures from table %1: %2\nThe database was not compacted."))
+                    .arg(table, ADOCommand.lastError()),
+                msg(37), PromptIcon::Error);
             return false;
         }
         *cleared = *cleared || ADOCommand.rowsAffected() > 0;

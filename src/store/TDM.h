@@ -37,7 +37,7 @@ public:
     // compacts the file when that is worth it.
     void close();
     QString filePath() const { return filePath_; }
-    QString lastError() const { return lastError_; }   // why open() failed, for logs
+    QString lastError() const { return lastError_; }  // why open() failed, for logs
     Connection &connection() { return connection_; }
 
     // Groups the commits of the posts made while it lives (nesting allowed); every

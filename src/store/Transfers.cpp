@@ -1,9 +1,9 @@
 #include "store/Transfers.h"
 
+#include "common/Prompts.h"
+#include "lang/Messages.h"
 #include "store/Connection.h"
 #include "store/DataView.h"
-#include "lang/Messages.h"
-#include "common/Prompts.h"
 #include "store/TDM.h"
 
 #include <QSet>
@@ -27,8 +27,8 @@ const QString kResultColumns = QStringLiteral(
     "PIMeasureC, PI, PPowerSMeasure, PPowerQMeasure, PPowerPMeasure, PFPMeasure, PMistakeMeasure, PRectUA, "
     "PRectUB, PRectUC, PRectIA, PRectIB, PRectIC, PTimeMeasure, PDateMeasure, PFreq, PINDICATION, "
     "PIndicationInverse, PPowerType, PConType, PPhaseIndex");
-const QString kSliceColumns = QStringLiteral(
-    "PBeginTime, PEndTime, PActEnergy, PActEnergyNot, PReactEnergy, PReactEnergyNot");
+const QString kSliceColumns =
+    QStringLiteral("PBeginTime, PEndTime, PActEnergy, PActEnergyNot, PReactEnergy, PReactEnergyNot");
 
 QString sameTrimmed(const QString &column)
 {
@@ -51,15 +51,17 @@ void showError(const QString &text)
 
 QString noArchiveTypeText()
 {
-    return ruEn(QStringLiteral("В архиве нет ни одного типа счетчика. Сначала создайте тип, затем добавляйте счетчики."),
-                QStringLiteral("The archive holds no meter type. Create a type first, then add meters."));
+    return ruEn(
+        QStringLiteral("В архиве нет ни одного типа счетчика. Сначала создайте тип, затем добавляйте счетчики."),
+        QStringLiteral("The archive holds no meter type. Create a type first, then add meters."));
 }
 
 namespace {
 
 QString bufferRowText(int position)
 {
-    return ruEn(QStringLiteral("Буфер обмена, счетчик %1."), QStringLiteral("Exchange buffer, meter %1.")).arg(position);
+    return ruEn(QStringLiteral("Буфер обмена, счетчик %1."), QStringLiteral("Exchange buffer, meter %1."))
+        .arg(position);
 }
 
 QString externalRowText(int row)
@@ -113,8 +115,10 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 LookupResult findArchiveType(DataView &query, const QString &name)
 {
-    return lookup(query, QStringLiteral("SELECT PIndex FROM TTip WHERE %1 ORDER BY PIndex").arg(sameTrimmed(QStringLiteral("PTipCH"))),
-                  {trimRight(name)});
+    return lookup(
+        query,
+        QStringLiteral("SELECT PIndex FROM TTip WHERE %1 ORDER BY PIndex").arg(sameTrimmed(QStringLiteral("PTipCH"))),
+        {trimRight(name)});
 }
 
 LookupResult findArchiveMeter(DataView &query, qint64 typeKey, const QString &number, const QString &address)
@@ -205,7 +209,7 @@ bool Transfers::readBufferMeters(const QList<qint64> &keys, QList<BufferMeter> *
 // Everything a rule would refuse halfway is refused here, before anything is written.
 bool Transfers::checkBufferMeters(const QList<BufferMeter> &meters)
 {
-    QSet<QString> typesWithConstant;   // new types an earlier meter of this copy brings
+    QSet<QString> typesWithConstant;  // new types an earlier meter of this copy brings
     for (int i = 0; i < meters.size(); ++i) {
         const BufferMeter &m = meters.at(i);
         if (m.type.isEmpty() || m.number.isEmpty() || m.address.isEmpty()) {
@@ -222,7 +226,7 @@ bool Transfers::checkBufferMeters(const QList<BufferMeter> &meters)
         const LookupResult found = findArchiveType(dm_.ADOQueryIdent, m.type);
         if (!found.ok)
             return storeFailed(found.error);
-        if (found.rowCount == 0) {   // a new type needs the constant
+        if (found.rowCount == 0) {  // a new type needs the constant
             showError(kFillIn + QLatin1Char('\n') + bufferRowText(i + 1));
             return false;
         }
@@ -272,7 +276,7 @@ bool Transfers::copyOneMeter(const BufferMeter &meter)
     if (ok && db.exec(QStringLiteral("RELEASE rt519_copy_meter"), &error))
         return true;
     if (ok)
-        showError(error);   // the commit itself failed
+        showError(error);  // the commit itself failed
     // The meter goes as a whole; the views may hold rows that are no longer stored.
     db.exec(QStringLiteral("ROLLBACK TO rt519_copy_meter"), nullptr);
     db.exec(QStringLiteral("RELEASE rt519_copy_meter"), nullptr);
@@ -291,7 +295,7 @@ bool Transfers::fileType(const BufferMeter &meter)
         return storeFailed(found.error);
     if (found.rowCount > 0) {
         int row = tip.rowOfKey(found.firstIndex);
-        if (row < 0 && tip.requery())   // stored by someone else since the view was read
+        if (row < 0 && tip.requery())  // stored by someone else since the view was read
             row = tip.rowOfKey(found.firstIndex);
         if (row < 0 || !tip.moveTo(row))
             return storeFailed(tip.lastError());
@@ -304,9 +308,10 @@ bool Transfers::fileType(const BufferMeter &meter)
         }
         return postOrCancel(tip);
     }
-    const bool filled = tip.append() && tip.setField(u"PTipCH", meter.type) && tip.setField(u"PReductRate", meter.constant)
-                        && tip.setField(u"PUnom", 0) && tip.setField(u"PInom", 0) && tip.setField(u"PClassT", 0)
-                        && tip.setField(u"PPhaseMode", 3) && tip.setField(u"PTipEnergy", 2);
+    const bool filled = tip.append() && tip.setField(u"PTipCH", meter.type)
+                        && tip.setField(u"PReductRate", meter.constant) && tip.setField(u"PUnom", 0)
+                        && tip.setField(u"PInom", 0) && tip.setField(u"PClassT", 0) && tip.setField(u"PPhaseMode", 3)
+                        && tip.setField(u"PTipEnergy", 2);
     if (!filled) {
         tip.cancel();
         return storeFailed(tip.lastError());
@@ -342,10 +347,11 @@ bool Transfers::fileMeter(const BufferMeter &meter)
 bool Transfers::copyResults(qint64 bufferMeter, qint64 archiveMeter)
 {
     QString error;
-    auto insert = dm_.connection().prepare(QStringLiteral("INSERT INTO TResult (PSecIndex, %1) SELECT ?, %1 FROM TSResult "
-                                                          "WHERE PSecIndex = ? ORDER BY PIndex")
-                                               .arg(kResultColumns),
-                                           &error);
+    auto insert =
+        dm_.connection().prepare(QStringLiteral("INSERT INTO TResult (PSecIndex, %1) SELECT ?, %1 FROM TSResult "
+                                                "WHERE PSecIndex = ? ORDER BY PIndex")
+                                     .arg(kResultColumns),
+                                 &error);
     if (!insert)
         return storeFailed(error);
     insert->bind(1, static_cast<int64_t>(archiveMeter));
@@ -362,9 +368,11 @@ bool Transfers::copyProfiles(qint64 bufferMeter, qint64 archiveMeter)
 {
     Connection &db = dm_.connection();
     QString error;
-    auto days = db.prepare(QStringLiteral("SELECT PIndex, PData, PInterval FROM TSDataProfile WHERE PSecIndex = ? ORDER BY PIndex"),
-                           &error);
-    auto insertDay = db.prepare(QStringLiteral("INSERT INTO TDataProfile (PSecIndex, PData, PInterval) VALUES (?, ?, ?)"), &error);
+    auto days = db.prepare(
+        QStringLiteral("SELECT PIndex, PData, PInterval FROM TSDataProfile WHERE PSecIndex = ? ORDER BY PIndex"),
+        &error);
+    auto insertDay =
+        db.prepare(QStringLiteral("INSERT INTO TDataProfile (PSecIndex, PData, PInterval) VALUES (?, ?, ?)"), &error);
     auto insertSlices = db.prepare(QStringLiteral("INSERT INTO TProfile (PSecIndex, %1) SELECT ?, %1 FROM TSProfile "
                                                   "WHERE PSecIndex = ? ORDER BY PIndex")
                                        .arg(kSliceColumns),
@@ -379,7 +387,8 @@ bool Transfers::copyProfiles(qint64 bufferMeter, qint64 archiveMeter)
     try {
         days->bind(1, static_cast<int64_t>(bufferMeter));
         while (days->executeStep())
-            bufferDays.push_back({days->getColumn(0).getInt64(), columnValue(days->getColumn(1)), columnValue(days->getColumn(2))});
+            bufferDays.push_back(
+                {days->getColumn(0).getInt64(), columnValue(days->getColumn(1)), columnValue(days->getColumn(2))});
         days.reset();
         for (const Day &day : bufferDays) {
             insertDay->bind(1, static_cast<int64_t>(archiveMeter));
@@ -440,7 +449,8 @@ TransferOutcome Transfers::addExternalRows(DataView &external, const QList<int> 
     }
     const auto text = [&](int row, int column) { return trimRight(external.value(row, column).toString()); };
     for (int row : rows) {
-        if (text(row, 0).isEmpty() || text(row, 1).isEmpty() || external.value(row, 2).isNull() || text(row, 3).isEmpty()) {
+        if (text(row, 0).isEmpty() || text(row, 1).isEmpty() || external.value(row, 2).isNull()
+            || text(row, 3).isEmpty()) {
             showError(kFillIn + QLatin1Char('\n') + externalRowText(row + 1));
             return TransferOutcome::Stopped;
         }
@@ -461,7 +471,8 @@ TransferOutcome Transfers::addExternalRows(DataView &external, const QList<int> 
             continue;
         const bool filled = ident.append() && ident.setField(u"PNumber", number)
                             && ident.setField(u"PMaker", external.value(row, 1).toString())
-                            && ident.setField(u"PYearOutput", external.value(row, 2)) && ident.setField(u"PAddress", address);
+                            && ident.setField(u"PYearOutput", external.value(row, 2))
+                            && ident.setField(u"PAddress", address);
         if (!filled) {
             ident.cancel();
             storeFailed(ident.lastError());
@@ -499,8 +510,8 @@ int Transfers::putInBuffer(const QString &sourceSql, const QList<qint64> &keys)
     QString error;
     auto held = db.prepare(QStringLiteral("SELECT PTipCH, PNumber, PAddress FROM TSTip"), &error);
     auto source = db.prepare(sourceSql, &error);
-    auto insert = db.prepare(QStringLiteral("INSERT INTO TSTip (PTipCH, PReductRate, PNumber, PAddress) VALUES (?, ?, ?, ?)"),
-                             &error);
+    auto insert = db.prepare(
+        QStringLiteral("INSERT INTO TSTip (PTipCH, PReductRate, PNumber, PAddress) VALUES (?, ?, ?, ?)"), &error);
     if (!held || !source || !insert) {
         showError(error);
         return -1;

@@ -21,14 +21,14 @@ class DataView;
 class TDM;
 
 struct CopyCounts {
-    int meters = 0;        // buffer meters filed (new or found), external rows added
-    qint64 results = 0;    // results and profile slices copied
+    int meters = 0;      // buffer meters filed (new or found), external rows added
+    qint64 results = 0;  // results and profile slices copied
 };
 
 enum class TransferOutcome {
     Done,
-    Stopped,     // refused or failed; the message was shown and earlier units stay
-    Cancelled,   // the progress callback asked to stop; every unit before it stays
+    Stopped,    // refused or failed; the message was shown and earlier units stay
+    Cancelled,  // the progress callback asked to stop; every unit before it stays
 };
 
 // Lookups of the archive's identities: trailing blanks removed on both sides, letter

@@ -1,8 +1,8 @@
 #include "store/UTools.h"
 
+#include "common/Prompts.h"
 #include "store/Connection.h"
 #include "store/DataView.h"
-#include "common/Prompts.h"
 
 #include <QStringList>
 
@@ -104,9 +104,9 @@ bool checkTipBeforePost(DataView &tip, DataView &query)
         return false;
     }
     const QString name = trimField(tip, QStringLiteral("PTipCH"));
-    const LookupResult found = lookup(query,
-                                      QStringLiteral("SELECT PIndex FROM TTip WHERE %1 ORDER BY PIndex").arg(folded(QStringLiteral("PTipCH"))),
-                                      {name});
+    const LookupResult found = lookup(
+        query, QStringLiteral("SELECT PIndex FROM TTip WHERE %1 ORDER BY PIndex").arg(folded(QStringLiteral("PTipCH"))),
+        {name});
     return acceptLookup(found, tip, kTipExists);
 }
 
@@ -122,9 +122,10 @@ bool checkIdentBeforePost(DataView &ident, DataView &query)
         return true;
     const QString number = trimField(ident, QStringLiteral("PNumber"));
     const QString address = trimField(ident, QStringLiteral("PAddress"));
-    const LookupResult found = lookup(query,
-                                      QStringLiteral("SELECT PIndex FROM TIdent WHERE %1 AND %2 AND PSecIndex = ? ORDER BY PIndex")
-                                          .arg(folded(QStringLiteral("PNumber")), folded(QStringLiteral("PAddress"))),
-                                      {number, address, ident.field(u"PSecIndex")});
+    const LookupResult found =
+        lookup(query,
+               QStringLiteral("SELECT PIndex FROM TIdent WHERE %1 AND %2 AND PSecIndex = ? ORDER BY PIndex")
+                   .arg(folded(QStringLiteral("PNumber")), folded(QStringLiteral("PAddress"))),
+               {number, address, ident.field(u"PSecIndex")});
     return acceptLookup(found, ident, kIdentExists);
 }

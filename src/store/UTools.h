@@ -13,7 +13,7 @@ QString trimRight(const QString &text);
 bool sameText(const QString &a, const QString &b);
 
 struct LookupResult {
-    bool ok = false;        // false: the query failed, error holds why
+    bool ok = false;  // false: the query failed, error holds why
     int rowCount = 0;
     qint64 firstIndex = 0;  // PIndex of the first row when rowCount > 0
     QString error;

@@ -13,9 +13,12 @@ constexpr double kNoAngle = 999.0;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kWing = 10;
 constexpr double kWingAngle = 30.0;
-constexpr int kSmallestSide = 60;   // below this the circle has no room
+constexpr int kSmallestSide = 60;  // below this the circle has no room
 
-double rad(double degrees) { return degrees * kPi / 180.0; }
+double rad(double degrees)
+{
+    return degrees * kPi / 180.0;
+}
 
 std::optional<double> number(const QHash<QString, QVariant> &values, const char *column)
 {
@@ -75,7 +78,8 @@ std::optional<double> scale(double radius, std::initializer_list<std::optional<d
 
 QPoint endPoint(QPoint from, double length, double degrees)
 {
-    return {roundEven(from.x() + length * std::cos(rad(degrees))), roundEven(from.y() - length * std::sin(rad(degrees)))};
+    return {roundEven(from.x() + length * std::cos(rad(degrees))),
+            roundEven(from.y() - length * std::sin(rad(degrees)))};
 }
 
 // The direction of the vector from a to b, in the drawing's degrees.
@@ -114,13 +118,15 @@ void addFrame(DiagramScene &scene, const Frame &f)
     scene.circle = QRect(f.at(20, 40), f.at(w - 20, w)).adjusted(0, 0, -1, -1);
     scene.axes.push_back({f.at(w / 2, 10), f.at(w / 2, w + 10), DiagramColors::grey, 1});
     scene.axes.push_back({f.at(10, w / 2 + 20), f.at(w - 10, w / 2 + 20), DiagramColors::grey, 1});
-    scene.texts.push_back({QStringLiteral("0"), QRect(f.at(w / 2 + 3, 5), QSize(20, 20)), DiagramColors::grey, 12, true});
-    scene.texts.push_back({QStringLiteral("o"), QRect(f.at(w / 2 + 12, 0), QSize(12, 12)), DiagramColors::grey, 6, false});
+    scene.texts.push_back(
+        {QStringLiteral("0"), QRect(f.at(w / 2 + 3, 5), QSize(20, 20)), DiagramColors::grey, 12, true});
+    scene.texts.push_back(
+        {QStringLiteral("o"), QRect(f.at(w / 2 + 12, 0), QSize(12, 12)), DiagramColors::grey, 6, false});
 }
 
 // Adds the arrow when it has a direction and a length of at least one pixel.
-void addArrow(DiagramScene &scene, const QString &name, QPoint from, double length, const std::optional<double> &degrees,
-              DiagramColor color)
+void addArrow(DiagramScene &scene, const QString &name, QPoint from, double length,
+              const std::optional<double> &degrees, DiagramColor color)
 {
     if (!degrees || !(length >= 0.5))
         return;
@@ -149,10 +155,12 @@ void addFourWire(DiagramScene &scene, const DiagramRow &r, bool real, double sid
     const double currentFixed = real ? -1 : 0.3 * side;
     const QPoint o = scene.origin;
     addArrow(scene, QStringLiteral("U1"), o, arrowLength(r.u1, ku, voltageFixed), 90.0, DiagramColors::phase1);
-    addArrow(scene, QStringLiteral("U2"), o, arrowLength(r.u2, ku, voltageFixed), afterU1({r.u1u2}), DiagramColors::phase2);
+    addArrow(scene, QStringLiteral("U2"), o, arrowLength(r.u2, ku, voltageFixed), afterU1({r.u1u2}),
+             DiagramColors::phase2);
     addArrow(scene, QStringLiteral("U3"), o, arrowLength(r.u3, ku, voltageFixed), afterU1({r.u1u2, r.u2u3}),
              DiagramColors::phase3);
-    addArrow(scene, QStringLiteral("I1"), o, arrowLength(r.i1, ki, currentFixed), afterU1({r.u1i1}), DiagramColors::phase1);
+    addArrow(scene, QStringLiteral("I1"), o, arrowLength(r.i1, ki, currentFixed), afterU1({r.u1i1}),
+             DiagramColors::phase1);
     addArrow(scene, QStringLiteral("I2"), o, arrowLength(r.i2, ki, currentFixed), afterU1({r.u1u2, r.u2i2}),
              DiagramColors::phase2);
     addArrow(scene, QStringLiteral("I3"), o, arrowLength(r.i3, ki, currentFixed), afterU1({r.u1u2, r.u2u3, r.u3i3}),
@@ -194,10 +202,10 @@ void addThreeWire(DiagramScene &scene, const DiagramRow &r, bool real, double si
     addLineVoltage(scene, QStringLiteral("U23"), tip[2], tip[1], lineLength(r.u23), DiagramColors::u23);
     addLineVoltage(scene, QStringLiteral("U31"), tip[0], tip[2], lineLength(r.u31), DiagramColors::u31);
     const double currentFixed = real ? -1 : 0.3 * side;
-    addArrow(scene, QStringLiteral("I1"), o, arrowLength(r.i1, ki, currentFixed),
-             afterU1({r.u1i1}), DiagramColors::phase1);
-    addArrow(scene, QStringLiteral("I3"), o, arrowLength(r.i3, ki, currentFixed),
-             afterU1({r.u1u2, r.u2u3, r.u3i3}), DiagramColors::phase3);
+    addArrow(scene, QStringLiteral("I1"), o, arrowLength(r.i1, ki, currentFixed), afterU1({r.u1i1}),
+             DiagramColors::phase1);
+    addArrow(scene, QStringLiteral("I3"), o, arrowLength(r.i3, ki, currentFixed), afterU1({r.u1u2, r.u2u3, r.u3i3}),
+             DiagramColors::phase3);
 }
 
 QString number2(double v)
@@ -290,10 +298,22 @@ QString diagramNumber(const std::optional<double> &value)
 
 namespace {
 
-QString titleU() { return ruEn(QStringLiteral("U(B)"), QStringLiteral("U(V)")); }
-QString titleI() { return QStringLiteral("I(A)"); }
-QString titleUI() { return ruEn(QStringLiteral("U^I(град)"), QStringLiteral("U^I(grades)")); }
-QString titleUU() { return ruEn(QStringLiteral("U^U(град)"), QStringLiteral("U^U(grades)")); }
+QString titleU()
+{
+    return ruEn(QStringLiteral("U(B)"), QStringLiteral("U(V)"));
+}
+QString titleI()
+{
+    return QStringLiteral("I(A)");
+}
+QString titleUI()
+{
+    return ruEn(QStringLiteral("U^I(град)"), QStringLiteral("U^I(grades)"));
+}
+QString titleUU()
+{
+    return ruEn(QStringLiteral("U^U(град)"), QStringLiteral("U^U(grades)"));
+}
 
 }  // namespace
 

@@ -36,13 +36,13 @@ struct DiagramRow {
 };
 
 struct PhasorArrow {
-    QString name;            // "U1", "I3", "U12" ... (also the label, when `labelled`)
-    QPoint from, to;         // the shaft
-    QPoint wing1, wing2;     // the arrowhead's two strokes start at `to`
+    QString name;         // "U1", "I3", "U12" ... (also the label, when `labelled`)
+    QPoint from, to;      // the shaft
+    QPoint wing1, wing2;  // the arrowhead's two strokes start at `to`
     DiagramColor color = 0;
     int penWidth = 2;
     bool labelled = true;
-    QRect labelBox;          // the label is centred in it
+    QRect labelBox;  // the label is centred in it
 };
 
 struct DiagramLine {
@@ -53,7 +53,7 @@ struct DiagramLine {
 
 struct DiagramText {
     QString text;
-    QRect box;               // written at its top-left corner
+    QRect box;  // written at its top-left corner
     DiagramColor color = 0;
     int pointSize = 9;
     bool bold = false;
@@ -61,20 +61,20 @@ struct DiagramText {
 
 struct DiagramScene {
     QSize size;
-    bool blank = true;       // nothing but white: no scheme, or no room
-    QRect circle;            // the reference circle's box (grey outline, white inside)
+    bool blank = true;  // nothing but white: no scheme, or no room
+    QRect circle;       // the reference circle's box (grey outline, white inside)
     QPoint origin;
     double radius = 0;
     std::vector<DiagramLine> axes;
-    std::vector<DiagramText> texts;     // the zero mark
-    std::vector<PhasorArrow> arrows;    // in drawing order
-    const PhasorArrow *arrow(const QString &name) const;   // null when not drawn
+    std::vector<DiagramText> texts;                       // the zero mark
+    std::vector<PhasorArrow> arrows;                      // in drawing order
+    const PhasorArrow *arrow(const QString &name) const;  // null when not drawn
 };
 
 namespace DiagramColors {
 constexpr DiagramColor grey = 0x808080, phase1 = 0xEDE316, phase2 = 0x008000, phase3 = 0xFF0000;
 constexpr DiagramColor u12 = 0x0000FF, u23 = 0x800000, u31 = 0xFFA500, black = 0x000000;
-}
+}  // namespace DiagramColors
 
 // Label point size of the arrows (the zero mark is 12 points).
 constexpr int kPhasorLabelPointSize = 9;
@@ -92,8 +92,8 @@ DiagramScene diagramScene(const DiagramRow &row, bool realLengthVectors, QSize s
 
 // The tables beside the picture, rows of cells (row 0 and column 0 are titles).
 struct DiagramTables {
-    QList<QStringList> upper;    // VS: 4 x 4
-    QList<QStringList> lower;    // VS2: 4 x 2 (four-wire) or 4 x 3 (three-wire)
+    QList<QStringList> upper;  // VS: 4 x 4
+    QList<QStringList> lower;  // VS2: 4 x 2 (four-wire) or 4 x 3 (three-wire)
     // Colours of the column titles of each table, columns 1 to 3 (the drawing's colours).
     QList<DiagramColor> upperTitleColors, lowerTitleColors;
 };

@@ -17,7 +17,7 @@ qint64 floorDiv(qint64 a, qint64 b)
 
 std::pair<double, double> rangeOf(const QVector<double> &values)
 {
-    double low = 0, high = 0;   // the zero line is always in view
+    double low = 0, high = 0;  // the zero line is always in view
     for (double v : values) {
         if (!std::isfinite(v))
             continue;
@@ -44,11 +44,12 @@ ProfileSlices readProfileSlices(const DataView &slices)
     return s;
 }
 
-std::optional<ProfileChartData> ProfileChartData::make(const ProfileSlices &slices, const QDateTime &dayStart, int interval)
+std::optional<ProfileChartData> ProfileChartData::make(const ProfileSlices &slices, const QDateTime &dayStart,
+                                                       int interval)
 {
     const int n = slices.count();
-    if (n == 0 || interval <= 0 || !dayStart.isValid() || slices.activeOut.size() != n
-        || slices.reactiveIn.size() != n || slices.reactiveOut.size() != n)
+    if (n == 0 || interval <= 0 || !dayStart.isValid() || slices.activeOut.size() != n || slices.reactiveIn.size() != n
+        || slices.reactiveOut.size() != n)
         return std::nullopt;
     ProfileChartData d;
     d.count_ = n;
@@ -137,7 +138,7 @@ std::pair<double, double> ProfileChartData::valueRange(const std::array<bool, kP
             high = std::max(high, ranges_[q].second);
         }
     if (high - low <= 0)
-        return {low, low + 1.0};   // all values 0: a range the axis can draw
+        return {low, low + 1.0};  // all values 0: a range the axis can draw
     return {low, high + (high - low) * 0.05};
 }
 

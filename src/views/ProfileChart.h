@@ -27,10 +27,10 @@ constexpr int kProfileQuantities = 4;
 
 // One day's slices, one element per slice in view order.
 struct ProfileSlices {
-    QVector<double> activeIn;      // P+  PActEnergy
-    QVector<double> activeOut;     // P-  PActEnergyNot
-    QVector<double> reactiveIn;    // Q+  PReactEnergy
-    QVector<double> reactiveOut;   // Q-  PReactEnergyNot
+    QVector<double> activeIn;     // P+  PActEnergy
+    QVector<double> activeOut;    // P-  PActEnergyNot
+    QVector<double> reactiveIn;   // Q+  PReactEnergy
+    QVector<double> reactiveOut;  // Q-  PReactEnergyNot
     int count() const { return int(activeIn.size()); }
 };
 
@@ -38,8 +38,8 @@ struct ProfileSlices {
 ProfileSlices readProfileSlices(const DataView &slices);
 
 struct DayMark {
-    int slice = 0;          // the first slice of the new day
-    QString label;          // its date, "dd:MM:yyyy"
+    int slice = 0;  // the first slice of the new day
+    QString label;  // its date, "dd:MM:yyyy"
 };
 
 class ProfileChartData {
@@ -77,7 +77,7 @@ public:
 private:
     int count_ = 0;
     int interval_ = 0;
-    QDateTime start_;            // as the clock reads, in UTC so that no zone rule applies
+    QDateTime start_;  // as the clock reads, in UTC so that no zone rule applies
     std::array<QVector<double>, kProfileQuantities> values_;
     std::array<std::pair<double, double>, kProfileQuantities> ranges_;
     std::vector<DayMark> marks_;

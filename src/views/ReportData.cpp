@@ -23,29 +23,30 @@ const QString kPictureScheme = QStringLiteral("diagram:");
 struct LevelRow {
     qint64 key = 0;
     qint64 parent = 0;
-    QVariantMap raw;   // column -> stored value
+    QVariantMap raw;  // column -> stored value
 };
 
 // Types (PIndex, PTipCH) that have something to report, in key order.
 QString typeStatement(ReportKind kind)
 {
     switch (kind) {
-    case ReportKind::ArchiveResults:
-        return QStringLiteral(
-            "SELECT t.PIndex, t.PTipCH FROM TTip t WHERE EXISTS (SELECT 1 FROM TIdent i "
-            "JOIN TResult r ON r.PSecIndex = i.PIndex WHERE i.PSecIndex = t.PIndex) ORDER BY t.PIndex");
-    case ReportKind::BufferResults:
-        return QStringLiteral("SELECT s.PIndex, s.PTipCH FROM TSTip s "
-                              "WHERE EXISTS (SELECT 1 FROM TSResult r WHERE r.PSecIndex = s.PIndex) ORDER BY s.PIndex");
-    case ReportKind::ArchiveProfiles:
-        return QStringLiteral(
-            "SELECT t.PIndex, t.PTipCH FROM TTip t WHERE EXISTS (SELECT 1 FROM TIdent i "
-            "JOIN TDataProfile d ON d.PSecIndex = i.PIndex JOIN TProfile p ON p.PSecIndex = d.PIndex "
-            "WHERE i.PSecIndex = t.PIndex) ORDER BY t.PIndex");
-    case ReportKind::BufferProfiles:
-        return QStringLiteral("SELECT s.PIndex, s.PTipCH FROM TSTip s WHERE EXISTS (SELECT 1 FROM TSDataProfile d "
-                              "JOIN TSProfile p ON p.PSecIndex = d.PIndex WHERE d.PSecIndex = s.PIndex) "
-                              "ORDER BY s.PIndex");
+        case ReportKind::ArchiveResults:
+            return QStringLiteral(
+                "SELECT t.PIndex, t.PTipCH FROM TTip t WHERE EXISTS (SELECT 1 FROM TIdent i "
+                "JOIN TResult r ON r.PSecIndex = i.PIndex WHERE i.PSecIndex = t.PIndex) ORDER BY t.PIndex");
+        case ReportKind::BufferResults:
+            return QStringLiteral(
+                "SELECT s.PIndex, s.PTipCH FROM TSTip s "
+                "WHERE EXISTS (SELECT 1 FROM TSResult r WHERE r.PSecIndex = s.PIndex) ORDER BY s.PIndex");
+        case ReportKind::ArchiveProfiles:
+            return QStringLiteral(
+                "SELECT t.PIndex, t.PTipCH FROM TTip t WHERE EXISTS (SELECT 1 FROM TIdent i "
+                "JOIN TDataProfile d ON d.PSecIndex = i.PIndex JOIN TProfile p ON p.PSecIndex = d.PIndex "
+                "WHERE i.PSecIndex = t.PIndex) ORDER BY t.PIndex");
+        case ReportKind::BufferProfiles:
+            return QStringLiteral("SELECT s.PIndex, s.PTipCH FROM TSTip s WHERE EXISTS (SELECT 1 FROM TSDataProfile d "
+                                  "JOIN TSProfile p ON p.PSecIndex = d.PIndex WHERE d.PSecIndex = s.PIndex) "
+                                  "ORDER BY s.PIndex");
     }
     return {};
 }
@@ -55,20 +56,23 @@ QString typeStatement(ReportKind kind)
 QString childStatement(ReportKind kind)
 {
     switch (kind) {
-    case ReportKind::ArchiveResults:
-        return QStringLiteral("SELECT i.PIndex, i.PNumber FROM TIdent i WHERE i.PSecIndex = ? "
-                              "AND EXISTS (SELECT 1 FROM TResult r WHERE r.PSecIndex = i.PIndex) ORDER BY i.PIndex");
-    case ReportKind::BufferResults:
-        return QStringLiteral("SELECT s.PIndex, s.PNumber FROM TSTip s WHERE s.PIndex = ? "
-                              "AND EXISTS (SELECT 1 FROM TSResult r WHERE r.PSecIndex = s.PIndex)");
-    case ReportKind::ArchiveProfiles:
-        return QStringLiteral(
-            "SELECT i.PIndex, i.PNumber, d.PIndex, d.PData FROM TIdent i JOIN TDataProfile d ON d.PSecIndex = i.PIndex "
-            "WHERE i.PSecIndex = ? AND EXISTS (SELECT 1 FROM TProfile p WHERE p.PSecIndex = d.PIndex) "
-            "ORDER BY i.PIndex, d.PData, d.PIndex");
-    case ReportKind::BufferProfiles:
-        return QStringLiteral("SELECT s.PIndex, s.PNumber FROM TSTip s WHERE s.PIndex = ? AND EXISTS (SELECT 1 FROM "
-                              "TSDataProfile d JOIN TSProfile p ON p.PSecIndex = d.PIndex WHERE d.PSecIndex = s.PIndex)");
+        case ReportKind::ArchiveResults:
+            return QStringLiteral(
+                "SELECT i.PIndex, i.PNumber FROM TIdent i WHERE i.PSecIndex = ? "
+                "AND EXISTS (SELECT 1 FROM TResult r WHERE r.PSecIndex = i.PIndex) ORDER BY i.PIndex");
+        case ReportKind::BufferResults:
+            return QStringLiteral("SELECT s.PIndex, s.PNumber FROM TSTip s WHERE s.PIndex = ? "
+                                  "AND EXISTS (SELECT 1 FROM TSResult r WHERE r.PSecIndex = s.PIndex)");
+        case ReportKind::ArchiveProfiles:
+            return QStringLiteral(
+                "SELECT i.PIndex, i.PNumber, d.PIndex, d.PData FROM TIdent i JOIN TDataProfile d ON d.PSecIndex = "
+                "i.PIndex "
+                "WHERE i.PSecIndex = ? AND EXISTS (SELECT 1 FROM TProfile p WHERE p.PSecIndex = d.PIndex) "
+                "ORDER BY i.PIndex, d.PData, d.PIndex");
+        case ReportKind::BufferProfiles:
+            return QStringLiteral(
+                "SELECT s.PIndex, s.PNumber FROM TSTip s WHERE s.PIndex = ? AND EXISTS (SELECT 1 FROM "
+                "TSDataProfile d JOIN TSProfile p ON p.PSecIndex = d.PIndex WHERE d.PSecIndex = s.PIndex)");
     }
     return {};
 }
@@ -88,8 +92,8 @@ QString dayStartText(const QString &stored)
                           && stored[10] == QLatin1Char(' ') && stored[13] == QLatin1Char(':');
     if (!stored19)
         return DisplayFormat::cell(QVariant(stored), pattern);
-    return stored.mid(8, 2) + QLatin1Char('.') + stored.mid(5, 2) + QLatin1Char('.') + stored.left(4)
-           + QLatin1Char(' ') + stored.mid(11, 5);
+    return stored.mid(8, 2) + QLatin1Char('.') + stored.mid(5, 2) + QLatin1Char('.') + stored.left(4) + QLatin1Char(' ')
+           + stored.mid(11, 5);
 }
 
 QString fieldText(const ReportField &field, const QVariant &raw, QChar decimalPoint)
@@ -105,7 +109,7 @@ ReportContent assemble(const std::vector<ReportDataset> &datasets, std::vector<s
                        const QDate &printDate, QChar decimalPoint)
 {
     ReportContent content;
-    std::unordered_map<qint64, QVariantList> below;   // parent key -> child items
+    std::unordered_map<qint64, QVariantList> below;  // parent key -> child items
     for (int level = int(datasets.size()) - 1; level >= 0; --level) {
         const ReportDataset &set = datasets[level];
         const bool innermost = level == int(datasets.size()) - 1;
@@ -160,7 +164,7 @@ std::optional<int> reportPictureNumber(const QString &url)
 std::vector<ReportTreeGroup> loadReportTypes(Connection &connection, ReportKind kind, QString *error)
 {
     std::vector<ReportTreeGroup> groups;
-    QHash<QString, size_t> groupOfName;   // folded, trimmed name: the key of grouping and sorting
+    QHash<QString, size_t> groupOfName;  // folded, trimmed name: the key of grouping and sorting
     try {
         auto st = connection.prepare(typeStatement(kind), error);
         if (!st)
@@ -232,8 +236,7 @@ std::vector<ReportTreeGroup> loadReportTree(Connection &connection, ReportKind k
 ReportDataBuilder::ReportDataBuilder(Connection &connection, ReportKind kind, bool english)
     : connection_(connection), kind_(kind), datasets_(ReportDatasets::forKind(kind, english)),
       decimalPoint_(QLocale().decimalPoint().front())
-{
-}
+{}
 
 ReportDataBuilder::~ReportDataBuilder()
 {
@@ -273,26 +276,26 @@ QString ReportDataBuilder::condition(int level) const
 {
     const QString identsOfDays = QStringLiteral("(SELECT PSecIndex FROM TDataProfile WHERE PIndex IN %1)").arg(kKeys);
     switch (kind_) {
-    case ReportKind::ArchiveResults: {
-        const QString conditions[] = {QStringLiteral("PIndex IN (SELECT PSecIndex FROM TIdent WHERE PIndex IN %1)"),
-                                      QStringLiteral("PIndex IN %1"), QStringLiteral("PSecIndex IN %1")};
-        return conditions[level].arg(kKeys);
-    }
-    case ReportKind::BufferResults:
-        return (level == 0 ? QStringLiteral("PIndex IN %1") : QStringLiteral("PSecIndex IN %1")).arg(kKeys);
-    case ReportKind::ArchiveProfiles: {
-        const QString conditions[] = {QStringLiteral("PIndex IN (SELECT PSecIndex FROM TIdent WHERE PIndex IN %1)"),
-                                      QStringLiteral("PIndex IN %1"), QStringLiteral("PIndex IN %1"),
-                                      QStringLiteral("PSecIndex IN %1")};
-        const QString keys[] = {identsOfDays, identsOfDays, kKeys, kKeys};
-        return conditions[level].arg(keys[level]);
-    }
-    case ReportKind::BufferProfiles: {
-        const QString conditions[] = {QStringLiteral("PIndex IN %1"), QStringLiteral("PSecIndex IN %1"),
-                                      QStringLiteral("PSecIndex IN (SELECT PIndex FROM TSDataProfile "
-                                                     "WHERE PSecIndex IN %1)")};
-        return conditions[level].arg(kKeys);
-    }
+        case ReportKind::ArchiveResults: {
+            const QString conditions[] = {QStringLiteral("PIndex IN (SELECT PSecIndex FROM TIdent WHERE PIndex IN %1)"),
+                                          QStringLiteral("PIndex IN %1"), QStringLiteral("PSecIndex IN %1")};
+            return conditions[level].arg(kKeys);
+        }
+        case ReportKind::BufferResults:
+            return (level == 0 ? QStringLiteral("PIndex IN %1") : QStringLiteral("PSecIndex IN %1")).arg(kKeys);
+        case ReportKind::ArchiveProfiles: {
+            const QString conditions[] = {QStringLiteral("PIndex IN (SELECT PSecIndex FROM TIdent WHERE PIndex IN %1)"),
+                                          QStringLiteral("PIndex IN %1"), QStringLiteral("PIndex IN %1"),
+                                          QStringLiteral("PSecIndex IN %1")};
+            const QString keys[] = {identsOfDays, identsOfDays, kKeys, kKeys};
+            return conditions[level].arg(keys[level]);
+        }
+        case ReportKind::BufferProfiles: {
+            const QString conditions[] = {QStringLiteral("PIndex IN %1"), QStringLiteral("PSecIndex IN %1"),
+                                          QStringLiteral("PSecIndex IN (SELECT PIndex FROM TSDataProfile "
+                                                         "WHERE PSecIndex IN %1)")};
+            return conditions[level].arg(kKeys);
+        }
     }
     return QStringLiteral("0");
 }
@@ -312,8 +315,7 @@ qint64 ReportDataBuilder::detailRowCount(QString *error)
     return -1;
 }
 
-std::optional<ReportContent> ReportDataBuilder::build(const QDate &printDate, const Progress &progress,
-                                                      QString *error)
+std::optional<ReportContent> ReportDataBuilder::build(const QDate &printDate, const Progress &progress, QString *error)
 {
     const qint64 total = std::max<qint64>(detailRowCount(error), 0);
     std::vector<std::vector<LevelRow>> levels(datasets_.size());
@@ -321,15 +323,16 @@ std::optional<ReportContent> ReportDataBuilder::build(const QDate &printDate, co
     try {
         for (size_t level = 0; level < datasets_.size(); ++level) {
             const ReportDataset &set = datasets_[level];
-            QStringList columns{QStringLiteral("PIndex"), level == 0 ? QStringLiteral("0") : QStringLiteral("PSecIndex")};
+            QStringList columns{QStringLiteral("PIndex"),
+                                level == 0 ? QStringLiteral("0") : QStringLiteral("PSecIndex")};
             for (const ReportField &field : set.fields)
                 columns << field.column;
-            const QString order = level == 0 ? QStringLiteral("PTipCH COLLATE UNOCASE, PIndex")
-                                             : QStringLiteral("PSecIndex, PIndex");
-            auto st = connection_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                                              .arg(columns.join(QStringLiteral(", ")), set.table,
-                                                   condition(int(level)), order),
-                                          error);
+            const QString order =
+                level == 0 ? QStringLiteral("PTipCH COLLATE UNOCASE, PIndex") : QStringLiteral("PSecIndex, PIndex");
+            auto st = connection_.prepare(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                    .arg(columns.join(QStringLiteral(", ")), set.table, condition(int(level)), order),
+                error);
             if (!st)
                 return std::nullopt;
             while (st->executeStep()) {
@@ -359,14 +362,25 @@ namespace {
 QVariant sampleValue(const QString &column, int n)
 {
     static const QHash<QString, QVariant> fixed = {
-        {QStringLiteral("PUnom"), 220.0}, {QStringLiteral("PInom"), 5.0}, {QStringLiteral("PReductRate"), 1600.0},
-        {QStringLiteral("PClassT"), 1.0}, {QStringLiteral("PMaker"), QStringLiteral("Завод")},
-        {QStringLiteral("PYearOutput"), 2021}, {QStringLiteral("PUMeasureAB"), 380.5},
-        {QStringLiteral("PUMeasureBC"), 381.2}, {QStringLiteral("PUMeasureCA"), 379.9},
-        {QStringLiteral("PRectUA"), 120.0}, {QStringLiteral("PRectUB"), 120.0}, {QStringLiteral("PRectUC"), 120.0},
-        {QStringLiteral("PFPMeasure"), QStringLiteral("0.98L")}, {QStringLiteral("PTimeMeasure"), 10},
-        {QStringLiteral("PFreq"), 50.01}, {QStringLiteral("PPowerType"), 0}, {QStringLiteral("PConType"), 0},
-        {QStringLiteral("PPhaseIndex"), 0}, {QStringLiteral("PInterval"), 30},
+        {QStringLiteral("PUnom"), 220.0},
+        {QStringLiteral("PInom"), 5.0},
+        {QStringLiteral("PReductRate"), 1600.0},
+        {QStringLiteral("PClassT"), 1.0},
+        {QStringLiteral("PMaker"), QStringLiteral("Завод")},
+        {QStringLiteral("PYearOutput"), 2021},
+        {QStringLiteral("PUMeasureAB"), 380.5},
+        {QStringLiteral("PUMeasureBC"), 381.2},
+        {QStringLiteral("PUMeasureCA"), 379.9},
+        {QStringLiteral("PRectUA"), 120.0},
+        {QStringLiteral("PRectUB"), 120.0},
+        {QStringLiteral("PRectUC"), 120.0},
+        {QStringLiteral("PFPMeasure"), QStringLiteral("0.98L")},
+        {QStringLiteral("PTimeMeasure"), 10},
+        {QStringLiteral("PFreq"), 50.01},
+        {QStringLiteral("PPowerType"), 0},
+        {QStringLiteral("PConType"), 0},
+        {QStringLiteral("PPhaseIndex"), 0},
+        {QStringLiteral("PInterval"), 30},
         {QStringLiteral("PDateMeasure"), QStringLiteral("2024-03-15 10:%1:00")},
         {QStringLiteral("PData"), QStringLiteral("2024-03-15 00:00:00")},
     };
@@ -384,7 +398,8 @@ QVariant sampleValue(const QString &column, int n)
         return 10.0 + n;
     if (column == QLatin1String("PBeginTime") || column == QLatin1String("PEndTime")) {
         const int minutes = n * 30 + (column == QLatin1String("PEndTime") ? 30 : 0);
-        return QStringLiteral("2024-03-15 %1:%2:00").arg(minutes / 60 % 24, 2, 10, QLatin1Char('0'))
+        return QStringLiteral("2024-03-15 %1:%2:00")
+            .arg(minutes / 60 % 24, 2, 10, QLatin1Char('0'))
             .arg(minutes % 60, 2, 10, QLatin1Char('0'));
     }
     if (column.contains(QLatin1String("Energy")))

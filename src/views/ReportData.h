@@ -23,15 +23,15 @@
 class Connection;
 
 struct ReportTreeChild {
-    qint64 key = 0;        // meter (archive or buffer), or for kind 3 the meter of the day
-    qint64 dayKey = 0;     // kind 3: the profile day
-    QString text;          // serial number, kind 3 followed by the day's start in parentheses
+    qint64 key = 0;     // meter (archive or buffer), or for kind 3 the meter of the day
+    qint64 dayKey = 0;  // kind 3: the profile day
+    QString text;       // serial number, kind 3 followed by the day's start in parentheses
 };
 
 struct ReportTreeGroup {
-    qint64 typeKey = 0;    // the first type row of the name
+    qint64 typeKey = 0;  // the first type row of the name
     QString typeName;
-    std::vector<qint64> typeKeys;   // every type row of the name, in key order
+    std::vector<qint64> typeKeys;  // every type row of the name, in key order
     std::vector<ReportTreeChild> children;
 };
 
@@ -46,8 +46,8 @@ std::vector<ReportTreeChild> loadReportChildren(Connection &connection, ReportKi
 std::vector<ReportTreeGroup> loadReportTree(Connection &connection, ReportKind kind, QString *error);
 
 struct ReportContent {
-    QVariantMap root;                       // dataset name -> list of rows, "Date"
-    std::vector<QVariantMap> pictureRows;   // result columns of the row whose picture is "diagram:<n>"
+    QVariantMap root;                      // dataset name -> list of rows, "Date"
+    std::vector<QVariantMap> pictureRows;  // result columns of the row whose picture is "diagram:<n>"
     int detailRows = 0;
 };
 

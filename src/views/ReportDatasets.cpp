@@ -9,7 +9,7 @@ struct FieldSpec {
     const char16_t *russian;
     const char16_t *english;
     const char *format;
-    int codes;   // index into codeLists, -1 when not coded
+    int codes;  // index into codeLists, -1 when not coded
 };
 
 const char16_t *const kPowerTypes[2][2] = {{u"Активная", u"Active"}, {u"Реактивная", u"Reactive"}};
@@ -21,20 +21,19 @@ QStringList codeList(int which, bool english)
 {
     QStringList list;
     switch (which) {
-    case 0:
-        for (const auto &pair : kPowerTypes)
-            list << QString::fromUtf16(pair[english ? 1 : 0]);
-        break;
-    case 1:
-        for (const auto &pair : kConTypes)
-            list << QString::fromUtf16(pair[english ? 1 : 0]);
-        break;
-    case 2:
-        for (const char16_t *text : kPhases)
-            list << QString::fromUtf16(text);
-        break;
-    default:
-        break;
+        case 0:
+            for (const auto &pair : kPowerTypes)
+                list << QString::fromUtf16(pair[english ? 1 : 0]);
+            break;
+        case 1:
+            for (const auto &pair : kConTypes)
+                list << QString::fromUtf16(pair[english ? 1 : 0]);
+            break;
+        case 2:
+            for (const char16_t *text : kPhases)
+                list << QString::fromUtf16(text);
+            break;
+        default: break;
     }
     return list;
 }
@@ -129,10 +128,10 @@ ReportDataset dataset(const char *name, const char *table, const FieldSpec (&spe
 ReportDataset results(const char *name, const char *table, const char16_t *picture, bool english)
 {
     ReportDataset set = dataset(name, table, kResult, english);
-    set.pictureAlias = english ? ReportDatasets::englishAlias(set.name, QStringLiteral("PDiagramm"),
-                                                              QStringLiteral("Vector diagram"))
-                                     .value_or(QString())
-                               : QString::fromUtf16(picture);
+    set.pictureAlias =
+        english ? ReportDatasets::englishAlias(set.name, QStringLiteral("PDiagramm"), QStringLiteral("Vector diagram"))
+                      .value_or(QString())
+                : QString::fromUtf16(picture);
     return set;
 }
 
@@ -143,20 +142,20 @@ namespace ReportDatasets {
 std::vector<ReportDataset> forKind(ReportKind kind, bool english)
 {
     switch (kind) {
-    case ReportKind::ArchiveResults:
-        return {dataset("DBTip", "TTip", kTip, english), dataset("DBIdent", "TIdent", kIdent, english),
-                results("DBResult", "TResult", u"Вектораня диаграмма", english)};
-    case ReportKind::BufferResults:
-        return {dataset("DBSinhroTip", "TSTip", kSinhroTip, english),
-                results("DBSinhroResult", "TSResult", u"Векторная диаграмма", english)};
-    case ReportKind::ArchiveProfiles:
-        return {dataset("DBTip", "TTip", kTip, english), dataset("DBIdent", "TIdent", kIdent, english),
-                dataset("DBProfileData", "TDataProfile", kDataProfile, english),
-                dataset("DBProfile", "TProfile", kProfile, english)};
-    case ReportKind::BufferProfiles:
-        return {dataset("DBSinhroTip", "TSTip", kSinhroTip, english),
-                dataset("DBSinhroProfileData", "TSDataProfile", kDataProfile, english),
-                dataset("DBSinhroProfile", "TSProfile", kProfile, english)};
+        case ReportKind::ArchiveResults:
+            return {dataset("DBTip", "TTip", kTip, english), dataset("DBIdent", "TIdent", kIdent, english),
+                    results("DBResult", "TResult", u"Вектораня диаграмма", english)};
+        case ReportKind::BufferResults:
+            return {dataset("DBSinhroTip", "TSTip", kSinhroTip, english),
+                    results("DBSinhroResult", "TSResult", u"Векторная диаграмма", english)};
+        case ReportKind::ArchiveProfiles:
+            return {dataset("DBTip", "TTip", kTip, english), dataset("DBIdent", "TIdent", kIdent, english),
+                    dataset("DBProfileData", "TDataProfile", kDataProfile, english),
+                    dataset("DBProfile", "TProfile", kProfile, english)};
+        case ReportKind::BufferProfiles:
+            return {dataset("DBSinhroTip", "TSTip", kSinhroTip, english),
+                    dataset("DBSinhroProfileData", "TSDataProfile", kDataProfile, english),
+                    dataset("DBSinhroProfile", "TSProfile", kProfile, english)};
     }
     return {};
 }
@@ -168,9 +167,11 @@ QString markerDataset(ReportKind kind)
 
 QStringList allNames()
 {
-    return {QStringLiteral("DBTip"), QStringLiteral("DBIdent"), QStringLiteral("DBResult"),
-            QStringLiteral("DBProfileData"), QStringLiteral("DBProfile"), QStringLiteral("DBSinhroTip"),
-            QStringLiteral("DBSinhroResult"), QStringLiteral("DBSinhroProfileData"), QStringLiteral("DBSinhroProfile")};
+    return {QStringLiteral("DBTip"),          QStringLiteral("DBIdent"),
+            QStringLiteral("DBResult"),       QStringLiteral("DBProfileData"),
+            QStringLiteral("DBProfile"),      QStringLiteral("DBSinhroTip"),
+            QStringLiteral("DBSinhroResult"), QStringLiteral("DBSinhroProfileData"),
+            QStringLiteral("DBSinhroProfile")};
 }
 
 std::optional<QString> englishAlias(const QString &dataset, const QString &column, const QString &builtIn)
@@ -179,7 +180,8 @@ std::optional<QString> englishAlias(const QString &dataset, const QString &colum
         const bool hidden = line.startsWith(QLatin1Char('-'));
         const qsizetype nameStart = hidden ? 1 : 0;
         const qsizetype equals = line.indexOf(QLatin1Char('='), nameStart);
-        if (equals < 0 || QStringView(line).sliced(nameStart, equals - nameStart).compare(column, Qt::CaseInsensitive) != 0)
+        if (equals < 0
+            || QStringView(line).sliced(nameStart, equals - nameStart).compare(column, Qt::CaseInsensitive) != 0)
             continue;
         if (hidden)
             return std::nullopt;

@@ -27,10 +27,10 @@ struct ReportField {
 };
 
 struct ReportDataset {
-    QString name;       // "DBTip"
-    QString table;      // "TTip"
+    QString name;   // "DBTip"
+    QString table;  // "TTip"
     std::vector<ReportField> fields;
-    QString pictureAlias;   // results only: the alias whose value names the row's diagram
+    QString pictureAlias;  // results only: the alias whose value names the row's diagram
 };
 
 namespace ReportDatasets {

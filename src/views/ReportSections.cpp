@@ -25,17 +25,16 @@ const QRegularExpression &breakPattern()
 // Elements a cut must not fall into.
 bool isContainer(const QString &tag)
 {
-    static const QSet<QString> containers{QStringLiteral("table"),      QStringLiteral("ul"),
-                                          QStringLiteral("ol"),         QStringLiteral("dl"),
-                                          QStringLiteral("div"),        QStringLiteral("blockquote"),
-                                          QStringLiteral("pre"),        QStringLiteral("center"),
-                                          QStringLiteral("thead"),      QStringLiteral("tbody")};
+    static const QSet<QString> containers{
+        QStringLiteral("table"), QStringLiteral("ul"),         QStringLiteral("ol"),  QStringLiteral("dl"),
+        QStringLiteral("div"),   QStringLiteral("blockquote"), QStringLiteral("pre"), QStringLiteral("center"),
+        QStringLiteral("thead"), QStringLiteral("tbody")};
     return containers.contains(tag.toLower());
 }
 
 struct Cut {
-    qsizetype at = 0;       // where the breaking element starts
-    qsizetype tagEnd = 0;   // just after its start tag
+    qsizetype at = 0;      // where the breaking element starts
+    qsizetype tagEnd = 0;  // just after its start tag
 };
 
 std::vector<Cut> cutsIn(const QString &html, qsizetype from, qsizetype to)
@@ -50,7 +49,7 @@ std::vector<Cut> cutsIn(const QString &html, qsizetype from, qsizetype to)
         if (QStringView(html).mid(open, 4) == QLatin1String("<!--")) {
             const qsizetype end = html.indexOf(QLatin1String("-->"), open + 4);
             if (end < 0)
-                break;   // the rest is a comment
+                break;  // the rest is a comment
             at = end + 3;
             continue;
         }
@@ -60,8 +59,8 @@ std::vector<Cut> cutsIn(const QString &html, qsizetype from, qsizetype to)
         if (next < 0 || next > to)
             next = to;
         const QStringView stretch = QStringView(html).mid(open, next - open);
-        const QRegularExpressionMatch m =
-            tagPattern().match(stretch, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        const QRegularExpressionMatch m = tagPattern().match(stretch, 0, QRegularExpression::NormalMatch,
+                                                             QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch()) {
             at = next;
             continue;
@@ -109,7 +108,7 @@ QStringList splitAtPageBreaks(const QString &html)
     for (size_t i = 0; i < cuts.size(); ++i) {
         const qsizetype end = i + 1 < cuts.size() ? cuts[i + 1].at : bodyEnd;
         QString startTag = html.mid(cuts[i].at, cuts[i].tagEnd - cuts[i].at);
-        startTag.remove(breakPattern());   // the piece starts a page by itself
+        startTag.remove(breakPattern());  // the piece starts a page by itself
         pieces << head + startTag + html.mid(cuts[i].tagEnd, end - cuts[i].tagEnd) + tail;
     }
     return pieces;

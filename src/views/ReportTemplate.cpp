@@ -41,8 +41,7 @@ public:
 
 private:
     // Innermost first; a list counts only when found in the innermost row.
-    template <typename Lookup>
-    const mustache::data *find(Lookup lookup) const
+    template <typename Lookup> const mustache::data *find(Lookup lookup) const
     {
         bool innermostRow = true;
         for (const mustache::data *item : items_) {
@@ -61,23 +60,21 @@ private:
 mustache::data toData(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::QVariantMap: {
-        mustache::data object{mustache::data::type::object};
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            object.set(it.key().toStdString(), toData(it.value()));
-        return object;
-    }
-    case QMetaType::QVariantList: {
-        mustache::data list{mustache::data::type::list};
-        for (const QVariant &item : value.toList())
-            list.push_back(toData(item));
-        return list;
-    }
-    case QMetaType::Bool:
-        return mustache::data(value.toBool());
-    default:
-        return mustache::data(value.toString().toStdString());
+        case QMetaType::QVariantMap: {
+            mustache::data object{mustache::data::type::object};
+            const QVariantMap map = value.toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                object.set(it.key().toStdString(), toData(it.value()));
+            return object;
+        }
+        case QMetaType::QVariantList: {
+            mustache::data list{mustache::data::type::list};
+            for (const QVariant &item : value.toList())
+                list.push_back(toData(item));
+            return list;
+        }
+        case QMetaType::Bool: return mustache::data(value.toBool());
+        default: return mustache::data(value.toString().toStdString());
     }
 }
 
@@ -159,9 +156,9 @@ void ReportTemplate::scan()
                                  QStringLiteral("changing the tag delimiters is not supported")),
                             start);
             static const QHash<QChar, TemplateTag::Type> sigils = {
-                {QLatin1Char('#'), TemplateTag::Section},   {QLatin1Char('^'), TemplateTag::InvertedSection},
+                {QLatin1Char('#'), TemplateTag::Section},    {QLatin1Char('^'), TemplateTag::InvertedSection},
                 {QLatin1Char('/'), TemplateTag::SectionEnd}, {QLatin1Char('>'), TemplateTag::Partial},
-                {QLatin1Char('&'), TemplateTag::Variable},  {QLatin1Char('!'), TemplateTag::Comment}};
+                {QLatin1Char('&'), TemplateTag::Variable},   {QLatin1Char('!'), TemplateTag::Comment}};
             if (const auto found = sigils.constFind(sigil); found != sigils.constEnd())
                 tag = {*found, rest, start};
         }
@@ -236,41 +233,38 @@ QStringList ReportTemplate::unknownTags(const std::vector<ReportDataset> &datase
     };
     for (const TemplateTag &tag : tags_) {
         switch (tag.type) {
-        case TemplateTag::Comment:
-            break;
-        case TemplateTag::Partial:
-            warn(tag);
-            break;
-        case TemplateTag::Variable:
-            if (!known(tag.name) || isDataset(tag.name))
-                warn(tag);
-            break;
-        case TemplateTag::Section:
-        case TemplateTag::InvertedSection: {
-            const int dataset = openedDataset(tag.name);
-            QSet<QString> scope;
-            if (dataset >= 0) {
-                const ReportDataset &set = datasets[dataset];
-                for (const ReportField &field : set.fields)
-                    scope.insert(field.alias);
-                if (!set.pictureAlias.isEmpty())
-                    scope.insert(set.pictureAlias);
-                scope << ReportDatasets::kLine << ReportDatasets::kFirst;
-                if (dataset + 1 < int(datasets.size()))
-                    scope.insert(datasets[dataset + 1].name);
-            } else if (isDataset(tag.name) || !known(tag.name)) {
-                warn(tag);
+            case TemplateTag::Comment: break;
+            case TemplateTag::Partial: warn(tag); break;
+            case TemplateTag::Variable:
+                if (!known(tag.name) || isDataset(tag.name))
+                    warn(tag);
+                break;
+            case TemplateTag::Section:
+            case TemplateTag::InvertedSection: {
+                const int dataset = openedDataset(tag.name);
+                QSet<QString> scope;
+                if (dataset >= 0) {
+                    const ReportDataset &set = datasets[dataset];
+                    for (const ReportField &field : set.fields)
+                        scope.insert(field.alias);
+                    if (!set.pictureAlias.isEmpty())
+                        scope.insert(set.pictureAlias);
+                    scope << ReportDatasets::kLine << ReportDatasets::kFirst;
+                    if (dataset + 1 < int(datasets.size()))
+                        scope.insert(datasets[dataset + 1].name);
+                } else if (isDataset(tag.name) || !known(tag.name)) {
+                    warn(tag);
+                }
+                scopes.push_back(scope);
+                datasetOfScope.push_back(dataset >= 0 ? dataset : datasetOfScope.back());
+                break;
             }
-            scopes.push_back(scope);
-            datasetOfScope.push_back(dataset >= 0 ? dataset : datasetOfScope.back());
-            break;
-        }
-        case TemplateTag::SectionEnd:
-            if (scopes.size() > 1) {
-                scopes.pop_back();
-                datasetOfScope.pop_back();
-            }
-            break;
+            case TemplateTag::SectionEnd:
+                if (scopes.size() > 1) {
+                    scopes.pop_back();
+                    datasetOfScope.pop_back();
+                }
+                break;
         }
     }
     return warnings;

@@ -22,15 +22,14 @@
 #include <vector>
 
 namespace kainjow::mustache {
-template <typename string_type>
-class basic_mustache;
+template <typename string_type> class basic_mustache;
 }
 
 struct TemplateTag {
     enum Type { Variable, Section, InvertedSection, SectionEnd, Partial, Comment };
     Type type = Variable;
     QString name;
-    int position = 0;   // index of the tag's first character in the template
+    int position = 0;  // index of the tag's first character in the template
 };
 
 class ReportTemplate {

@@ -26,7 +26,7 @@ void ReportTreeModel::readChildren(int group)
         return;
     beginInsertRows(index(group, 0), 0, int(children.size()) - 1);
     g.tree.children = std::move(children);
-    g.childTicked.assign(g.tree.children.size(), g.ticked ? 1 : 0);   // a ticked type's children come ticked
+    g.childTicked.assign(g.tree.children.size(), g.ticked ? 1 : 0);  // a ticked type's children come ticked
     g.tickedChildren = g.ticked ? int(g.tree.children.size()) : 0;
     endInsertRows();
 }
@@ -136,29 +136,20 @@ QVariant ReportTreeModel::data(const QModelIndex &index, int role) const
     if (isGroup(index)) {
         const Group &g = groups_[size_t(index.row())];
         switch (role) {
-        case Qt::DisplayRole:
-            return g.tree.typeName;
-        case Qt::CheckStateRole:
-            return g.ticked ? Qt::Checked : Qt::Unchecked;
-        case KeyRole:
-            return g.tree.typeKey;
-        default:
-            return {};
+            case Qt::DisplayRole: return g.tree.typeName;
+            case Qt::CheckStateRole: return g.ticked ? Qt::Checked : Qt::Unchecked;
+            case KeyRole: return g.tree.typeKey;
+            default: return {};
         }
     }
     const Group &g = groupOf(index);
     const ReportTreeChild &child = g.tree.children[size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-        return child.text;
-    case Qt::CheckStateRole:
-        return g.childTicked[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
-    case KeyRole:
-        return child.key;
-    case DayRole:
-        return child.dayKey;
-    default:
-        return {};
+        case Qt::DisplayRole: return child.text;
+        case Qt::CheckStateRole: return g.childTicked[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
+        case KeyRole: return child.key;
+        case DayRole: return child.dayKey;
+        default: return {};
     }
 }
 

@@ -21,7 +21,7 @@
 class ReportTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Roles { KeyRole = Qt::UserRole + 1, DayRole };   // type or meter key; kind 3: the day's key
+    enum Roles { KeyRole = Qt::UserRole + 1, DayRole };  // type or meter key; kind 3: the day's key
     using ChildLoader = std::function<std::vector<ReportTreeChild>(const std::vector<qint64> &typeKeys)>;
 
     explicit ReportTreeModel(QObject *parent = nullptr);

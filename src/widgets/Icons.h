@@ -3,10 +3,24 @@
 #include <QIcon>
 
 enum class ToolIcon {
-    SaveAs, Preview, Print,
-    Query, Clear, CopyToArchive, Chart,
-    OpenTable, SaveTable, FieldLayout,
-    First, Prior, Next, Last, Delete, Insert, Post, Cancel,
+    SaveAs,
+    Preview,
+    Print,
+    Query,
+    Clear,
+    CopyToArchive,
+    Chart,
+    OpenTable,
+    SaveTable,
+    FieldLayout,
+    First,
+    Prior,
+    Next,
+    Last,
+    Delete,
+    Insert,
+    Post,
+    Cancel,
 };
 
 QIcon toolIcon(ToolIcon kind);

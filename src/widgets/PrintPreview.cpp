@@ -1,9 +1,9 @@
 #include "widgets/PrintPreview.h"
 
-#include "external/FileReplacement.h"
-#include "widgets/Icons.h"
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "external/FileReplacement.h"
+#include "lang/Messages.h"
+#include "widgets/Icons.h"
 #include "workspace/SavePath.h"
 
 #include <QComboBox>
@@ -36,7 +36,10 @@ std::function<bool(QPrinter &)> &printDialogOverride()
     return dialog;
 }
 
-QString printingCaption() { return ruEn(QStringLiteral("Печать"), QStringLiteral("Printing")); }
+QString printingCaption()
+{
+    return ruEn(QStringLiteral("Печать"), QStringLiteral("Printing"));
+}
 
 void showPrintFailure()
 {
@@ -68,11 +71,14 @@ bool paintAll(QPrinter &printer, const PageSource &source, int first, int last, 
               bool *cancelled)
 {
     QPainter painter;
-    if (!painter.begin(&printer)) return false;
+    if (!painter.begin(&printer))
+        return false;
     bool ok = true;
     for (int page = first; page <= last && ok; ++page) {
-        if (page > first) ok = printer.newPage();
-        if (ok) source.paintPage(painter, page);
+        if (page > first)
+            ok = printer.newPage();
+        if (ok)
+            source.paintPage(painter, page);
         progress.setValue(page - first + 1);
         if (progress.wasCanceled()) {
             *cancelled = true;
@@ -89,7 +95,8 @@ bool paintAll(QPrinter &printer, const PageSource &source, int first, int last, 
 PrintOutcome printDocument(QPrinter &printer, const PageSource &source, QWidget *parent)
 {
     const int all = source.layout(printer);
-    if (all <= 0) return PrintOutcome::Printed;
+    if (all <= 0)
+        return PrintOutcome::Printed;
     // The pages the print dialog asked for, else all (counted from 0).
     int first = 0, last = all - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -97,11 +104,11 @@ PrintOutcome printDocument(QPrinter &printer, const PageSource &source, QWidget 
         last = std::clamp(printer.toPage(), first + 1, all) - 1;
     }
     const int pages = last - first + 1;
-    if (pages > kAskAbovePages &&
-        !askYesNo(ruEn(QStringLiteral("Будет напечатано страниц: %1. Продолжить?"),
-                       QStringLiteral("%1 pages will be printed. Continue?"))
-                      .arg(pages),
-                  printingCaption()))
+    if (pages > kAskAbovePages
+        && !askYesNo(ruEn(QStringLiteral("Будет напечатано страниц: %1. Продолжить?"),
+                          QStringLiteral("%1 pages will be printed. Continue?"))
+                         .arg(pages),
+                     printingCaption()))
         return PrintOutcome::Cancelled;
 
     // A PDF goes to a temporary file first, so an existing file is never left half-written.
@@ -120,15 +127,18 @@ PrintOutcome printDocument(QPrinter &printer, const PageSource &source, QWidget 
     QProgressDialog progress(ruEn(QStringLiteral("Печать страниц..."), QStringLiteral("Printing pages...")),
                              ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")), 0, pages, parent);
     progress.setWindowTitle(printingCaption());
-    progress.setWindowModality(Qt::WindowModal);   // the data stay as they are while pages go out
+    progress.setWindowModality(Qt::WindowModal);  // the data stay as they are while pages go out
     progress.setMinimumDuration(500);
     bool cancelled = false;
     if (!paintAll(printer, source, first, last, progress, &cancelled)) {
-        if (pdf) showFileFailure(target, QString());
-        else showPrintFailure();
+        if (pdf)
+            showFileFailure(target, QString());
+        else
+            showPrintFailure();
         return PrintOutcome::Failed;
     }
-    if (cancelled) return PrintOutcome::Cancelled;
+    if (cancelled)
+        return PrintOutcome::Cancelled;
     if (pdf && !pdf->commit()) {
         showFileFailure(target, pdf->errorString());
         return PrintOutcome::Failed;
@@ -138,15 +148,19 @@ PrintOutcome printDocument(QPrinter &printer, const PageSource &source, QWidget 
 
 bool choosePrinter(QPrinter &printer, QWidget *parent)
 {
-    if (printer.outputFormat() == QPrinter::NativeFormat && !QPrinterInfo::defaultPrinter().isNull() &&
-        !printer.printerName().isEmpty())
+    if (printer.outputFormat() == QPrinter::NativeFormat && !QPrinterInfo::defaultPrinter().isNull()
+        && !printer.printerName().isEmpty())
         return true;
-    if (printDialogOverride()) return printDialogOverride()(printer);
+    if (printDialogOverride())
+        return printDialogOverride()(printer);
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
-void setPrintDialog(std::function<bool(QPrinter &printer)> dialog) { printDialogOverride() = std::move(dialog); }
+void setPrintDialog(std::function<bool(QPrinter &printer)> dialog)
+{
+    printDialogOverride() = std::move(dialog);
+}
 
 // ---------------------------------------------------------------- the window
 
@@ -190,20 +204,24 @@ void PrintPreview::buildToolBar(QVBoxLayout *layout)
         a->setShortcut(key);
         return a;
     };
-    add(ToolIcon::First, QString(), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { showPage(0); })
-        ->setToolTip(ruEn(QStringLiteral("Первая страница"), QStringLiteral("First page")));
-    add(ToolIcon::Prior, QString(), QKeySequence(Qt::Key_PageUp), [this] { showPage(page_ - 1); })
-        ->setToolTip(ruEn(QStringLiteral("Предыдущая страница"), QStringLiteral("Previous page")));
+    add(ToolIcon::First, QString(), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] {
+        showPage(0);
+    })->setToolTip(ruEn(QStringLiteral("Первая страница"), QStringLiteral("First page")));
+    add(ToolIcon::Prior, QString(), QKeySequence(Qt::Key_PageUp), [this] {
+        showPage(page_ - 1);
+    })->setToolTip(ruEn(QStringLiteral("Предыдущая страница"), QStringLiteral("Previous page")));
     pageBox_ = new QSpinBox(bar);
     pageBox_->setMinimum(1);
     connect(pageBox_, &QSpinBox::editingFinished, this, [this] { showPage(pageBox_->value() - 1); });
     bar->addWidget(pageBox_);
     pageTotal_ = new QLabel(bar);
     bar->addWidget(pageTotal_);
-    add(ToolIcon::Next, QString(), QKeySequence(Qt::Key_PageDown), [this] { showPage(page_ + 1); })
-        ->setToolTip(ruEn(QStringLiteral("Следующая страница"), QStringLiteral("Next page")));
-    add(ToolIcon::Last, QString(), QKeySequence(Qt::CTRL | Qt::Key_End), [this] { showPage(pages_ - 1); })
-        ->setToolTip(ruEn(QStringLiteral("Последняя страница"), QStringLiteral("Last page")));
+    add(ToolIcon::Next, QString(), QKeySequence(Qt::Key_PageDown), [this] {
+        showPage(page_ + 1);
+    })->setToolTip(ruEn(QStringLiteral("Следующая страница"), QStringLiteral("Next page")));
+    add(ToolIcon::Last, QString(), QKeySequence(Qt::CTRL | Qt::Key_End), [this] {
+        showPage(pages_ - 1);
+    })->setToolTip(ruEn(QStringLiteral("Последняя страница"), QStringLiteral("Last page")));
     bar->addSeparator();
 
     bar->addAction(QStringLiteral("−"), this, [this] { setZoom(zoom_ / 1.25); })->setShortcut(QKeySequence::ZoomOut);
@@ -213,8 +231,10 @@ void PrintPreview::buildToolBar(QVBoxLayout *layout)
         zoomBox_->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
     connect(zoomBox_, &QComboBox::activated, this, [this](int index) {
         const double factor = zoomBox_->itemData(index).toDouble();
-        if (factor > 0) setZoom(factor);
-        else fitWidth();
+        if (factor > 0)
+            setZoom(factor);
+        else
+            fitWidth();
     });
     bar->addWidget(zoomBox_);
     bar->addAction(QStringLiteral("+"), this, [this] { setZoom(zoom_ * 1.25); })->setShortcut(QKeySequence::ZoomIn);
@@ -222,8 +242,8 @@ void PrintPreview::buildToolBar(QVBoxLayout *layout)
 
     add(ToolIcon::Print, ruEn(QStringLiteral("Печать"), QStringLiteral("Print")), QKeySequence::Print,
         [this] { print(); });
-    add(ToolIcon::SaveAs, ruEn(QStringLiteral("Сохранить как PDF"), QStringLiteral("Save as PDF")),
-        QKeySequence(), [this] { saveAsPdf(); });
+    add(ToolIcon::SaveAs, ruEn(QStringLiteral("Сохранить как PDF"), QStringLiteral("Save as PDF")), QKeySequence(),
+        [this] { saveAsPdf(); });
     bar->addSeparator();
     bar->addAction(ruEn(QStringLiteral("Закрыть"), QStringLiteral("Close")), this, &QDialog::reject);
     layout->addWidget(bar);
@@ -261,7 +281,10 @@ void PrintPreview::fitWidth()
     render();
 }
 
-double PrintPreview::scaleToScreen() const { return double(logicalDpiX()) / printer_.resolution(); }
+double PrintPreview::scaleToScreen() const
+{
+    return double(logicalDpiX()) / printer_.resolution();
+}
 
 double PrintPreview::fitWidthZoom() const
 {
@@ -272,7 +295,8 @@ double PrintPreview::fitWidthZoom() const
 
 void PrintPreview::render()
 {
-    if (fitWidth_) zoom_ = fitWidthZoom();
+    if (fitWidth_)
+        zoom_ = fitWidthZoom();
     updateControls();
     if (pages_ == 0) {
         image_ = QImage();
@@ -310,32 +334,40 @@ void PrintPreview::updateControls()
     pageBox_->setValue(page_ + 1);
     pageTotal_->setText(ruEn(QStringLiteral(" из %1 "), QStringLiteral(" of %1 ")).arg(pages_));
     const int index = fitWidth_ ? 0 : zoomBox_->findData(std::round(zoom_ * 100) / 100.0);
-    if (index >= 0) zoomBox_->setCurrentIndex(index);
-    else zoomBox_->setCurrentText(QStringLiteral("%1%").arg(qRound(zoom_ * 100)));
+    if (index >= 0)
+        zoomBox_->setCurrentIndex(index);
+    else
+        zoomBox_->setCurrentText(QStringLiteral("%1%").arg(qRound(zoom_ * 100)));
 }
 
 void PrintPreview::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    if (fitWidth_) QTimer::singleShot(0, this, [this] { render(); });
+    if (fitWidth_)
+        QTimer::singleShot(0, this, [this] { render(); });
 }
 
 PrintOutcome PrintPreview::print()
 {
-    if (!choosePrinter(printer_, this)) return PrintOutcome::Cancelled;
+    if (!choosePrinter(printer_, this))
+        return PrintOutcome::Cancelled;
     const PrintOutcome outcome = printDocument(printer_, source_, this);
-    relayout();   // the dialog may have changed the paper
+    relayout();  // the dialog may have changed the paper
     return outcome;
 }
 
 PrintOutcome PrintPreview::saveAsPdf()
 {
-    const std::optional<FileDialogAnswer> answer = prompts().saveFile(
-        {ruEn(QStringLiteral("Сохранить как PDF"), QStringLiteral("Save as PDF")), QString(),
-         {QStringLiteral("PDF (*.pdf)")}, 0});
-    if (!answer) return PrintOutcome::Cancelled;
+    const std::optional<FileDialogAnswer> answer =
+        prompts().saveFile({ruEn(QStringLiteral("Сохранить как PDF"), QStringLiteral("Save as PDF")),
+                            QString(),
+                            {QStringLiteral("PDF (*.pdf)")},
+                            0});
+    if (!answer)
+        return PrintOutcome::Cancelled;
     const std::optional<QString> path = confirmSavePath(answer->path, QStringLiteral("pdf"));
-    if (!path) return PrintOutcome::Cancelled;
+    if (!path)
+        return PrintOutcome::Cancelled;
 
     // The same printer writes the PDF, so the file holds the pages as shown; then it
     // goes back to where it printed before.
@@ -345,12 +377,13 @@ PrintOutcome PrintPreview::saveAsPdf()
     const QPrinter::PrintRange range = printer_.printRange();
     printer_.setOutputFormat(QPrinter::PdfFormat);
     printer_.setOutputFileName(*path);
-    printer_.setPrintRange(QPrinter::AllPages);   // a PDF holds the whole document
+    printer_.setPrintRange(QPrinter::AllPages);  // a PDF holds the whole document
     const PrintOutcome outcome = printDocument(printer_, source_, this);
     printer_.setPrintRange(range);
-    printer_.setOutputFileName(fileName);   // (an empty name also switches to native printing)
+    printer_.setOutputFileName(fileName);  // (an empty name also switches to native printing)
     printer_.setOutputFormat(format);
-    if (format == QPrinter::NativeFormat) printer_.setPrinterName(printerName);
+    if (format == QPrinter::NativeFormat)
+        printer_.setPrinterName(printerName);
     relayout();
     return outcome;
 }

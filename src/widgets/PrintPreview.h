@@ -54,11 +54,11 @@ public:
 
     int pageCount() const { return pages_; }
     int currentPage() const { return page_; }
-    void showPage(int page);            // clamped to the document
-    double zoom() const { return zoom_; }   // 1.0: actual size on the screen
+    void showPage(int page);               // clamped to the document
+    double zoom() const { return zoom_; }  // 1.0: actual size on the screen
     void setZoom(double factor);
-    void fitWidth();                    // the zoom follows the window's width
-    QImage pageImage() const { return image_; }   // the page as shown
+    void fitWidth();                             // the zoom follows the window's width
+    QImage pageImage() const { return image_; }  // the page as shown
 
     // The buttons' work: print through choosePrinter(); save as PDF (asks for the file).
     PrintOutcome print();

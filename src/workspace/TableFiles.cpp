@@ -13,9 +13,9 @@ namespace TableFiles {
 
 namespace {
 
-constexpr qint64 kProgressEvery = 1000;    // rows between progress calls
+constexpr qint64 kProgressEvery = 1000;     // rows between progress calls
 constexpr qsizetype kFlushAt = 256 * 1024;  // bytes gathered before a write
-constexpr int kRtfTableWidth = 9638;       // twips: A4 less 2 cm margins
+constexpr int kRtfTableWidth = 9638;        // twips: A4 less 2 cm margins
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
@@ -40,27 +40,31 @@ QStringList titlesOf(const RowSource &source)
 // Tab-separated: a tab or a line break inside a cell would start another cell or row.
 void tabField(QByteArray &out, qsizetype index, const QString &text)
 {
-    if (index) out += '\t';
+    if (index)
+        out += '\t';
     const qsizetype start = out.size();
     out += text.toUtf8();
     for (qsizetype i = start; i < out.size(); ++i)
-        if (out[i] == '\t' || out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+        if (out[i] == '\t' || out[i] == '\r' || out[i] == '\n')
+            out[i] = ' ';
 }
 
 // RFC 4180: quoted when it holds a comma, a quote or a line break; quotes doubled.
 void csvField(QByteArray &out, qsizetype index, const QString &text)
 {
-    if (index) out += ',';
+    if (index)
+        out += ',';
     const QByteArray bytes = text.toUtf8();
-    const bool quote = std::any_of(bytes.begin(), bytes.end(),
-                                   [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    const bool quote =
+        std::any_of(bytes.begin(), bytes.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
     if (!quote) {
         out += bytes;
         return;
     }
     out += '"';
     for (char c : bytes) {
-        if (c == '"') out += '"';
+        if (c == '"')
+            out += '"';
         out += c;
     }
     out += '"';
@@ -105,10 +109,10 @@ class Html final : public TextLayout {
 public:
     void head(QByteArray &out, const RowSource &source, const QString &name) override
     {
-        out += "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>" + htmlEscaped(name) +
-               "</title>\r\n<style>table{border-collapse:collapse}th,td{border:1px solid #808080;padding:1px 4px}"
-               "th{background:#e0e0e0}td.n{text-align:right}</style>\r\n</head>\r\n<body>\r\n"
-               "<table>\r\n<thead><tr>";
+        out += "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>" + htmlEscaped(name)
+               + "</title>\r\n<style>table{border-collapse:collapse}th,td{border:1px solid #808080;padding:1px 4px}"
+                 "th{background:#e0e0e0}td.n{text-align:right}</style>\r\n</head>\r\n<body>\r\n"
+                 "<table>\r\n<thead><tr>";
         for (const QString &title : titlesOf(source))
             out += "<th>" + htmlEscaped(title) + "</th>";
         out += "</tr></thead>\r\n<tbody>\r\n";
@@ -130,17 +134,20 @@ QByteArray rtfEscaped(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         switch (c) {
-        case u'\\': out += "\\\\"; break;
-        case u'{': out += "\\{"; break;
-        case u'}': out += "\\}"; break;
-        case u'\t': out += "\\tab "; break;
-        case u'\n': out += "\\line "; break;
-        case u'\r':
-            if (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n')) out += "\\line ";
-            break;
-        default:
-            if (c >= 0x20 && c < 0x80) out += char(c);
-            else if (c >= 0x80) out += "\\u" + QByteArray::number(qint16(c)) + '?';   // signed 16-bit, "?" for old readers
+            case u'\\': out += "\\\\"; break;
+            case u'{': out += "\\{"; break;
+            case u'}': out += "\\}"; break;
+            case u'\t': out += "\\tab "; break;
+            case u'\n': out += "\\line "; break;
+            case u'\r':
+                if (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n'))
+                    out += "\\line ";
+                break;
+            default:
+                if (c >= 0x20 && c < 0x80)
+                    out += char(c);
+                else if (c >= 0x80)
+                    out += "\\u" + QByteArray::number(qint16(c)) + '?';  // signed 16-bit, "?" for old readers
         }
     }
     return out;
@@ -179,8 +186,8 @@ private:
         for (int c = 0; c < source.columnCount(); ++c) {
             edge += std::max(1, source.columnWidth(c));
             def += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
-                   "\\clbrdrr\\brdrs\\brdrw10\\cellx" +
-                   QByteArray::number(std::max<qint64>(c + 1, edge * kRtfTableWidth / std::max<qint64>(1, total)));
+                   "\\clbrdrr\\brdrs\\brdrw10\\cellx"
+                   + QByteArray::number(std::max<qint64>(c + 1, edge * kRtfTableWidth / std::max<qint64>(1, total)));
         }
         return def + "\r\n";
     }
@@ -191,17 +198,23 @@ private:
 std::unique_ptr<TextLayout> textLayout(Kind kind)
 {
     switch (kind) {
-    case Kind::Text: return std::make_unique<Delimited>(tabField);
-    case Kind::Csv: return std::make_unique<Delimited>(csvField);
-    case Kind::Html: return std::make_unique<Html>();
-    case Kind::Rtf: return std::make_unique<Rtf>();
-    case Kind::Excel: break;
+        case Kind::Text: return std::make_unique<Delimited>(tabField);
+        case Kind::Csv: return std::make_unique<Delimited>(csvField);
+        case Kind::Html: return std::make_unique<Html>();
+        case Kind::Rtf: return std::make_unique<Rtf>();
+        case Kind::Excel: break;
     }
     return nullptr;
 }
 
-Result failed(const QString &why) { return {Result::Failed, why}; }
-Result cancelled() { return {Result::Cancelled, {}}; }
+Result failed(const QString &why)
+{
+    return {Result::Failed, why};
+}
+Result cancelled()
+{
+    return {Result::Cancelled, {}};
+}
 
 bool carryOn(const Progress &progress, qint64 done, qint64 total)
 {
@@ -214,9 +227,11 @@ Result writeText(RowSource &source, const QString &path, TextLayout &layout, con
                  const Progress &progress)
 {
     FileReplacement replacement(path);
-    if (!replacement.isReady()) return failed(replacement.errorString());
+    if (!replacement.isReady())
+        return failed(replacement.errorString());
     QFile file(replacement.temporaryPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failed(file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failed(file.errorString());
     QByteArray buffer;
     auto flush = [&] {
         const bool ok = file.write(buffer) == buffer.size();
@@ -229,14 +244,19 @@ Result writeText(RowSource &source, const QString &path, TextLayout &layout, con
     for (qint64 r = 0; r < rows; ++r) {
         source.readRow(r, cells);
         layout.row(buffer, cells);
-        if (buffer.size() >= kFlushAt && !flush()) return failed(file.errorString());
-        if (!carryOn(progress, r + 1, rows)) return cancelled();
+        if (buffer.size() >= kFlushAt && !flush())
+            return failed(file.errorString());
+        if (!carryOn(progress, r + 1, rows))
+            return cancelled();
     }
     layout.tail(buffer);
-    if (!flush() || !file.flush()) return failed(file.errorString());
+    if (!flush() || !file.flush())
+        return failed(file.errorString());
     file.close();
-    if (file.error() != QFileDevice::NoError) return failed(file.errorString());
-    if (!replacement.commit()) return failed(replacement.errorString());
+    if (file.error() != QFileDevice::NoError)
+        return failed(file.errorString());
+    if (!replacement.commit())
+        return failed(replacement.errorString());
     return {};
 }
 
@@ -253,9 +273,11 @@ Result writeExcel(RowSource &source, const QString &path, const QString &name, c
         for (const TableCell &c : cells)
             values << (c.number ? QVariant(*c.number) : QVariant(c.text));
         book.appendRow(values);
-        if (!carryOn(progress, r + 1, rows)) return cancelled();
+        if (!carryOn(progress, r + 1, rows))
+            return cancelled();
     }
-    if (!book.save(path)) return failed(book.errorString());
+    if (!book.save(path))
+        return failed(book.errorString());
     return {};
 }
 
@@ -271,16 +293,18 @@ QStringList filters()
 std::optional<FileType> typeOfFilter(int index)
 {
     static const FileType types[] = {
-        {QStringLiteral("txt"), Kind::Text}, {QStringLiteral("csv"), Kind::Csv}, {QStringLiteral("htm"), Kind::Html},
+        {QStringLiteral("txt"), Kind::Text}, {QStringLiteral("csv"), Kind::Csv},   {QStringLiteral("htm"), Kind::Html},
         {QStringLiteral("rtf"), Kind::Rtf},  {QStringLiteral("xls"), Kind::Excel},
     };
-    if (index < 0 || index >= int(std::size(types))) return std::nullopt;
+    if (index < 0 || index >= int(std::size(types)))
+        return std::nullopt;
     return types[index];
 }
 
 Result write(RowSource &source, const QString &path, Kind kind, const QString &name, const Progress &progress)
 {
-    if (kind == Kind::Excel) return writeExcel(source, path, name, progress);
+    if (kind == Kind::Excel)
+        return writeExcel(source, path, name, progress);
     return writeText(source, path, *textLayout(kind), name, progress);
 }
 

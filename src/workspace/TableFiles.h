@@ -36,7 +36,11 @@ public:
     virtual QString title(int column) const = 0;
     // Relative width of a column (the screen's pixels will do); used by layouts that
     // size their columns.
-    virtual int columnWidth(int column) const { (void)column; return 100; }
+    virtual int columnWidth(int column) const
+    {
+        (void)column;
+        return 100;
+    }
     virtual qint64 rowCount() const = 0;
     // The cells of one row, 0 <= row < rowCount(). Rows may be read in any order;
     // in increasing order is quickest.
@@ -48,7 +52,7 @@ namespace TableFiles {
 enum class Kind { Text, Csv, Html, Rtf, Excel };
 
 struct FileType {
-    QString extension;   // "txt" ...
+    QString extension;  // "txt" ...
     Kind kind;
 };
 
@@ -61,11 +65,10 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 struct Result {
     enum Status { Written, Cancelled, Failed } status = Written;
-    QString error;   // why it failed
+    QString error;  // why it failed
 };
 
 // `name` titles the HTML page and names the Excel sheet.
-Result write(RowSource &source, const QString &path, Kind kind, const QString &name,
-             const Progress &progress = {});
+Result write(RowSource &source, const QString &path, Kind kind, const QString &name, const Progress &progress = {});
 
 }  // namespace TableFiles

@@ -1,18 +1,21 @@
 #pragma once
 // The engine on a scripted line and an instant clock, with one log of everything it
 // did in order: its events, the messages it showed and the bytes it sent.
-#include "device/AsynComAscii.h"
 #include "FakeClock.h"
 #include "FakeSerialLine.h"
-#include "device/LineFrames.h"
 #include "ScriptedPrompts.h"
+#include "device/AsynComAscii.h"
+#include "device/LineFrames.h"
 
 #include <QByteArrayList>
 #include <QStringList>
 #include <deque>
 #include <gtest/gtest.h>
 
-inline QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+inline QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 // STX text end BCC, as the instrument sends its blocks.
 inline QByteArray block(const QByteArray &text, char end = LineFrames::EOT)
@@ -21,7 +24,10 @@ inline QByteArray block(const QByteArray &text, char end = LineFrames::EOT)
     return f + LineFrames::CalcBCC(QByteArrayView(f).sliced(1));
 }
 
-inline QByteArray p0(const QByteArray &password) { return LineFrames::command('P', '0', "(" + password + ")"); }
+inline QByteArray p0(const QByteArray &password)
+{
+    return LineFrames::command('P', '0', "(" + password + ")");
+}
 inline const QByteArray ack(1, LineFrames::ACK);
 inline const QByteArray nak(1, LineFrames::NAK);
 

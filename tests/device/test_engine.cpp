@@ -67,10 +67,9 @@ TEST(Engine, RateCharacterTable)
         char answered;
         qint32 rate;
     } cases[] = {
-        {'0', br300, '0', 300},     {'1', br300, '1', 600},     {'4', br300, '4', 4800},
-        {'6', br300, '6', 19200},   {'7', br300, '7', 38400},   {'8', br300, '8', 57600},
-        {'9', br300, '9', 115200},  {'A', br300, '0', 300},     {':', br300, '0', 300},
-        {'\xC0', br300, '0', 300},  {'A', br1200, '0', 1200},   {'0', br1200, '0', 300},
+        {'0', br300, '0', 300},   {'1', br300, '1', 600},    {'4', br300, '4', 4800},   {'6', br300, '6', 19200},
+        {'7', br300, '7', 38400}, {'8', br300, '8', 57600},  {'9', br300, '9', 115200}, {'A', br300, '0', 300},
+        {':', br300, '0', 300},   {'\xC0', br300, '0', 300}, {'A', br1200, '0', 1200},  {'0', br1200, '0', 300},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(1, c.z) + " from " + std::to_string(baudRateValue(c.begin)));
@@ -121,8 +120,8 @@ TEST(Engine, WrongDevicePasswordFailsWithoutBreak)
     rig.sent();
     rig.takeLog();
     rig.device(p0("736"));
-    EXPECT_EQ(rig.takeLog(), (QStringList{"ReadCommandPassword 736", "Message Неверный пароль инициализации",
-                                          "SetError 3"}));
+    EXPECT_EQ(rig.takeLog(),
+              (QStringList{"ReadCommandPassword 736", "Message Неверный пароль инициализации", "SetError 3"}));
     EXPECT_TRUE(rig.sent().isEmpty());
     EXPECT_EQ(rig.rate(), 300);
 }
@@ -231,9 +230,21 @@ TEST(Engine, DeviceErrorsCountInEveryStateIdleIncluded)
         int code;
     } cases[] = {
         {"idle", [](EngineRig &) {}, empty, "Нет данных !", 5},
-        {"ident", [](EngineRig &r) { r.engine.StartExchange('0'); r.leave(); }, empty, "Нет данных !", 5},
+        {"ident",
+         [](EngineRig &r) {
+             r.engine.StartExchange('0');
+             r.leave();
+         },
+         empty, "Нет данных !", 5},
         {"read", [](EngineRig &r) { r.toRead(); }, empty, "Нет данных !", 5},
-        {"write", [](EngineRig &r) { r.recordsToWrite = {"\x01W1\x02" "ADR(1)\x03"}; r.toLogin('1'); r.device(ack); r.leave(); },
+        {"write",
+         [](EngineRig &r) {
+             r.recordsToWrite = {"\x01W1\x02"
+                                 "ADR(1)\x03"};
+             r.toLogin('1');
+             r.device(ack);
+             r.leave();
+         },
          full, "База прибора заполнена! Число записей 100", 6},
         {"idle, overflow", [](EngineRig &) {}, full, "База прибора заполнена! Число записей 100", 6},
     };
@@ -245,7 +256,8 @@ TEST(Engine, DeviceErrorsCountInEveryStateIdleIncluded)
         rig.takeLog();
         rig.device(c.frame);
         EXPECT_EQ(rig.sent(), breakFrame());
-        EXPECT_EQ(rig.takeLog(), (QStringList{"EndFrame", "Message " + c.text, QStringLiteral("SetError %1").arg(c.code)}));
+        EXPECT_EQ(rig.takeLog(),
+                  (QStringList{"EndFrame", "Message " + c.text, QStringLiteral("SetError %1").arg(c.code)}));
         EXPECT_EQ(rig.prompts.shown().at(0).icon, PromptIcon::Information);
         EXPECT_EQ(rig.engine.ExchangeState(), stIdle);
     }
@@ -337,8 +349,10 @@ TEST(Engine, EraseNeverAnsweredWaitsWithoutTimeout)
 TEST(Engine, WriteSendsEachRecordWithItsCheckAndEndsWithBreak)
 {
     EngineRig rig;
-    const QByteArray first = "\x01W1\x02" "ADR(1)NUM(2)TYPE(3)CONST(4)\x03";
-    const QString second = QStringLiteral("\x01W1\x02" "ADR(Дом)NUM(5)TYPE(Меркурий)CONST(1600)\x03");
+    const QByteArray first = "\x01W1\x02"
+                             "ADR(1)NUM(2)TYPE(3)CONST(4)\x03";
+    const QString second = QStringLiteral("\x01W1\x02"
+                                          "ADR(Дом)NUM(5)TYPE(Меркурий)CONST(1600)\x03");
     rig.recordsToWrite = {first, QStringEncoder("windows-1251").encode(second)};
     rig.toLogin('1');
     rig.device(ack);
@@ -367,7 +381,8 @@ TEST(Engine, WriteSendsEachRecordWithItsCheckAndEndsWithBreak)
 TEST(Engine, DataErrorRepeatedFourTimesIsAFormatError)
 {
     EngineRig rig;
-    rig.recordsToWrite = {"\x01W1\x02" "ADR(1)\x03"};
+    rig.recordsToWrite = {"\x01W1\x02"
+                          "ADR(1)\x03"};
     rig.toLogin('1');
     rig.device(ack);
     const QByteArray record = rig.sent();
@@ -425,7 +440,8 @@ TEST(Engine, ChunksDuringAMessageWaitUntilTheFailureIsReported)
         std::function<void()> duringMessage;
         PromptButton ask(const PromptMessage &) override
         {
-            if (duringMessage) std::exchange(duringMessage, nullptr)();
+            if (duringMessage)
+                std::exchange(duringMessage, nullptr)();
             return PromptButton::Ok;
         }
         std::optional<FileDialogAnswer> openFile(const FileDialogRequest &) override { return {}; }

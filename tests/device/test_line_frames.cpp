@@ -8,7 +8,10 @@ using namespace LineFrames;
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 TEST(LineFrames, FramesThePcSendsAreByteExact)
 {
@@ -58,11 +61,12 @@ TEST(LineFrames, CompletenessAndCheck)
 TEST(LineFrames, RateCharacters)
 {
     const std::pair<char, std::optional<TBaudRate>> table[] = {
-        {'0', br300},   {'1', br600},   {'2', br1200},  {'3', br2400},   {'4', br4800},
-        {'5', br9600},  {'6', br19200}, {'7', br38400}, {'8', br57600}, {'9', br115200},
+        {'0', br300},        {'1', br600},        {'2', br1200},       {'3', br2400},        {'4', br4800},
+        {'5', br9600},       {'6', br19200},      {'7', br38400},      {'8', br57600},       {'9', br115200},
         {'A', std::nullopt}, {'/', std::nullopt}, {':', std::nullopt}, {'\0', std::nullopt},
     };
-    for (const auto &[z, rate] : table) EXPECT_EQ(rateOfCharacter(z), rate) << z;
+    for (const auto &[z, rate] : table)
+        EXPECT_EQ(rateOfCharacter(z), rate) << z;
 }
 
 TEST(SerialTypes, TransmitTimeFigures)

@@ -1,11 +1,11 @@
 // The real transport (QSerialPort) on a pseudo-terminal: bytes both ways, the
 // transmit-complete notice after the line time, RTS on a line without it, a peer that
 // goes away, and a whole exchange with a scripted instrument on the real event loop.
-#include "device/AsynComAscii.h"
 #include "ExchangeRun.h"
-#include "device/LineFrames.h"
 #include "PseudoTerminal.h"
 #include "ScriptedPrompts.h"
+#include "device/AsynComAscii.h"
+#include "device/LineFrames.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,7 +22,8 @@ bool waitFor(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }
 
@@ -81,11 +82,13 @@ TEST(SerialPty, BytesThatComeWhileAHandlerSpinsTheEventLoopAreHandedOverAfterIt)
     port.OnReadBuffer = [&](const QByteArray &s, const TPortStatus &, quint32, quint32) {
         const bool first = received.isEmpty();
         received += s;
-        if (!first) return;
+        if (!first)
+            return;
         pty.write("<answer>");
         QElapsedTimer spin;
         spin.start();
-        while (spin.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (spin.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     };
 
     pty.write("<block>");
@@ -162,10 +165,12 @@ struct ScriptedInstrument {
             {breakFrame(), {}},
         };
         for (const auto &[question, reply] : script) {
-            if (!pending.startsWith(question)) continue;
+            if (!pending.startsWith(question))
+                continue;
             heard << question;
             pending.remove(0, question.size());
-            if (!reply.isEmpty()) pty.write(reply);
+            if (!reply.isEmpty())
+                pty.write(reply);
         }
     }
 };

@@ -1,8 +1,8 @@
 // The transport on a scripted line: notices in order and one at a time, RTS, settings,
 // port changes and the port list.
-#include "device/AsynCom.h"
 #include "FakeClock.h"
 #include "FakeSerialLine.h"
+#include "device/AsynCom.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -164,7 +164,8 @@ TEST(Transport, TraceOnlyWhenAsked)
     {
         TransportRig rig;
         rig.port.Open();
-        rig.port.Write("\x01" "B0\x03u");
+        rig.port.Write("\x01"
+                       "B0\x03u");
     }
     EXPECT_FALSE(QFile::exists(path));
 
@@ -172,7 +173,8 @@ TEST(Transport, TraceOnlyWhenAsked)
     {
         TransportRig rig;
         rig.port.Open();
-        rig.port.Write("\x01" "B0\x03u");
+        rig.port.Write("\x01"
+                       "B0\x03u");
         rig.clock.advance(1000);
         rig.line->receive("\x06");
     }

@@ -9,9 +9,15 @@
 
 namespace emu::test {
 
-inline QByteArray pcCommand(const char *command, const QByteArray &data) { return commandFrame(command, data); }
+inline QByteArray pcCommand(const char *command, const QByteArray &data)
+{
+    return commandFrame(command, data);
+}
 inline const QByteArray signOn = "/?!\r\n";
-inline QByteArray optionSelect(char z) { return QByteArray("\x06") + '0' + z + "1\r\n"; }
+inline QByteArray optionSelect(char z)
+{
+    return QByteArray("\x06") + '0' + z + "1\r\n";
+}
 inline const QByteArray ack(1, ACK);
 inline const QByteArray nak(1, NAK);
 
@@ -31,7 +37,8 @@ inline DeviceBase baseOf(const QString &text)
 
 class Line {
 public:
-    explicit Line(DeviceConfig config = quickConfig(), DeviceBase base = {}) : core(std::move(config), std::move(base)) {}
+    explicit Line(DeviceConfig config = quickConfig(), DeviceBase base = {}) : core(std::move(config), std::move(base))
+    {}
 
     // Sends bytes from the PC and returns what the device put on the line in answer.
     QByteArray send(const QByteArray &bytes)
@@ -68,7 +75,7 @@ public:
 
     DeviceCore core;
     qint64 now = 0;
-    QStringList events; // every action in order: "send <readable>", "rate N", "discard"
+    QStringList events;  // every action in order: "send <readable>", "rate N", "discard"
     QByteArray lastFrame;
 
 private:
@@ -77,16 +84,16 @@ private:
         QByteArray sent;
         for (const auto &a : core.takeActions()) {
             switch (a.kind) {
-            case DeviceCore::Action::Send:
-                sent += a.bytes;
-                events << QStringLiteral("send ") + readableBytes(a.bytes);
-                break;
-            case DeviceCore::Action::SetRate: events << QStringLiteral("rate %1").arg(a.baud); break;
-            case DeviceCore::Action::Discard: events << QStringLiteral("discard"); break;
+                case DeviceCore::Action::Send:
+                    sent += a.bytes;
+                    events << QStringLiteral("send ") + readableBytes(a.bytes);
+                    break;
+                case DeviceCore::Action::SetRate: events << QStringLiteral("rate %1").arg(a.baud); break;
+                case DeviceCore::Action::Discard: events << QStringLiteral("discard"); break;
             }
         }
         return sent;
     }
 };
 
-} // namespace emu::test
+}  // namespace emu::test

@@ -6,11 +6,11 @@ using namespace emu;
 using namespace emu::test;
 using State = DeviceCore::State;
 
-static const QString smallBase = QStringLiteral(
-    "ADR(ул. Ленина, 12)NUM(0123456789)TYPE(СЭТ-4ТМ)CONST(5000)\n"
-    "U1(230.12)U2(229.87)U3(231.05)COS(0.866)COSIND(1)CONTYPE(0)WKPHASE(0)\n"
-    "TIME(30)HOUR(23)MIN(0)SEC(0)DATE(13)MON(03)YEAR(24)P_PLUS(1)P_MINUS(0)Q_PLUS(2)Q_MINUS(0)\n"
-    "P_PLUS(3)P_MINUS(0)Q_PLUS(4)Q_MINUS(0)\n");
+static const QString smallBase =
+    QStringLiteral("ADR(ул. Ленина, 12)NUM(0123456789)TYPE(СЭТ-4ТМ)CONST(5000)\n"
+                   "U1(230.12)U2(229.87)U3(231.05)COS(0.866)COSIND(1)CONTYPE(0)WKPHASE(0)\n"
+                   "TIME(30)HOUR(23)MIN(0)SEC(0)DATE(13)MON(03)YEAR(24)P_PLUS(1)P_MINUS(0)Q_PLUS(2)Q_MINUS(0)\n"
+                   "P_PLUS(3)P_MINUS(0)Q_PLUS(4)Q_MINUS(0)\n");
 
 static DeviceConfig withFaults(std::initializer_list<const char *> faults, DeviceConfig config = quickConfig())
 {
@@ -18,7 +18,8 @@ static DeviceConfig withFaults(std::initializer_list<const char *> faults, Devic
         QString error;
         const auto f = parseFault(QString::fromLatin1(text), &error);
         EXPECT_TRUE(f) << text;
-        if (f) config.faults.add(*f);
+        if (f)
+            config.faults.add(*f);
     }
     return config;
 }
@@ -77,7 +78,11 @@ TEST(EmuDevice, OptionSelectSwitchesTheRateBeforeThePasswordFrame)
     }
     Line readoutMode;
     readoutMode.send(signOn);
-    EXPECT_TRUE(readoutMode.send("\x06" "050\r\n").isEmpty()) << "data read-out mode is not offered";
+    EXPECT_TRUE(readoutMode
+                    .send("\x06"
+                          "050\r\n")
+                    .isEmpty())
+        << "data read-out mode is not offered";
     EXPECT_EQ(readoutMode.core.state(), State::Idle);
 }
 
@@ -94,7 +99,8 @@ TEST(EmuDevice, PasswordIsCheckedAndARefusalEndsWithABreakAt300AfterIt)
     wrong.send(optionSelect('5'));
     wrong.events.clear();
     EXPECT_EQ(wrong.send(pcCommand("P1", "(736)")), breakFrame());
-    EXPECT_EQ(wrong.events, (QStringList{"send <SOH>B0<ETX><75>", "rate 300"})) << "the break leaves at the session rate";
+    EXPECT_EQ(wrong.events, (QStringList{"send <SOH>B0<ETX><75>", "rate 300"}))
+        << "the break leaves at the session rate";
     EXPECT_EQ(wrong.core.state(), State::Idle);
 
     Line spoilt;
@@ -124,7 +130,8 @@ TEST(EmuDevice, ReadServesTheBaseInCheckedBlocksAndEndsWithBreaks)
     EXPECT_EQ(line.lastFrame, breakFrame());
     EXPECT_EQ(line.core.state(), State::Closing);
     EXPECT_EQ(texts.join(), *toDeviceText(QString(smallBase).remove(QLatin1Char('\n'))));
-    for (const auto &t : texts) EXPECT_LE(t.size(), 40);
+    for (const auto &t : texts)
+        EXPECT_LE(t.size(), 40);
 
     line.events.clear();
     EXPECT_TRUE(line.send(breakFrame()).isEmpty());
@@ -152,7 +159,8 @@ TEST(EmuDevice, GivesUpQuietlyAfterThreeRepeats)
     Line line(quickConfig(), baseOf(smallBase));
     line.logIn();
     const QByteArray first = line.send(pcCommand("R3", "BASE"));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(line.send(nak), first) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(line.send(nak), first) << i;
     line.events.clear();
     EXPECT_TRUE(line.send(nak).isEmpty());
     EXPECT_EQ(line.events, QStringList{"rate 300"});
@@ -196,19 +204,20 @@ TEST(EmuDevice, WrittenMeterRecordsAreStoredAndServed)
 TEST(EmuDevice, MalformedMeterRecordsAreRefusedWithDataError)
 {
     const QByteArray refused[] = {
-        "ADR(1)NUM(2)TYPE(3)",                     // no constant
-        "ADR(1)NUM(2)TYPE(3)CONST()",              // empty constant
-        "ADR(1)NUM(2)TYPE(3)CONST(1,6,0)",         // not a number
-        "NUM(2)ADR(1)TYPE(3)CONST(1600)",          // not in the device's order
-        "ADR(1)NUM(2)TYPE(a)b)CONST(1600)",        // ")" inside a value
-        "ADR(1)NUM(2\x01)TYPE(3)CONST(1600)",      // a control character
-        "ADR(1)NUM(2)TYPE(3)CONST(1600)ADR(4)",    // something after the record
+        "ADR(1)NUM(2)TYPE(3)",                   // no constant
+        "ADR(1)NUM(2)TYPE(3)CONST()",            // empty constant
+        "ADR(1)NUM(2)TYPE(3)CONST(1,6,0)",       // not a number
+        "NUM(2)ADR(1)TYPE(3)CONST(1600)",        // not in the device's order
+        "ADR(1)NUM(2)TYPE(a)b)CONST(1600)",      // ")" inside a value
+        "ADR(1)NUM(2\x01)TYPE(3)CONST(1600)",    // a control character
+        "ADR(1)NUM(2)TYPE(3)CONST(1600)ADR(4)",  // something after the record
     };
     Line line;
     int changes = 0;
     line.core.onWrittenChanged = [&] { ++changes; };
     line.logIn();
-    for (const auto &data : refused) EXPECT_EQ(line.send(pcCommand("W1", data)), errorFrame("DATA_ERR")) << data.constData();
+    for (const auto &data : refused)
+        EXPECT_EQ(line.send(pcCommand("W1", data)), errorFrame("DATA_ERR")) << data.constData();
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(line.core.base().isEmpty());
 }
@@ -218,7 +227,8 @@ TEST(EmuDevice, HoldsAHundredMeterRecordsThenOverflows)
     Line line;
     line.logIn();
     for (int i = 1; i <= 100; ++i)
-        ASSERT_EQ(line.send(pcCommand("W1", meterRecord("A", QByteArray::number(i).constData(), "T", "1600"))), ack) << i;
+        ASSERT_EQ(line.send(pcCommand("W1", meterRecord("A", QByteArray::number(i).constData(), "T", "1600"))), ack)
+            << i;
     EXPECT_EQ(line.send(pcCommand("W1", meterRecord("A", "101", "T", "1600"))), errorFrame("BASE_OVFLOW"));
     EXPECT_EQ(line.core.base().meterCount(), 100);
     EXPECT_FALSE(line.core.base().writtenAsText().contains(QStringLiteral("NUM(101)")));

@@ -1,6 +1,6 @@
 // Starts the real rt519-emu and talks raw bytes to it through its pseudo-terminal.
-#include "common/ChildProcess.h"
 #include "Frames.h"
+#include "common/ChildProcess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,17 +27,20 @@ public:
         process.setArguments(args);
         endWithThisProcess(process, SIGTERM);  // no emulator outlives its test
         process.start();
-        if (!process.waitForStarted(5000)) return;
+        if (!process.waitForStarted(5000))
+            return;
         QElapsedTimer t;
         t.start();
-        while (!process.canReadLine() && t.elapsed() < 5000) process.waitForReadyRead(100);
+        while (!process.canReadLine() && t.elapsed() < 5000)
+            process.waitForReadyRead(100);
         announcement = QString::fromLocal8Bit(process.readLine()).trimmed();
     }
     ~Emulator()
     {
         if (process.state() != QProcess::NotRunning) {
             process.terminate();
-            if (!process.waitForFinished(5000)) process.kill();
+            if (!process.waitForFinished(5000))
+                process.kill();
         }
     }
     QString slavePath() const { return announcement.section(QLatin1Char(' '), 1); }
@@ -52,7 +55,8 @@ public:
     explicit Port(const QString &path)
     {
         fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
         termios tio{};
         ::tcgetattr(fd, &tio);
         ::cfmakeraw(&tio);
@@ -60,9 +64,13 @@ public:
     }
     ~Port()
     {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
     }
-    void send(const QByteArray &bytes) { EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size()); }
+    void send(const QByteArray &bytes)
+    {
+        EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    }
     // Reads until a whole frame has come (or the time is up).
     QByteArray frame(int timeoutMs = 3000)
     {
@@ -79,7 +87,8 @@ public:
             if (::poll(&p, 1, 20) > 0) {
                 char buf[4096];
                 const ssize_t got = ::read(fd, buf, sizeof buf);
-                if (got > 0) pending.append(buf, got);
+                if (got > 0)
+                    pending.append(buf, got);
             }
         }
         return std::exchange(pending, {});
@@ -92,7 +101,9 @@ public:
     void logIn()
     {
         EXPECT_TRUE(exchange("/?!\r\n").startsWith("/"));
-        EXPECT_TRUE(exchange("\x06" "051\r\n").startsWith("\x01P0"));
+        EXPECT_TRUE(exchange("\x06"
+                             "051\r\n")
+                        .startsWith("\x01P0"));
         EXPECT_EQ(exchange(commandFrame("P1", "(735)")), QByteArray(1, ACK));
     }
 
@@ -106,7 +117,7 @@ QString readText(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-} // namespace
+}  // namespace
 
 TEST(EmuProcess, WritesThenServesWhatWasWrittenOverAReopenedPty)
 {
@@ -119,7 +130,7 @@ TEST(EmuProcess, WritesThenServesWhatWasWrittenOverAReopenedPty)
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), emu.slavePath());
     EXPECT_TRUE(QFileInfo::exists(dump)) << "the dump exists from the start";
 
-    const QByteArray type = QByteArray::fromHex("D6DD36383037C1"); // ЦЭ6807Б in CP1251
+    const QByteArray type = QByteArray::fromHex("D6DD36383037C1");  // ЦЭ6807Б in CP1251
     {
         Port pc(link);
         ASSERT_GE(pc.fd, 0);
@@ -128,7 +139,8 @@ TEST(EmuProcess, WritesThenServesWhatWasWrittenOverAReopenedPty)
         EXPECT_EQ(pc.exchange(commandFrame("W1", "ADR(3)NUM()TYPE(CE301)CONST(5000)")), QByteArray(1, ACK));
         pc.send(breakFrame());
     }
-    EXPECT_EQ(readText(dump), QStringLiteral("ADR(1)NUM(22)TYPE(ЦЭ6807Б)CONST(1600)\nADR(3)NUM()TYPE(CE301)CONST(5000)\n"));
+    EXPECT_EQ(readText(dump),
+              QStringLiteral("ADR(1)NUM(22)TYPE(ЦЭ6807Б)CONST(1600)\nADR(3)NUM()TYPE(CE301)CONST(5000)\n"));
 
     // The PC closed the slave; the emulator keeps it alive for the next exchange.
     Port pc(link);
@@ -147,7 +159,8 @@ TEST(EmuProcess, WritesThenServesWhatWasWrittenOverAReopenedPty)
     ::usleep(100 * 1000);
 
     const QString traced = readText(trace);
-    EXPECT_TRUE(traced.contains(QStringLiteral("PC>DEV  2F 3F 21 0D 0A   /?!<CR><LF>"))) << traced.left(400).toStdString();
+    EXPECT_TRUE(traced.contains(QStringLiteral("PC>DEV  2F 3F 21 0D 0A   /?!<CR><LF>")))
+        << traced.left(400).toStdString();
     EXPECT_TRUE(traced.contains(QStringLiteral("DEV>PC  06   <ACK>")));
     EXPECT_TRUE(traced.contains(QStringLiteral("PC>DEV  01 42 30 03 75")));
 
@@ -164,10 +177,10 @@ TEST(EmuProcess, NothingOfAnAbandonedExchangeWaitsForTheNextOpen)
     Emulator emu({"--reaction-ms", "0"});
     {
         Port pc(emu.slavePath());
-        pc.send("/?!\r\n"); // the identification is never read
+        pc.send("/?!\r\n");  // the identification is never read
         ::usleep(200 * 1000);
     }
-    ::usleep(100 * 1000); // the emulator hears of the close within its event loop's latency
+    ::usleep(100 * 1000);  // the emulator hears of the close within its event loop's latency
     Port pc(emu.slavePath());
     EXPECT_EQ(pc.exchange("/?!\r\n"), QByteArray("/KLV5RT519\r\n"));
     const QByteArray more = pc.frame(300);
@@ -176,7 +189,7 @@ TEST(EmuProcess, NothingOfAnAbandonedExchangeWaitsForTheNextOpen)
     Emulator slow({"--reaction-ms", "300"});
     {
         Port gone(slow.slavePath());
-        gone.send("/?!\r\n"); // closed before the answer comes
+        gone.send("/?!\r\n");  // closed before the answer comes
     }
     ::usleep(600 * 1000);
     Port late(slow.slavePath());
@@ -199,7 +212,9 @@ TEST(EmuProcess, OnceEndsAfterTheFirstSession)
     Emulator emu({"--reaction-ms", "0", "--once", "--pc-password", "999"});
     Port pc(emu.slavePath());
     EXPECT_TRUE(pc.exchange("/?!\r\n").startsWith("/"));
-    EXPECT_TRUE(pc.exchange("\x06" "051\r\n").startsWith("\x01P0"));
+    EXPECT_TRUE(pc.exchange("\x06"
+                            "051\r\n")
+                    .startsWith("\x01P0"));
     EXPECT_EQ(pc.exchange(commandFrame("P1", "(735)")), breakFrame());
     EXPECT_TRUE(emu.process.waitForFinished(5000));
     EXPECT_EQ(emu.process.exitCode(), 0);

@@ -10,7 +10,10 @@
 
 using namespace emu;
 
-static QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+static QByteArray hex(const char *h)
+{
+    return QByteArray::fromHex(h);
+}
 
 TEST(EmuFrames, KnownFramesAndArithmeticCheck)
 {
@@ -19,17 +22,23 @@ TEST(EmuFrames, KnownFramesAndArithmeticCheck)
     EXPECT_EQ(commandFrame("R3", "BASE"), hex("0152330242415345 03A5"));
     EXPECT_EQ(commandFrame("E1", "(BASE_DEL_ALL)"), hex("01453102284241 53455F44454C5F414C4C290353"));
     EXPECT_EQ(commandFrame("P0", "(735)"), hex("01503002283733352903 75"));
-    EXPECT_EQ(dataBlock("AB"), QByteArray("\x02" "AB\x04") + char(0x41 + 0x42 + 0x04));
-    EXPECT_EQ(errorFrame("BASE_EMPTY"), QByteArray("\x02" "ERR(BASE_EMPTY)\x03") + blockCheck("ERR(BASE_EMPTY)\x03"));
+    EXPECT_EQ(dataBlock("AB"), QByteArray("\x02"
+                                          "AB\x04")
+                                   + char(0x41 + 0x42 + 0x04));
+    EXPECT_EQ(errorFrame("BASE_EMPTY"), QByteArray("\x02"
+                                                   "ERR(BASE_EMPTY)\x03")
+                                            + blockCheck("ERR(BASE_EMPTY)\x03"));
     EXPECT_EQ(identification("ABC", '5', "XYZ"), hex("2F414243355859 5A0D0A"));
     EXPECT_EQ(blockCheck(QByteArray(300, char(0xFF))), char((300 * 0xFF) & 0xFF)) << "carry is dropped";
 }
 
 TEST(EmuFrames, RateCharacters)
 {
-    const std::pair<char, int> table[] = {{'0', 300},  {'1', 600},   {'2', 1200},  {'3', 2400},  {'4', 4800},  {'5', 9600},
-                                          {'6', 19200}, {'7', 38400}, {'8', 57600}, {'9', 115200}, {'A', 0}, {'/', 0}};
-    for (auto [z, baud] : table) EXPECT_EQ(baudForRateChar(z), baud) << z;
+    const std::pair<char, int> table[] = {{'0', 300},   {'1', 600},    {'2', 1200},  {'3', 2400},
+                                          {'4', 4800},  {'5', 9600},   {'6', 19200}, {'7', 38400},
+                                          {'8', 57600}, {'9', 115200}, {'A', 0},     {'/', 0}};
+    for (auto [z, baud] : table)
+        EXPECT_EQ(baudForRateChar(z), baud) << z;
 }
 
 TEST(EmuFrames, FrameBoundaries)
@@ -40,26 +49,44 @@ TEST(EmuFrames, FrameBoundaries)
         qsizetype expected;
     } cases[] = {
         {"\x06", false, 1},
-        {"\x06" "051\r\n", false, 1},              // a lone ACK outside the option select
-        {"\x06" "05", true, 0},                    // option select still coming
-        {"\x06" "051\r\n", true, 6},
+        {"\x06"
+         "051\r\n",
+         false, 1},  // a lone ACK outside the option select
+        {"\x06"
+         "05",
+         true, 0},  // option select still coming
+        {"\x06"
+         "051\r\n",
+         true, 6},
         {"\x15", false, 1},
         {"/?!\r", false, 0},
         {"/?!\r\n/?!\r\n", false, 5},
-        {"\x01" "B0\x03", false, 0},               // the check byte has not come
-        {"\x01" "B0\x03u\x06", false, 5},
-        {"\x01P1\x02(735)\x03\x03", false, 11},    // a check byte that happens to be ETX
-        {"\x02" "ERR(X)\x03", false, 0},
-        {"\x02" "ab\x04\x10", false, 5},
+        {"\x01"
+         "B0\x03",
+         false, 0},  // the check byte has not come
+        {"\x01"
+         "B0\x03u\x06",
+         false, 5},
+        {"\x01P1\x02(735)\x03\x03", false, 11},  // a check byte that happens to be ETX
+        {"\x02"
+         "ERR(X)\x03",
+         false, 0},
+        {"\x02"
+         "ab\x04\x10",
+         false, 5},
         {"x", false, -1},
         {"", false, 0},
     };
-    for (const auto &c : cases) EXPECT_EQ(frameAtFront(c.buf, c.option), c.expected) << readableBytes(c.buf).toStdString();
+    for (const auto &c : cases)
+        EXPECT_EQ(frameAtFront(c.buf, c.option), c.expected) << readableBytes(c.buf).toStdString();
 }
 
 TEST(EmuFrames, ReadableTrace)
 {
-    EXPECT_EQ(readableBytes(QByteArray("\x01R3\x02" "BASE\x03\xA5", 10)), QStringLiteral("<SOH>R3<STX>BASE<ETX><A5>"));
+    EXPECT_EQ(readableBytes(QByteArray("\x01R3\x02"
+                                       "BASE\x03\xA5",
+                                       10)),
+              QStringLiteral("<SOH>R3<STX>BASE<ETX><A5>"));
     EXPECT_EQ(readableBytes(*toDeviceText(QStringLiteral("СЭТ"))), QStringLiteral("СЭТ"));
 }
 
@@ -88,7 +115,8 @@ TEST(EmuFaults, ParsesNamePointStartAndCount)
         EXPECT_EQ(f->from, c.from) << c.text;
         EXPECT_EQ(f->remaining, c.remaining) << c.text;
     }
-    for (const char *bad : {"", "loud", "nak@ident", "bad-bcc=0", "silence@block:0", "silence@nowhere", "nak=-1", "nak=x"}) {
+    for (const char *bad :
+         {"", "loud", "nak@ident", "bad-bcc=0", "silence@block:0", "silence@nowhere", "nak=-1", "nak=x"}) {
         QString error;
         EXPECT_FALSE(parseFault(QString::fromLatin1(bad), &error)) << bad;
         EXPECT_FALSE(error.isEmpty()) << bad;
@@ -105,7 +133,8 @@ TEST(EmuFaults, StrikesFromItsOccurrenceAsOftenAsAsked)
         struck << plan.strikes(FaultKind::BadBcc, FaultPoint::Block, occurrence);
     EXPECT_EQ(struck, (QList<bool>{false, true, true, false, false}));
     EXPECT_FALSE(plan.strikes(FaultKind::BadBcc, FaultPoint::P0, 2)) << "another point";
-    for (int i = 1; i < 50; ++i) EXPECT_TRUE(plan.strikes(FaultKind::Nak, FaultPoint::W1, i));
+    for (int i = 1; i < 50; ++i)
+        EXPECT_TRUE(plan.strikes(FaultKind::Nak, FaultPoint::W1, i));
 }
 
 TEST(EmuBase, ParsesRecordsAcrossLinesAndComments)
@@ -136,12 +165,12 @@ TEST(EmuBase, RefusesBrokenTextNamingTheLine)
         const char *text;
         int line;
     } cases[] = {
-        {"ADR(1)CONST(5)\n\nADR(2)NUM(3", 3},       // no closing parenthesis
-        {"ADR(1)CONST(5)\nADR(2)", 2},              // no closing item
-        {"ADR(1)CONST(5) tail", 1},                 // text after the last item
-        {"ADR(1))CONST(5)", 1},                     // ")" outside an item
-        {"(1)CONST(5)", 1},                         // an item without a name
-        {"ADR(1)CONST(5)\nTYPE(中)CONST(1)", 2},    // no CP1251 form
+        {"ADR(1)CONST(5)\n\nADR(2)NUM(3", 3},     // no closing parenthesis
+        {"ADR(1)CONST(5)\nADR(2)", 2},            // no closing item
+        {"ADR(1)CONST(5) tail", 1},               // text after the last item
+        {"ADR(1))CONST(5)", 1},                   // ")" outside an item
+        {"(1)CONST(5)", 1},                       // an item without a name
+        {"ADR(1)CONST(5)\nTYPE(中)CONST(1)", 2},  // no CP1251 form
     };
     for (const auto &c : cases) {
         BaseError error;
@@ -172,7 +201,8 @@ static QSet<QString> valuesOf(const DeviceBase &base, const QString &name)
     while ((at = text.indexOf(key, at)) >= 0) {
         const bool wholeName = at == 0 || text.at(at - 1) == QLatin1Char(')') || text.at(at - 1) == QLatin1Char('\n');
         const qsizetype end = text.indexOf(QLatin1Char(')'), at);
-        if (wholeName) out.insert(text.mid(at + key.size(), end - at - key.size()));
+        if (wholeName)
+            out.insert(text.mid(at + key.size(), end - at - key.size()));
         at = end;
     }
     return out;
@@ -204,7 +234,8 @@ TEST(EmuBase, DemoCoversWhatTheIntakeDerives)
         }
         if (u.closingName == "Q_MINUS") {
             start += minutes;
-            if (start > 24 * 60) pastMidnight = true;
+            if (start > 24 * 60)
+                pastMidnight = true;
         }
     }
     EXPECT_TRUE(pastMidnight);
@@ -212,7 +243,8 @@ TEST(EmuBase, DemoCoversWhatTheIntakeDerives)
 
 // What the PC does with the blocks: joins them until a closing name has arrived and
 // then takes the joined text. Every text taken must be whole records.
-static void expectWholeRecordsPerText(const QList<BaseUnit> &units, const QList<QByteArray> &blocks, const QString &what)
+static void expectWholeRecordsPerText(const QList<BaseUnit> &units, const QList<QByteArray> &blocks,
+                                      const QString &what)
 {
     QByteArray all;
     QSet<qsizetype> unitEnds{0};
@@ -226,10 +258,12 @@ static void expectWholeRecordsPerText(const QList<BaseUnit> &units, const QList<
         joined += b;
         if (joined.contains("CONST") || joined.contains("Q_MINUS") || joined.contains("WKPHASE")) {
             taken += joined.size();
-            ASSERT_TRUE(unitEnds.contains(taken)) << what.toStdString() << ": a text ends inside a record: " << joined.toStdString();
+            ASSERT_TRUE(unitEnds.contains(taken))
+                << what.toStdString() << ": a text ends inside a record: " << joined.toStdString();
             // Records of one kind only, so the PC's choice of kind keeps them all.
             int kinds = 0;
-            for (const char *name : closingNames) kinds += joined.contains(name) ? 1 : 0;
+            for (const char *name : closingNames)
+                kinds += joined.contains(name) ? 1 : 0;
             ASSERT_EQ(kinds, 1) << what.toStdString() << ": " << joined.toStdString();
             joined.clear();
         }
@@ -266,9 +300,13 @@ TEST(EmuBase, BlockLayoutCutsAndPacks)
         {{100, true, false, false}, {"ADR(1)NUM(2)TYPE(3)CONST(4)ADR(5)NUM(6)TYPE(7)CONST(8)", "U1(1)WKPHASE(0)"}},
         {{100, false, false, false}, {"ADR(1)NUM(2)TYPE(3)CONST(4)", "ADR(5)NUM(6)TYPE(7)CONST(8)", "U1(1)WKPHASE(0)"}},
         // Cut at 10 bytes, but the last cut falls at the start of CONST.
-        {{10, true, false, false}, {"ADR(1)NUM(", "2)TYPE(3)", "CONST(4)", "ADR(5)NUM(", "6)TYPE(7)", "CONST(8)", "U1(1)", "WKPHASE(0)"}},
-        {{10, false, false, true}, {"ADR(1)NUM(", "2)TYPE(3)C", "ONST(4)", "ADR(5)NUM(", "6)TYPE(7)C", "ONST(8)", "U1(1)WKPHA", "SE(0)"}},
-        {{100, true, true, false}, {"ADR(1)NUM(2)TYPE(3)CONST(4)\r\nADR(5)NUM(6)TYPE(7)CONST(8)\r\n", "U1(1)WKPHASE(0)\r\n"}},
+        {{10, true, false, false},
+         {"ADR(1)NUM(", "2)TYPE(3)", "CONST(4)", "ADR(5)NUM(", "6)TYPE(7)", "CONST(8)", "U1(1)", "WKPHASE(0)"}},
+        {{10, false, false, true},
+         {"ADR(1)NUM(", "2)TYPE(3)C", "ONST(4)", "ADR(5)NUM(", "6)TYPE(7)C", "ONST(8)", "U1(1)WKPHA", "SE(0)"}},
+        {{100, true, true, false},
+         {"ADR(1)NUM(2)TYPE(3)CONST(4)\r\nADR(5)NUM(6)TYPE(7)CONST(8)\r\n", "U1(1)WKPHASE(0)\r\n"}},
     };
-    for (const auto &c : cases) EXPECT_EQ(layoutBlocks(base.units(), c.layout), c.blocks) << c.layout.blockSize;
+    for (const auto &c : cases)
+        EXPECT_EQ(layoutBlocks(base.units(), c.layout), c.blocks) << c.layout.blockSize;
 }

@@ -12,7 +12,10 @@
 
 namespace {
 
-int openAsThePc(const QString &path) { return ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK); }
+int openAsThePc(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+}
 
 // Reads until `count` bytes came or ms passed.
 QByteArray readBytes(int fd, qsizetype count, int ms)
@@ -22,15 +25,17 @@ QByteArray readBytes(int fd, qsizetype count, int ms)
     t.start();
     while (got.size() < count && t.elapsed() < ms) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
         char buf[256];
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) got.append(buf, n);
+        if (n > 0)
+            got.append(buf, n);
     }
     return got;
 }
 
-} // namespace
+}  // namespace
 
 // The PC closes the port after an exchange and opens it again at once for the next;
 // the emulator may learn of both only as it answers the new exchange's first frame.

@@ -66,7 +66,8 @@ int main(int argc, char *argv[])
     bool ok = shootFrame(out);
     ok = shootPortDialog(out, QStringLiteral("com_short.png"), {QStringLiteral("/dev/ttyUSB0")}) && ok;
     QStringList many;
-    for (int i = 0; i < 6; ++i) many << QStringLiteral("/dev/ttyUSB%1").arg(i);
+    for (int i = 0; i < 6; ++i)
+        many << QStringLiteral("/dev/ttyUSB%1").arg(i);
     many << QStringLiteral("/tmp/rt519-emu/pty0") << QStringLiteral("/dev/ttyACM0");
     ok = shootPortDialog(out, QStringLiteral("com_many.png"), many) && ok;
     return ok ? 0 : 1;

@@ -2,9 +2,9 @@
 // to the transport, what OK and Cancel store, and a port switched while open.
 #include "device/ui/UCom.h"
 
+#include "TestEnvironment.h"
 #include "common/AppSettings.h"
 #include "device/AsynCom.h"
-#include "TestEnvironment.h"
 #ifdef RT519_HAVE_PTY
 #include "PseudoTerminal.h"
 #endif
@@ -78,7 +78,8 @@ TEST_F(PortDialog, CreationSelectsAndAppliesTheRememberedEntry)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored.value_or(QStringLiteral("(none)")).toStdString());
         clearAppSettings();
-        if (c.stored) remember(*c.stored);
+        if (c.stored)
+            remember(*c.stored);
         engine.setPortName(untouched);
         TFCom dialog(engine);
         EXPECT_EQ(dialog.selectedIndex(), c.selected);

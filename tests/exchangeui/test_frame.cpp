@@ -13,7 +13,10 @@
 
 namespace {
 
-QColor textColour(const QLabel *label) { return label->palette().color(QPalette::WindowText); }
+QColor textColour(const QLabel *label)
+{
+    return label->palette().color(QPalette::WindowText);
+}
 
 const QColor green(0x00, 0x80, 0x00);
 const QColor red(0xFF, 0x00, 0x00);
@@ -34,7 +37,8 @@ TEST(Frame, StartsWithTheTextsOfTheForm)
         {frame.LabelWrite, QStringLiteral("Переданно байт")},
         {frame.LWriteByte, QStringLiteral("0")},
     };
-    for (const auto &[label, text] : expected) EXPECT_EQ(label->text(), text);
+    for (const auto &[label, text] : expected)
+        EXPECT_EQ(label->text(), text);
     EXPECT_EQ(frame.SpeedButton1->text(), QStringLiteral("Закрыть"));
     EXPECT_EQ(frame.LabelCom->font().pixelSize(), 19);
     EXPECT_EQ(frame.LabelCom->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);

@@ -1,11 +1,11 @@
 #pragma once
 // A store with a table of source rows and the statement views an export reads from and
 // an import fills, in a temporary working folder.
-#include "store/Connection.h"
-#include "store/DataView.h"
-#include "external/ExternalTransfer.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
+#include "external/ExternalTransfer.h"
+#include "store/Connection.h"
+#include "store/DataView.h"
 
 #include <QDir>
 #include <QString>
@@ -28,7 +28,6 @@ protected:
     ScopedWorkDir work;
     ScriptedPrompts user;
     Connection connection;
-    std::unique_ptr<DataView> source;   // what ADODataSetSQL holds after a query
-    std::unique_ptr<DataView> grid;     // what an import fills
+    std::unique_ptr<DataView> source;  // what ADODataSetSQL holds after a query
+    std::unique_ptr<DataView> grid;    // what an import fills
 };
-

@@ -9,10 +9,16 @@ namespace {
 
 constexpr int kPage = 4096;
 constexpr int kMapPage = 1;
-constexpr int kCatalogPage = 2;   // where readers look for MSysObjects
+constexpr int kCatalogPage = 2;  // where readers look for MSysObjects
 
-void put16(QByteArray &b, int at, quint16 v) { qToLittleEndian(v, b.data() + at); }
-void put32(QByteArray &b, int at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+void put16(QByteArray &b, int at, quint16 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+void put32(QByteArray &b, int at, quint32 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
 void add16(QByteArray &b, quint16 v)
 {
     b.append(2, '\0');
@@ -27,16 +33,19 @@ QByteArray ucs2(const QString &s)
     return out;
 }
 
-bool isFixed(JetType t) { return t != JetType::Text && t != JetType::Binary; }
+bool isFixed(JetType t)
+{
+    return t != JetType::Text && t != JetType::Binary;
+}
 
 int fixedSize(JetType t)
 {
     switch (t) {
-    case JetType::Short: return 2;
-    case JetType::Long: return 4;
-    case JetType::Double:
-    case JetType::DateTime: return 8;
-    default: return 0;   // a boolean lives in the null mask
+        case JetType::Short: return 2;
+        case JetType::Long: return 4;
+        case JetType::Double:
+        case JetType::DateTime: return 8;
+        default: return 0;  // a boolean lives in the null mask
     }
 }
 
@@ -94,7 +103,7 @@ QByteArray packRow(const QList<JetColumn> &columns, const QVariantList &values)
     add16(row, quint16(columns.size()));
     QByteArray nulls((columns.size() + 7) / 8, '\0');
     QList<quint16> offsets;
-    for (int pass = 0; pass < 2; ++pass) {   // fixed columns first, then texts
+    for (int pass = 0; pass < 2; ++pass) {  // fixed columns first, then texts
         for (int c = 0; c < columns.size(); ++c) {
             const JetType t = columns[c].type;
             if (isFixed(t) != (pass == 0))
@@ -119,14 +128,15 @@ QByteArray packRow(const QList<JetColumn> &columns, const QVariantList &values)
                     qToLittleEndian(v.toDouble(), field.data());
                 else if (t == JetType::DateTime) {
                     const QDateTime at = v.toDateTime();
-                    const double days = double(QDate(1899, 12, 30).daysTo(at.date())) + at.time().msecsSinceStartOfDay() / 86400000.0;
+                    const double days =
+                        double(QDate(1899, 12, 30).daysTo(at.date())) + at.time().msecsSinceStartOfDay() / 86400000.0;
                     qToLittleEndian(days, field.data());
                 }
             }
             row.append(field);
         }
     }
-    add16(row, quint16(row.size()));   // where the texts end
+    add16(row, quint16(row.size()));  // where the texts end
     for (qsizetype i = offsets.size() - 1; i >= 0; --i)
         add16(row, offsets[i]);
     add16(row, quint16(offsets.size()));
@@ -148,8 +158,8 @@ QByteArray tableDefinition(const QList<JetColumn> &columns, int rowCount, bool s
     put16(d, 41, quint16(columns.size()));
     put16(d, 43, quint16(varCount));
     put16(d, 45, quint16(columns.size()));
-    put32(d, 55, quint32(kMapPage << 8 | mapRow));         // pages in use
-    put32(d, 59, quint32(kMapPage << 8 | (mapRow + 1)));   // pages with free space
+    put32(d, 55, quint32(kMapPage << 8 | mapRow));        // pages in use
+    put32(d, 59, quint32(kMapPage << 8 | (mapRow + 1)));  // pages with free space
     int fixedAt = 0, varNo = 0;
     for (int i = 0; i < columns.size(); ++i) {
         const JetType t = columns[i].type;
@@ -187,17 +197,19 @@ QByteArray usageMap(int page)
 
 }  // namespace
 
-void JetFile::addTable(const QString &name, const QList<JetColumn> &columns, const QList<QVariantList> &rows, quint32 flags)
+void JetFile::addTable(const QString &name, const QList<JetColumn> &columns, const QList<QVariantList> &rows,
+                       quint32 flags)
 {
     tables_.append({name, columns, rows, flags});
 }
 
 bool JetFile::save(const QString &path) const
 {
-    const QList<JetColumn> catalogColumns = {
-        {QStringLiteral("Id"), JetType::Long}, {QStringLiteral("Name"), JetType::Text, 255},
-        {QStringLiteral("Type"), JetType::Short}, {QStringLiteral("Flags"), JetType::Long},
-        {QStringLiteral("LvProp"), JetType::Binary}};
+    const QList<JetColumn> catalogColumns = {{QStringLiteral("Id"), JetType::Long},
+                                             {QStringLiteral("Name"), JetType::Text, 255},
+                                             {QStringLiteral("Type"), JetType::Short},
+                                             {QStringLiteral("Flags"), JetType::Long},
+                                             {QStringLiteral("LvProp"), JetType::Binary}};
     // Pages: header, maps, catalog definition and data, then a definition and a data
     // page for each table.
     QList<QByteArray> catalogRows;

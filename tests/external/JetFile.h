@@ -18,7 +18,7 @@ enum class JetType : quint8 { Boolean = 1, Short = 3, Long = 4, Double = 7, Date
 struct JetColumn {
     QString name;
     JetType type = JetType::Text;
-    int chars = 0;          // Text: most characters
+    int chars = 0;  // Text: most characters
 };
 
 class JetFile {

@@ -16,15 +16,30 @@ struct Case {
     Damage damage;
 };
 
-quint16 get16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
-quint32 get32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-void put16(QByteArray &b, qsizetype at, quint16 v) { qToLittleEndian(v, b.data() + at); }
-void put32(QByteArray &b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+quint16 get16(const QByteArray &b, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+quint32 get32(const QByteArray &b, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+void put16(QByteArray &b, qsizetype at, quint16 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+void put32(QByteArray &b, qsizetype at, quint32 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
 
 // Paradox: the header's sizes, counts and block numbers, and the head of data block 1.
 constexpr qsizetype kHeaderSize = 0x02, kBlockKb = 0x05, kRecords = 0x06, kFileBlocks = 0x0C, kFirstBlock = 0x0E,
                     kLastBlock = 0x10, kFields = 0x21, kEncryption = 0x25;
-qsizetype firstBlockHead(const QByteArray &b) { return get16(b, kHeaderSize); }
+qsizetype firstBlockHead(const QByteArray &b)
+{
+    return get16(b, kHeaderSize);
+}
 
 const Case paradoxCases[] = {
     // What the fuzzer found: a password flag, under which pxlib decrypts the blocks and walks
@@ -49,9 +64,18 @@ const Case paradoxCases[] = {
 constexpr qsizetype kSectorShift = 0x1E, kFatSectors = 0x2C, kFirstDirectory = 0x30, kFirstMiniFat = 0x3C,
                     kDifatSectors = 0x48, kFirstFatSector = 0x4C;
 constexpr qsizetype kEntrySize = 0x80, kEntryStart = 0x74, kEntrySize32 = 0x78;
-qsizetype sector(const QByteArray &b, quint32 n) { return qsizetype(n + 1) << get16(b, kSectorShift); }
-qsizetype fatEntry(const QByteArray &b, quint32 n) { return sector(b, get32(b, kFirstFatSector)) + 4 * n; }
-qsizetype directoryEntry(const QByteArray &b, int n) { return sector(b, get32(b, kFirstDirectory)) + n * kEntrySize; }
+qsizetype sector(const QByteArray &b, quint32 n)
+{
+    return qsizetype(n + 1) << get16(b, kSectorShift);
+}
+qsizetype fatEntry(const QByteArray &b, quint32 n)
+{
+    return sector(b, get32(b, kFirstFatSector)) + 4 * n;
+}
+qsizetype directoryEntry(const QByteArray &b, int n)
+{
+    return sector(b, get32(b, kFirstDirectory)) + n * kEntrySize;
+}
 // Entry 0 is the root (holding the mini stream), entry 1 the workbook stream.
 qsizetype workbookMiniFatEntry(const QByteArray &b)
 {
@@ -61,7 +85,8 @@ qsizetype workbookMiniFatEntry(const QByteArray &b)
 const Case excelCases[] = {
     // What the fuzzer found: a root entry claiming 4 GB, which the cell library then in use allocated.
     {"root entry claims 4 GB", [](QByteArray &b) { put32(b, directoryEntry(b, 0) + kEntrySize32, 0xFCFFFA80); }},
-    {"workbook claims more than the file", [](QByteArray &b) { put32(b, directoryEntry(b, 1) + kEntrySize32, 0x100000); }},
+    {"workbook claims more than the file",
+     [](QByteArray &b) { put32(b, directoryEntry(b, 1) + kEntrySize32, 0x100000); }},
     {"unknown sector size", [](QByteArray &b) { put16(b, kSectorShift, 13); }},
     {"more FAT sectors than the file holds", [](QByteArray &b) { put32(b, kFatSectors, 1000); }},
     {"FAT sector past the file", [](QByteArray &b) { put32(b, kFirstFatSector, 5000); }},
@@ -106,12 +131,14 @@ protected:
 
 TEST_F(DamagedFiles, ParadoxTableWithHeaderAtOddsWithTheFileIsRefused)
 {
-    expectRefused(ExtFormat::Paradox7, "meters.db", QStringLiteral("meters"), std::begin(paradoxCases), std::end(paradoxCases));
+    expectRefused(ExtFormat::Paradox7, "meters.db", QStringLiteral("meters"), std::begin(paradoxCases),
+                  std::end(paradoxCases));
 }
 
 TEST_F(DamagedFiles, WorkbookWithContainerAtOddsWithTheFileIsRefused)
 {
-    expectRefused(ExtFormat::Excel, "meters.xls", QStringLiteral("Meters"), std::begin(excelCases), std::end(excelCases));
+    expectRefused(ExtFormat::Excel, "meters.xls", QStringLiteral("Meters"), std::begin(excelCases),
+                  std::end(excelCases));
 }
 
 TEST_F(DamagedFiles, LargeAndEmptyTablesPassTheChecks)
@@ -119,14 +146,17 @@ TEST_F(DamagedFiles, LargeAndEmptyTablesPassTheChecks)
     // 300 rows: a Paradox table of five 4 KB blocks linked one to the next, a workbook
     // stream too long for the mini stream.
     QString error;
-    ASSERT_TRUE(connection.exec(QStringLiteral("INSERT INTO Src SELECT PNumber, PMaker, PYearOutput, PAddress, PValue, PWhen "
-                                               "FROM Src, (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                               "WHERE i < 74) SELECT i FROM n)"),
-                                &error))
+    ASSERT_TRUE(
+        connection.exec(QStringLiteral("INSERT INTO Src SELECT PNumber, PMaker, PYearOutput, PAddress, PValue, PWhen "
+                                       "FROM Src, (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                       "WHERE i < 74) SELECT i FROM n)"),
+                        &error))
         << error.toStdString();
-    for (const auto &[select, rows] : {std::pair{"SELECT * FROM Src", 300}, std::pair{"SELECT * FROM Src WHERE 0", 0}}) {
+    for (const auto &[select, rows] :
+         {std::pair{"SELECT * FROM Src", 300}, std::pair{"SELECT * FROM Src WHERE 0", 0}}) {
         showSource(QString::fromLatin1(select));
-        for (const auto &[format, name] : {std::pair{ExtFormat::Paradox7, "t%1.db"}, std::pair{ExtFormat::Excel, "t%1.xls"}}) {
+        for (const auto &[format, name] :
+             {std::pair{ExtFormat::Paradox7, "t%1.db"}, std::pair{ExtFormat::Excel, "t%1.xls"}}) {
             SCOPED_TRACE(QStringLiteral("%1 rows in %2").arg(rows).arg(QLatin1String(name)).toStdString());
             const QString path = file(QString::fromLatin1(name).arg(rows));
             ASSERT_TRUE(ext::exportView(connection, *source, {format, path, QStringLiteral("t")}).ok());
@@ -147,7 +177,9 @@ TEST_F(DamagedFiles, AccessFilesWhosePageMapsCannotBeReadAreRefused)
     for (const char *name : files) {
         SCOPED_TRACE(name);
         const QString path = file(QString::fromLatin1(name));
-        writeTestFile(path, readTestFile(QDir(sourceDataDir()).filePath(QStringLiteral("../fuzz/mdb/corpus/") + QLatin1String(name))));
+        writeTestFile(
+            path,
+            readTestFile(QDir(sourceDataDir()).filePath(QStringLiteral("../fuzz/mdb/corpus/") + QLatin1String(name))));
         QStringList tables;
         QString error;
         if (!ext::listMdbDirect(path, &tables, &error)) {

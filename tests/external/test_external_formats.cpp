@@ -2,8 +2,8 @@
 // format libraries, with each file also read by an independent reader.
 #include "ExternalFixture.h"
 #include "JetFile.h"
-#include "store/Transfers.h"
 #include "XlsReadBack.h"
+#include "store/Transfers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -70,17 +70,19 @@ TEST_P(ExternalRoundTrip, ExportThenImportKeepsValuesAndKinds)
     ASSERT_EQ(grid->columnCount(), source->columnCount());
     for (int c = 0; c < source->columnCount(); ++c) {
         // dBASE keeps ten characters of a name.
-        EXPECT_EQ(grid->columnName(c), ext::isDbase(param.format) ? source->columnName(c).left(10) : source->columnName(c));
+        EXPECT_EQ(grid->columnName(c),
+                  ext::isDbase(param.format) ? source->columnName(c).left(10) : source->columnName(c));
         EXPECT_EQ(grid->column(c).kind, source->column(c).kind) << c;
     }
     EXPECT_EQ(shown(rowsOf(*grid)), shown(rowsOf(*source)));
     EXPECT_TRUE(externalColumnsFit(*grid));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ExternalRoundTrip,
-                         ::testing::Values(RoundTrip{ExtFormat::Dbase3, "meters3.dbf"}, RoundTrip{ExtFormat::Dbase4, "meters4.DBF"},
-                                           RoundTrip{ExtFormat::Paradox5, "meters5.db"}, RoundTrip{ExtFormat::Paradox7, "meters7.db"},
-                                           RoundTrip{ExtFormat::Sqlite, "meters.sqlite"}, RoundTrip{ExtFormat::Excel, "meters.xls"}));
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ExternalRoundTrip,
+    ::testing::Values(RoundTrip{ExtFormat::Dbase3, "meters3.dbf"}, RoundTrip{ExtFormat::Dbase4, "meters4.DBF"},
+                      RoundTrip{ExtFormat::Paradox5, "meters5.db"}, RoundTrip{ExtFormat::Paradox7, "meters7.db"},
+                      RoundTrip{ExtFormat::Sqlite, "meters.sqlite"}, RoundTrip{ExtFormat::Excel, "meters.xls"}));
 
 TEST_F(ExternalTest, DbaseFileReadsBackThroughShapelib)
 {
@@ -133,8 +135,8 @@ TEST_F(ExternalTest, ParadoxFileReadsBackThroughPxlib)
 TEST_F(ExternalTest, ExistingTargetInAnyLetterCaseIsRefusedAndKeptAsItWas)
 {
     const QByteArray before("not to be touched");
-    for (const auto &[format, existing, chosen] :
-         {std::tuple{ExtFormat::Dbase4, "TYPES.DBF", "types.dbf"}, std::tuple{ExtFormat::Paradox5, "Types.DB", "types.txt"}}) {
+    for (const auto &[format, existing, chosen] : {std::tuple{ExtFormat::Dbase4, "TYPES.DBF", "types.dbf"},
+                                                   std::tuple{ExtFormat::Paradox5, "Types.DB", "types.txt"}}) {
         QFile f(file(QString::fromLatin1(existing)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(before);
@@ -152,7 +154,8 @@ TEST_F(ExternalTest, NumberTooWideForItsFieldFailsAndLeavesNoFile)
 {
     showSource(QStringLiteral("SELECT PNumber, 1e15 * PValue AS PBig FROM Src"));
     const QString path = file(QStringLiteral("wide.dbf"));
-    const TableTransferResult r = ext::exportView(connection, *source, {ExtFormat::Dbase4, path, QStringLiteral("wide")});
+    const TableTransferResult r =
+        ext::exportView(connection, *source, {ExtFormat::Dbase4, path, QStringLiteral("wide")});
     EXPECT_EQ(r.outcome, TableTransferOutcome::Failed);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(folderEntries().filter(QStringLiteral(".rt519-")), QStringList());
@@ -160,7 +163,8 @@ TEST_F(ExternalTest, NumberTooWideForItsFieldFailsAndLeavesNoFile)
 
 TEST_F(ExternalTest, AwkwardColumnNamesSurviveEveryFormat)
 {
-    showSource(QStringLiteral("SELECT 1 AS rowid, 2 AS \"a\"\"b\", 3 AS x, 4 AS X, 5 AS PIndication, 6 AS PIndicationInverse"));
+    showSource(QStringLiteral(
+        "SELECT 1 AS rowid, 2 AS \"a\"\"b\", 3 AS x, 4 AS X, 5 AS PIndication, 6 AS PIndicationInverse"));
     for (ExtFormat format : {ExtFormat::Sqlite, ExtFormat::Dbase4, ExtFormat::Paradox7}) {
         const QString path = file(QStringLiteral("names.") + ext::suffixOf(format));
         ASSERT_TRUE(ext::exportView(connection, *source, {format, path, QStringLiteral("names")}).ok());
@@ -169,9 +173,9 @@ TEST_F(ExternalTest, AwkwardColumnNamesSurviveEveryFormat)
         QStringList names;
         for (int c = 0; c < grid->columnCount(); ++c)
             names.append(grid->columnName(c));
-        const QStringList expected = format == ExtFormat::Dbase4
-                                         ? QStringList{"rowid", "a\"b", "x", "X_2", "PIndicatio", "PIndicat_2"}
-                                         : QStringList{"rowid", "a\"b", "x", "X_2", "PIndication", "PIndicationInverse"};
+        const QStringList expected =
+            format == ExtFormat::Dbase4 ? QStringList{"rowid", "a\"b", "x", "X_2", "PIndicatio", "PIndicat_2"}
+                                        : QStringList{"rowid", "a\"b", "x", "X_2", "PIndication", "PIndicationInverse"};
         EXPECT_EQ(names, expected) << ext::suffixOf(format).toStdString();
         EXPECT_EQ(shown(rowsOf(*grid)), QStringList{"1|2|3|4|5|6"});
     }
@@ -180,7 +184,7 @@ TEST_F(ExternalTest, AwkwardColumnNamesSurviveEveryFormat)
 TEST_F(ExternalTest, DbaseWithDeletedRecordsAndDosCodePage)
 {
     const QString path = file(QStringLiteral("dos.dbf"));
-    DBFHandle dbf = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/101");   // CP866
+    DBFHandle dbf = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/101");  // CP866
     ASSERT_NE(dbf, nullptr);
     DBFAddField(dbf, "NAME", FTString, 20, 0);
     QStringEncoder dos("IBM866");
@@ -238,11 +242,14 @@ TEST_F(ExternalTest, OwnDatabaseUnderTheAccessFilterIsReadAsSqlite)
     QString error;
     ASSERT_TRUE(ext::listTables(ExtFormat::Access, connection.path(), &names, &error)) << error.toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("Src")));
-    const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, connection.path(), QStringLiteral("Src"));
+    const TableTransferResult r =
+        ext::importTable(connection, *grid, ExtFormat::Access, connection.path(), QStringLiteral("Src"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(shown(rowsOf(*grid)), shown(rowsOf(*source)));
-    EXPECT_EQ(ext::importTable(connection, *grid, ExtFormat::Access, file(QStringLiteral("nothing.mdb")), QStringLiteral("x")).outcome,
-              TableTransferOutcome::Failed);
+    EXPECT_EQ(
+        ext::importTable(connection, *grid, ExtFormat::Access, file(QStringLiteral("nothing.mdb")), QStringLiteral("x"))
+            .outcome,
+        TableTransferOutcome::Failed);
 }
 
 TEST_F(ExternalTest, ExcelExportAddsASheetToAnExistingWorkbookKeepingTheRest)
@@ -250,14 +257,18 @@ TEST_F(ExternalTest, ExcelExportAddsASheetToAnExistingWorkbookKeepingTheRest)
     const QString path = file(QStringLiteral("book.xls"));
     ASSERT_TRUE(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("First")}).ok());
     showSource(QStringLiteral("SELECT PNumber, PWhen FROM Src WHERE PValue IS NOT NULL"));
-    const TableTransferResult second = ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Second")});
+    const TableTransferResult second =
+        ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Second")});
     ASSERT_TRUE(second.ok()) << second.error.toStdString();
 
     // A clash in another letter case, or too many rows for a sheet: refused, the book unchanged.
     const QByteArray before = fileBytes(path);
-    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("FIRST")}).outcome, TableTransferOutcome::Failed);
-    showSource(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65536) SELECT i FROM n"));
-    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Third")}).outcome, TableTransferOutcome::Failed);
+    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("FIRST")}).outcome,
+              TableTransferOutcome::Failed);
+    showSource(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65536) SELECT i FROM n"));
+    EXPECT_EQ(ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Third")}).outcome,
+              TableTransferOutcome::Failed);
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_EQ(folderEntries().filter(QStringLiteral("book")), QStringList{"book.xls"});
     EXPECT_EQ(folderEntries().filter(QStringLiteral(".rt519-")), QStringList());
@@ -278,7 +289,8 @@ TEST_F(ExternalTest, ExcelExportAddsASheetToAnExistingWorkbookKeepingTheRest)
     EXPECT_EQ(grid->recordCount(), 4);
     const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("Second"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
-    EXPECT_EQ(shown(rowsOf(*grid)), (QStringList{"123456789|2024-03-01 13:45:59", "Ж-2|1999-12-31 23:59:59", "N4|2000-02-29 00:00:00"}));
+    EXPECT_EQ(shown(rowsOf(*grid)),
+              (QStringList{"123456789|2024-03-01 13:45:59", "Ж-2|1999-12-31 23:59:59", "N4|2000-02-29 00:00:00"}));
     EXPECT_EQ(grid->column(1).kind, ColumnKind::DateTime);
 }
 
@@ -289,13 +301,18 @@ TEST_F(ExternalTest, AccessTableWithBlanksInItsNameIsReadWithItsKinds)
     const QString table = QStringLiteral("Список счётчиков 2024");
     JetFile jet;
     jet.addTable(table,
-                 {{QStringLiteral("Номер"), JetType::Text, 16}, {QStringLiteral("Изготовитель"), JetType::Text, 50},
-                  {QStringLiteral("Год"), JetType::Long}, {QStringLiteral("Адрес"), JetType::Text, 100},
-                  {QStringLiteral("Показание"), JetType::Double}, {QStringLiteral("Поверен"), JetType::DateTime},
-                  {QStringLiteral("Фазы"), JetType::Short}, {QStringLiteral("Годен"), JetType::Boolean}},
-                 {{QStringLiteral("Ж-2"), QStringLiteral("Завод \"Прибор\""), 2019, QStringLiteral("ул. Ленина, 5"), 220.125,
-                   QDateTime(QDate(2024, 3, 1), QTime(13, 45, 59)), 3, true},
-                  {QStringLiteral("N3"), QVariant(), QVariant(), QStringLiteral("Ёлка"), QVariant(), QVariant(), QVariant(), false},
+                 {{QStringLiteral("Номер"), JetType::Text, 16},
+                  {QStringLiteral("Изготовитель"), JetType::Text, 50},
+                  {QStringLiteral("Год"), JetType::Long},
+                  {QStringLiteral("Адрес"), JetType::Text, 100},
+                  {QStringLiteral("Показание"), JetType::Double},
+                  {QStringLiteral("Поверен"), JetType::DateTime},
+                  {QStringLiteral("Фазы"), JetType::Short},
+                  {QStringLiteral("Годен"), JetType::Boolean}},
+                 {{QStringLiteral("Ж-2"), QStringLiteral("Завод \"Прибор\""), 2019, QStringLiteral("ул. Ленина, 5"),
+                   220.125, QDateTime(QDate(2024, 3, 1), QTime(13, 45, 59)), 3, true},
+                  {QStringLiteral("N3"), QVariant(), QVariant(), QStringLiteral("Ёлка"), QVariant(), QVariant(),
+                   QVariant(), false},
                   {QStringLiteral("123456789"), QStringLiteral("Энергомера"), -2147483647, QStringLiteral("x"), -0.5,
                    QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), -1, true}});
     jet.addTable(QStringLiteral("MSysACEs"), {{QStringLiteral("ACM"), JetType::Long}}, {}, 0x80000002);
@@ -305,15 +322,15 @@ TEST_F(ExternalTest, AccessTableWithBlanksInItsNameIsReadWithItsKinds)
     QStringList names;
     QString error;
     ASSERT_TRUE(ext::listTables(ExtFormat::Access, path, &names, &error)) << error.toStdString();
-    EXPECT_EQ(names, QStringList{table});   // system tables are not offered
+    EXPECT_EQ(names, QStringList{table});  // system tables are not offered
     const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, path, table);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(r.rows, 3);
     QStringList kinds;
     for (int c = 0; c < grid->columnCount(); ++c)
         kinds.append(grid->columnName(c) + QLatin1Char(' ') + grid->column(c).declaredType);
-    EXPECT_EQ(kinds, (QStringList{"Номер TEXT(16)", "Изготовитель TEXT(50)", "Год INTEGER", "Адрес TEXT(100)", "Показание REAL",
-                                  "Поверен DATETIME", "Фазы SMALLINT", "Годен BOOLEAN"}));
+    EXPECT_EQ(kinds, (QStringList{"Номер TEXT(16)", "Изготовитель TEXT(50)", "Год INTEGER", "Адрес TEXT(100)",
+                                  "Показание REAL", "Поверен DATETIME", "Фазы SMALLINT", "Годен BOOLEAN"}));
     EXPECT_EQ(shown(rowsOf(*grid)),
               (QStringList{"Ж-2|Завод \"Прибор\"|2019|ул. Ленина, 5|220.125|2024-03-01 13:45:59|3|1",
                            "N3|<null>|<null>|Ёлка|<null>|<null>|<null>|0",

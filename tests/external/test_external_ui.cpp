@@ -1,14 +1,14 @@
 // AExportTable and AImportTable through the main window: dialogs, picker, messages and
 // ExtDataState, against a real store and real files.
-#include "store/DataView.h"
-#include "lang/Messages.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
-#include "store/TDM.h"
 #include "TestEnvironment.h"
-#include "workspace/ui/UMain.h"
 #include "external/ui/UOpenTable.h"
 #include "external/ui/xtabExport.h"
+#include "lang/Messages.h"
+#include "store/DataView.h"
+#include "store/TDM.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,8 +17,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -144,9 +144,10 @@ TEST_F(ExternalWindowTest, SqliteExportNamesItsTableInThePicker)
         picker.okButton()->click();
     });
     trigger("AExportTable");
-    EXPECT_EQ(user.shownTexts(),
-              (QStringList{QStringLiteral("Таблица с именем \"METERS\" уже существует !"),
-                           ruEn(QStringLiteral("Недопустимое имя таблицы \"%1\" !"), QStringLiteral("Invalid table name \"%1\" !")).arg("sqlite_x")}));
+    EXPECT_EQ(user.shownTexts(), (QStringList{QStringLiteral("Таблица с именем \"METERS\" уже существует !"),
+                                              ruEn(QStringLiteral("Недопустимое имя таблицы \"%1\" !"),
+                                                   QStringLiteral("Invalid table name \"%1\" !"))
+                                                  .arg("sqlite_x")}));
     user.clear();
 
     // Opened again through the Access filter (a SQLite file is read as such).

@@ -37,8 +37,14 @@ QList<QPair<Tag, QByteArray>> decodeBytewise(const QByteArray &stream, bool *bro
 TEST(MdbStream, ATableComesBackExactlyAsSent)
 {
     const ExtColumn column{QStringLiteral("Счётчик № 1"), ExtKind::Text, 255};
-    const ExtRow row{QVariant(), qint64(-9007199254740993), 0.1, true, false, QByteArray("\0\xff", 2),
-                     QStringLiteral("Акт. принятая"), QString(QLatin1String(""))};
+    const ExtRow row{QVariant(),
+                     qint64(-9007199254740993),
+                     0.1,
+                     true,
+                     false,
+                     QByteArray("\0\xff", 2),
+                     QStringLiteral("Акт. принятая"),
+                     QString(QLatin1String(""))};
     bool broken;
     const auto frames = decodeBytewise(mdbstream::columnFrame(column) + mdbstream::countFrame(7)
                                            + mdbstream::rowFrame(row) + mdbstream::endFrame(),
@@ -169,15 +175,13 @@ TEST_F(AccessHelper, AnAnswerThatDisagreesWithItsCountEndsTheImportAsAFailureWit
          "the Access reader failed on this file"},
         // A helper lost in a damaged file must not fill the grid without end.
         {"a second row where one was counted",
-         column + R"(N\010\000\000\000\001\000\000\000\000\000\000\000)" + row + row +
-             R"(E\000\000\000\000')",
+         column + R"(N\010\000\000\000\001\000\000\000\000\000\000\000)" + row + row + R"(E\000\000\000\000')",
          "the Access table holds more rows than it says"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         useHelper(c.script);
-        const TableTransferResult r =
-            ext::importTable(connection, *grid, ExtFormat::Access, mdb, QStringLiteral("T"));
+        const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, mdb, QStringLiteral("T"));
         EXPECT_EQ(r.outcome, TableTransferOutcome::Failed);
         EXPECT_EQ(r.error, QString::fromUtf8(c.error));
         EXPECT_EQ(grid->recordCount(), 0);

@@ -1,10 +1,10 @@
 // The real engine over a real pseudo-terminal against the real emulator process.
-#include "device/AsynComAscii.h"
 #include "EmulatorProcess.h"
 #include "ExchangeRun.h"
+#include "ScriptedPrompts.h"
+#include "device/AsynComAscii.h"
 #include "device/OutgoingRecord.h"
 #include "device/RecordParser.h"
-#include "ScriptedPrompts.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -31,22 +31,22 @@ void runExchange(TAsynComAscii &engine, char mode, Outcome &out, QByteArrayList 
     out.ended = result.ended;
     out.error = result.error;
     for (const QString &text : result.records)
-        for (auto &r : out.parser.feed(text)) out.records.push_back(std::move(r));
+        for (auto &r : out.parser.feed(text))
+            out.records.push_back(std::move(r));
 }
 
-template <typename Row>
-std::vector<Row> rowsOf(const std::vector<BufferRecord> &records)
+template <typename Row> std::vector<Row> rowsOf(const std::vector<BufferRecord> &records)
 {
     std::vector<Row> rows;
     for (const auto &r : records)
-        if (auto *row = std::get_if<Row>(&r)) rows.push_back(*row);
+        if (auto *row = std::get_if<Row>(&r))
+            rows.push_back(*row);
     return rows;
 }
 
 BufferMeterRow meter(int i)
 {
-    return {QStringLiteral("ул. Мира, %1").arg(i), QString::number(500000 + i), QStringLiteral("СЕ301"),
-            1600.0 + i};
+    return {QStringLiteral("ул. Мира, %1").arg(i), QString::number(500000 + i), QStringLiteral("СЕ301"), 1600.0 + i};
 }
 
 }  // namespace
@@ -81,7 +81,8 @@ TEST(EngineWithEmulator, WrittenMetersReadBackAndTheHundredAndFirstOverflows)
 
     auto writeMeters = [&](int count) {
         QByteArrayList frames;
-        for (int i = 0; i < count; ++i) frames << meterRecordFrame(meter(i), QStringLiteral("."));
+        for (int i = 0; i < count; ++i)
+            frames << meterRecordFrame(meter(i), QStringLiteral("."));
         Outcome out;
         runExchange(engine, '1', out, frames);
         return out.error;

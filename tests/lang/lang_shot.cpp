@@ -3,34 +3,34 @@
 // the exchange, copy, record, query, chart, diagram, report, template, preview,
 // save-as and table-picker windows, about, language and help. Runs in the working
 // directory and fills a sample database there when it has none.
-#include "workspace/ui/DBGrid.h"
-#include "store/DataView.h"
-#include "lang/ui/HelpWindow.h"
-#include "lang/LangFile.h"
-#include "workspace/ui/Program.h"
-#include "common/ui/QtPrompts.h"
-#include "views/ui/ReportEditor.h"
-#include "views/ReportTemplates.h"
 #include "SampleData.h"
-#include "store/TDM.h"
-#include "lang/ui/UAbaut.h"
+#include "common/ui/QtPrompts.h"
 #include "device/ui/UCom.h"
-#include "store/ui/UCopy.h"
-#include "views/ui/UDiagram.h"
 #include "device/ui/UFrame.h"
+#include "external/ui/UOpenTable.h"
+#include "lang/LangFile.h"
+#include "lang/ui/HelpWindow.h"
+#include "lang/ui/UAbaut.h"
+#include "lang/ui/USelLang.h"
+#include "query/ui/USQLshape.h"
+#include "store/DataView.h"
+#include "store/TDM.h"
+#include "store/ui/UCopy.h"
+#include "views/ReportTemplates.h"
+#include "views/ui/ReportEditor.h"
+#include "views/ui/UDiagram.h"
 #include "views/ui/UGraph.h"
 #include "views/ui/UInitReport.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/Program.h"
 #include "workspace/ui/UMain.h"
 #include "workspace/ui/UNewIdent.h"
 #include "workspace/ui/UNewTip.h"
-#include "external/ui/UOpenTable.h"
-#include "query/ui/USQLshape.h"
-#include "lang/ui/USelLang.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>

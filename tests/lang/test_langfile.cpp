@@ -1,8 +1,8 @@
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
 #include "lang/LangFile.h"
 #include "lang/ProfileFile.h"
 #include "lang/ReportAliases.h"
-#include "ScriptedPrompts.h"
-#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,7 +128,8 @@ TEST_F(LangSectionTest, ReadOnlyFolderGivesOneMessageAndLeavesTheFileUntouched)
         // Folder modes do not stop the administrator; a folder of /proc does.
         const QString path = QStringLiteral("/proc/self/Eng.lng");
         for (int run = 0; run < 3; ++run)
-            EXPECT_EQ(LangSection(QStringLiteral("FCom"), path).text(QStringLiteral("Btn_OK")), QStringLiteral("Btn_OK"));
+            EXPECT_EQ(LangSection(QStringLiteral("FCom"), path).text(QStringLiteral("Btn_OK")),
+                      QStringLiteral("Btn_OK"));
         ASSERT_EQ(prompts.shown().size(), 1);
         EXPECT_EQ(prompts.shown().first().text, QStringLiteral("Unable to write to /proc/self/Eng.lng"));
         return;
@@ -173,7 +174,7 @@ TEST_F(LangSectionTest, HeldWritesWaitAndAreReportedAfterTheHold)
     EXPECT_EQ(readTestFile(languageFilePath()), "[FFrame]\r\nLabel=\r\n");
 
     QFile::remove(languageFilePath());
-    QDir().mkdir(languageFilePath());   // a folder in the file's place cannot be written
+    QDir().mkdir(languageFilePath());  // a folder in the file's place cannot be written
     {
         LangWriteHold hold;
         LangSection(QStringLiteral("FFrame")).text(QStringLiteral("Label"));

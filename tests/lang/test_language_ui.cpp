@@ -2,42 +2,41 @@
 // the English setting, the language dialog, the restart, help and about.
 // The switchable messages cannot go back to Russian within a run, so the tests that
 // start Russian come first in this file.
-#include "common/AppSettings.h"
-#include "workspace/ui/DBGrid.h"
-#include "workspace/ui/GridModels.h"
-#include "lang/ui/HelpWindow.h"
-#include "lang/LangFile.h"
-#include "lang/Messages.h"
-#include "workspace/ui/Program.h"
-#include "lang/QtTexts.h"
-#include "lang/ReportAliases.h"
-#include "views/ui/ReportEditor.h"
-#include "views/ReportTemplates.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
-#include "store/TDM.h"
 #include "TestEnvironment.h"
-#include "lang/ui/UAbaut.h"
+#include "common/AppSettings.h"
 #include "device/ui/UCom.h"
-#include "store/ui/UCopy.h"
-#include "views/ui/UDiagram.h"
-#include "views/ui/UInitReport.h"
 #include "device/ui/UFrame.h"
+#include "external/ui/UOpenTable.h"
+#include "lang/LangFile.h"
+#include "lang/Messages.h"
+#include "lang/QtTexts.h"
+#include "lang/ReportAliases.h"
+#include "lang/ui/HelpWindow.h"
+#include "lang/ui/UAbaut.h"
+#include "lang/ui/USelLang.h"
+#include "query/ui/USQLshape.h"
+#include "store/TDM.h"
+#include "store/ui/UCopy.h"
+#include "views/ReportTemplates.h"
+#include "views/ui/ReportEditor.h"
+#include "views/ui/UDiagram.h"
 #include "views/ui/UGraph.h"
+#include "views/ui/UInitReport.h"
+#include "widgets/VerticalCaption.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/GridModels.h"
+#include "workspace/ui/Program.h"
 #include "workspace/ui/UMain.h"
 #include "workspace/ui/UNewIdent.h"
-#include "external/ui/UOpenTable.h"
 #include "workspace/ui/UNewTip.h"
-#include "query/ui/USQLshape.h"
-#include "lang/ui/USelLang.h"
-#include "widgets/VerticalCaption.h"
 
 #include <QAbstractButton>
-#include <QMessageBox>
 #include <QAbstractSeries>
-#include <QChart>
 #include <QAction>
 #include <QApplication>
+#include <QChart>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -46,6 +45,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -131,7 +131,10 @@ protected:
         ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
     }
 
-    void useShippedFile() { ASSERT_TRUE(QFile::copy(sourceDataDir() + QStringLiteral("/Eng.lng"), work.file("Eng.lng"))); }
+    void useShippedFile()
+    {
+        ASSERT_TRUE(QFile::copy(sourceDataDir() + QStringLiteral("/Eng.lng"), work.file("Eng.lng")));
+    }
 
     void start(const char *language = "Russian")
     {
@@ -167,8 +170,9 @@ TEST_F(LanguageTest, RussianWhileRussianStillAsksAndNoKeepsTheRun)
     prompts.answer(PromptButton::No);
     choose("Russian");
     ASSERT_EQ(prompts.shown().size(), 1);
-    EXPECT_EQ(prompts.shown().first().text,
-              QStringLiteral("Изменения вступят в силу после перезапуска программы.\r\nПерезапустить программу сейчас?"));
+    EXPECT_EQ(
+        prompts.shown().first().text,
+        QStringLiteral("Изменения вступят в силу после перезапуска программы.\r\nПерезапустить программу сейчас?"));
     EXPECT_EQ(prompts.shown().first().buttons, PromptButton::Yes | PromptButton::No);
     EXPECT_FALSE(window->restartWanted());
     EXPECT_FALSE(window->languageDialog()->isVisible());
@@ -181,7 +185,8 @@ TEST_F(LanguageTest, QtsOwnButtonsAreRussianUnderTheRussianInterface)
 {
     ASSERT_FALSE(englishChosen());
     ASSERT_TRUE(installQtTexts()) << "Qt's Russian translation (qt6-translations-l10n) is not installed";
-    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Question, QString(), QString(),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
     EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
@@ -306,7 +311,7 @@ TEST_F(LanguageTest, ShippedFileLeavesNoRussianTextAndNoKeyNameAndStaysByteIdent
     texts << shownTexts(window->languageDialog());
     window->languageDialog()->hide();
     for (QWidget *dialog : std::initializer_list<QWidget *>{window->FNewTip(), window->FNewIdent(), window->FSQLShape(),
-                                                                     window->FDiagram(), window->FGraph()}) {
+                                                            window->FDiagram(), window->FGraph()}) {
         dialog->show();
         texts << shownTexts(dialog);
         dialog->hide();
@@ -358,7 +363,8 @@ TEST_F(LanguageTest, NoFileShowsKeyNamesAndWritesTheTemplateOnceAndApplyingTwice
     EXPECT_EQ(window->leftPages()->tabText(1), QStringLiteral("WorkExtData"));
     EXPECT_EQ(window->bufferCountLabel()->text(), QStringLiteral("NumCh0 "));
     const QByteArray written = readAll(work.file("Eng.lng"));
-    EXPECT_TRUE(written.startsWith("[FMain]\r\nForm_Caption=\r\nTable=\r\nT_Prew=\r\n")) << written.left(80).toStdString();
+    EXPECT_TRUE(written.startsWith("[FMain]\r\nForm_Caption=\r\nTable=\r\nT_Prew=\r\n"))
+        << written.left(80).toStdString();
     EXPECT_TRUE(written.contains("\r\nData processing=\r\n"));
     EXPECT_TRUE(written.contains("\r\n\r\n[DM]\r\nPTipCH=\r\nPReductRate=\r\n"));
     EXPECT_EQ(written.count("PRectIC="), 1);
@@ -428,7 +434,7 @@ TEST_F(LanguageTest, AboutWindowUnderEnglishShowsTheEnglishLines)
 
 TEST_F(LanguageTest, UnwritableFileIsNotReportedWhileTheExchangeWindowShows)
 {
-    ASSERT_TRUE(QDir(work.path()).mkdir(QStringLiteral("Eng.lng")));   // cannot be written
+    ASSERT_TRUE(QDir(work.path()).mkdir(QStringLiteral("Eng.lng")));  // cannot be written
     start("English");
     resetLanguageFileReport();
     prompts.clear();
@@ -453,7 +459,8 @@ TEST_F(LanguageTest, RussianWhileEnglishAsksInEnglishAndNoKeepsEnglishUntilTheNe
     prompts.answer(PromptButton::No);
     choose("Russian");
     ASSERT_EQ(prompts.shown().size(), 1);
-    EXPECT_EQ(prompts.shown().first().text, QStringLiteral("Changes shall appear after program reset.\r\nReset program now?"));
+    EXPECT_EQ(prompts.shown().first().text,
+              QStringLiteral("Changes shall appear after program reset.\r\nReset program now?"));
     EXPECT_EQ(languageSetting(), QStringLiteral("Russian"));
     EXPECT_EQ(window->leftPages()->tabText(0), QStringLiteral("Device"));
     EXPECT_FALSE(window->restartWanted());
@@ -488,7 +495,7 @@ TEST_F(LanguageTest, RestartStartsTheNewProcessOnlyAfterTheStoreHasClosed)
         storeClosed = QApplication::topLevelWidgets().isEmpty() && !heldOpen(database);
         return true;
     });
-    ScopedWorkDir elsewhere;   // the new instance starts where this one started
+    ScopedWorkDir elsewhere;  // the new instance starts where this one started
 
     prompts.answer(PromptButton::Yes);
     TFSelLang *dialog = program->mainWindow().languageDialog();

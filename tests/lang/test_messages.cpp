@@ -11,7 +11,8 @@ TEST(Messages, RussianFromStartThenEnglishForGood)
     EXPECT_EQ(msg(44), QStringLiteral("Нет данных"));
     EXPECT_EQ(msg(40), QStringLiteral("Вы действительно хотите удалить все данные панели \"Внешние данные\" ?"));
     EXPECT_EQ(msg(65).at(0), QChar(u'C')) << "entry 65 starts with a Latin C";
-    EXPECT_EQ(msg(69), QStringLiteral("Изменения вступят в силу после перезапуска программы.\r\nПерезапустить программу сейчас?"));
+    EXPECT_EQ(msg(69), QStringLiteral(
+                           "Изменения вступят в силу после перезапуска программы.\r\nПерезапустить программу сейчас?"));
 
     Messages::switchToEnglish();
     EXPECT_EQ(msg(49), QStringLiteral("Impossible to open COM -port"));
@@ -26,7 +27,8 @@ TEST(Messages, RussianFromStartThenEnglishForGood)
 
 TEST(Messages, EveryEntryHasTextAndOutOfRangeIsEmpty)
 {
-    for (int n = 1; n <= Messages::count; ++n) EXPECT_FALSE(msg(n).isEmpty()) << n;
+    for (int n = 1; n <= Messages::count; ++n)
+        EXPECT_FALSE(msg(n).isEmpty()) << n;
     EXPECT_TRUE(msg(0).isEmpty());
     EXPECT_TRUE(msg(70).isEmpty());
 }

@@ -9,7 +9,8 @@ inline int pdfPageCount(const QString &path)
     info.start(QStringLiteral("pdfinfo"), {path});
     info.waitForFinished(60000);
     for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Pages:"))) return line.mid(6).trimmed().toInt();
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
     return -1;
 }
 
@@ -17,7 +18,8 @@ inline int pdfPageCount(const QString &path)
 inline QString pdfText(const QString &path, int first = 0, int last = 0)
 {
     QStringList args{QStringLiteral("-layout")};
-    if (first > 0) args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
+    if (first > 0)
+        args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"));
     text.waitForFinished(60000);

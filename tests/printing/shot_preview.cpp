@@ -1,11 +1,11 @@
 // Pictures of the print preview and a printed page, for looking at them:
 //   rt519-printshot <folder>   writes preview.png and grid.pdf there
+#include "SampleData.h"
+#include "store/TDM.h"
+#include "widgets/PrintPreview.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridPrinter.h"
 #include "workspace/ui/GridRowSource.h"
-#include "widgets/PrintPreview.h"
-#include "SampleData.h"
-#include "store/TDM.h"
 #include "workspace/ui/UMain.h"
 
 #include <QApplication>
@@ -20,9 +20,11 @@ int main(int argc, char **argv)
     QDir::setCurrent(out);
     QFile::remove(QStringLiteral("EnergyDB.mdb"));
     QString error;
-    if (!createSampleDatabase(out, &error)) return 1;
+    if (!createSampleDatabase(out, &error))
+        return 1;
     TDM dm;
-    if (!dm.open()) return 1;
+    if (!dm.open())
+        return 1;
     SampleSize size;
     size.types = 80;
     fillSampleData(dm, size);

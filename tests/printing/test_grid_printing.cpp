@@ -1,17 +1,17 @@
 // The main window's print preview, print and save-as on real grids over a real
 // database: the title per grid, the printed PDF read back by poppler, the selection
 // after a preview, and save-as of the marked rows or of every row.
+#include "PdfText.h"
+#include "SampleData.h"
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
+#include "XlsReadBack.h"
+#include "store/TDM.h"
+#include "widgets/PrintPreview.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridPrinter.h"
 #include "workspace/ui/GridRowSource.h"
-#include "PdfText.h"
-#include "widgets/PrintPreview.h"
-#include "SampleData.h"
-#include "ScriptedPrompts.h"
-#include "store/TDM.h"
-#include "TestEnvironment.h"
 #include "workspace/ui/UMain.h"
-#include "XlsReadBack.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +36,7 @@ protected:
         dm = std::make_unique<TDM>();
         ASSERT_TRUE(dm->open());
         SampleSize size;
-        size.types = 80;   // types enough for more than one printed page
+        size.types = 80;  // types enough for more than one printed page
         size.metersPerType = 1;
         size.resultsPerMeter = 2;
         size.slicesPerDay = 4;
@@ -71,7 +71,10 @@ protected:
     std::unique_ptr<TFMain> window;
 };
 
-QString today() { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); }
+QString today()
+{
+    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+}
 
 }  // namespace
 
@@ -121,9 +124,9 @@ TEST_F(GridPrintingTest, APdfSavedFromThePreviewHoldsTheGridAndTheSelectionIsGon
     EXPECT_EQ(previewPages, pages);
     EXPECT_EQ(pdfPageCount(pdf), pages);
     const QString first = pdfText(pdf, 1, 1);
-    for (const QString &expected : {QStringLiteral("Страница. 1"), QStringLiteral("RT519"),
-                                    QStringLiteral("Архив - Параметры счетчиков"), QStringLiteral("Класс точности"),
-                                    dm->ADOTip.value(0, dm->ADOTip.fieldIndex(u"PTipCH")).toString()})
+    for (const QString &expected :
+         {QStringLiteral("Страница. 1"), QStringLiteral("RT519"), QStringLiteral("Архив - Параметры счетчиков"),
+          QStringLiteral("Класс точности"), dm->ADOTip.value(0, dm->ADOTip.fieldIndex(u"PTipCH")).toString()})
         EXPECT_TRUE(first.contains(expected)) << expected.toStdString() << "\n" << first.toStdString();
     const QString last = pdfText(pdf, pages, pages);
     EXPECT_TRUE(last.contains(QStringLiteral("Страница. %1").arg(pages)));
@@ -148,7 +151,7 @@ TEST_F(GridPrintingTest, PrintGoesThroughThePrintDialogWhenNoPrinterIsSet)
     ASSERT_EQ(pdfPageCount(pdf), 1);
     EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Буфер обмена - Результаты проверки")));
 
-    setPrintDialog([](QPrinter &) { return false; });   // cancelled: nothing printed
+    setPrintDialog([](QPrinter &) { return false; });  // cancelled: nothing printed
     QFile::remove(pdf);
     trigger("APrint");
     EXPECT_FALSE(QFile::exists(pdf));
@@ -160,9 +163,9 @@ TEST_F(GridPrintingTest, SaveAsWritesTheMarkedRowsOrEveryRow)
     window->enterGrid(types);
     const auto csvLines = [](const QString &path) {
         QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"),
-                                                                                         Qt::SkipEmptyParts)
-                                           : QStringList();
+        return f.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+                   : QStringList();
     };
 
     // Nothing marked: every row.
@@ -172,7 +175,8 @@ TEST_F(GridPrintingTest, SaveAsWritesTheMarkedRowsOrEveryRow)
     EXPECT_EQ(prompts.fileRequests().first().filters.at(1), QStringLiteral("Comma separated values (*.csv)"));
     const QStringList all = csvLines(work.file(QStringLiteral("all.csv")));
     ASSERT_EQ(all.size(), dm->ADOTip.recordCount() + 1);
-    EXPECT_TRUE(all.first().startsWith(QStringLiteral("Тип")) || all.first().contains(QStringLiteral("Класс точности")));
+    EXPECT_TRUE(all.first().startsWith(QStringLiteral("Тип"))
+                || all.first().contains(QStringLiteral("Класс точности")));
 
     // Two marked rows: those two.
     clickRow(types, 2, Qt::NoModifier);
@@ -234,11 +238,13 @@ TEST_F(GridPrintingTest, AnExcelFileOfAGridHasItsNumbersAsNumbersAndItsCodesAsTe
     rows.readRow(0, cells);
     for (int c = 0; c < rows.columnCount(); ++c) {
         const QVariant read = xls.cell(0, 1, c);
-        if (cells[c].number) EXPECT_EQ(read, *cells[c].number) << c;
-        else if (!cells[c].text.isEmpty()) EXPECT_EQ(read, cells[c].text) << c;
+        if (cells[c].number)
+            EXPECT_EQ(read, *cells[c].number) << c;
+        else if (!cells[c].text.isEmpty())
+            EXPECT_EQ(read, cells[c].text) << c;
         EXPECT_EQ(xls.cell(0, 0, c), rows.title(c));
     }
-    const int phaseMode = rows.columnCount() - 2;   // "Сх. включения", through its code list
+    const int phaseMode = rows.columnCount() - 2;  // "Сх. включения", through its code list
     EXPECT_EQ(rows.title(phaseMode), QStringLiteral("Сх. включения"));
     EXPECT_EQ(xls.cell(0, 1, phaseMode).typeId(), QMetaType::QString);
     EXPECT_TRUE(cells[3].number) << "the meter constant is a number";

@@ -2,8 +2,8 @@
 // printer's scale, save as PDF (read back by poppler), the question before a long
 // print and a failed write.
 #include "PdfText.h"
-#include "widgets/PrintPreview.h"
 #include "ScriptedPrompts.h"
+#include "widgets/PrintPreview.h"
 
 #include <QFile>
 #include <QPainter>
@@ -22,8 +22,9 @@ struct NumberedPages {
                 [this](QPainter &painter, int page) {
                     ++painted;
                     painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
-                    painter.drawText(QPointF(0, painter.fontMetrics().ascent()), QStringLiteral("Страница номер %1").arg(page + 1));
-                    painter.fillRect(QRectF(0, 1000, 1000, 1000), Qt::black);   // a square of printer pixels
+                    painter.drawText(QPointF(0, painter.fontMetrics().ascent()),
+                                     QStringLiteral("Страница номер %1").arg(page + 1));
+                    painter.fillRect(QRectF(0, 1000, 1000, 1000), Qt::black);  // a square of printer pixels
                 }};
     }
 };
@@ -66,7 +67,7 @@ TEST_F(PrintPreviewTest, SavesEveryPageAsPdf)
 {
     NumberedPages doc;
     PrintPreview preview(printer, doc.source());
-    const QString path = dir.filePath(QStringLiteral("pages"));   // ".pdf" is added
+    const QString path = dir.filePath(QStringLiteral("pages"));  // ".pdf" is added
     prompts.answerFile(path);
     ASSERT_EQ(preview.saveAsPdf(), PrintOutcome::Printed);
     EXPECT_EQ(pdfPageCount(path + QStringLiteral(".pdf")), 3);
@@ -105,7 +106,7 @@ TEST_F(PrintPreviewTest, AFailedPdfIsReportedAndTheOldFileStays)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("old");
     f.close();
-    prompts.answerFile(blocker + QStringLiteral("/inside.pdf"));   // a folder that is a file
+    prompts.answerFile(blocker + QStringLiteral("/inside.pdf"));  // a folder that is a file
     EXPECT_EQ(preview.saveAsPdf(), PrintOutcome::Failed);
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown().first().caption, QStringLiteral("Ошибка"));

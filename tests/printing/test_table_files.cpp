@@ -2,10 +2,10 @@
 // freexl for .xls, QTextDocument for HTML, an RFC 4180 reader for CSV, a small RTF
 // reader for RTF; plus the extension rule, the overwrite question, cancelling and a
 // file that cannot be written.
-#include "workspace/SavePath.h"
 #include "ScriptedPrompts.h"
-#include "workspace/TableFiles.h"
 #include "XlsReadBack.h"
+#include "workspace/SavePath.h"
+#include "workspace/TableFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,8 @@ MemoryRows trickyRows()
     auto number = [](const QString &t, double v) { return TableCell{t, v}; };
     m.rows = {
         {text(QStringLiteral("СЕ301 \"Альфа\"")), number(QStringLiteral("0.25"), 0.25), text(QStringLiteral("a,b;c"))},
-        {text(QStringLiteral("две\nстроки")), number(QStringLiteral("-12"), -12), text(QStringLiteral("<b>&amp;</b> 'x'"))},
+        {text(QStringLiteral("две\nстроки")), number(QStringLiteral("-12"), -12),
+         text(QStringLiteral("<b>&amp;</b> 'x'"))},
         {text(QStringLiteral("{\\par}")), text(QString()), text(QStringLiteral("tab\there"))},
     };
     return m;
@@ -50,7 +51,8 @@ Table expectedCells(const MemoryRows &m)
     Table t{m.titles};
     for (const auto &row : m.rows) {
         QStringList texts;
-        for (const TableCell &c : row) texts << c.text;
+        for (const TableCell &c : row)
+            texts << c.text;
         t << texts;
     }
     return t;
@@ -71,9 +73,12 @@ Table readCsv(const QString &content)
     for (qsizetype i = 0; i < content.size(); ++i) {
         const QChar c = content[i];
         if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < content.size() && content[i + 1] == QLatin1Char('"')) field += c, ++i;
-            else if (c == QLatin1Char('"')) quoted = false;
-            else field += c;
+            if (c == QLatin1Char('"') && i + 1 < content.size() && content[i + 1] == QLatin1Char('"'))
+                field += c, ++i;
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
         } else if (c == QLatin1Char('"')) {
             quoted = true;
         } else if (c == QLatin1Char(',')) {
@@ -85,7 +90,8 @@ Table readCsv(const QString &content)
             field += c;
         }
     }
-    if (rows.last().isEmpty() && field.isEmpty()) rows.removeLast();
+    if (rows.last().isEmpty() && field.isEmpty())
+        rows.removeLast();
     return rows;
 }
 
@@ -96,7 +102,8 @@ Table readHtml(const QString &html)
     Table rows;
     for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
         auto *table = qobject_cast<QTextTable *>(frame);
-        if (!table) continue;
+        if (!table)
+            continue;
         for (int r = 0; r < table->rows(); ++r) {
             QStringList cells;
             for (int c = 0; c < table->columns(); ++c) {
@@ -121,32 +128,49 @@ Table readRtf(const QByteArray &rtf)
     int depth = 0, skipBelow = -1, skipNext = 0;
     for (qsizetype i = 0; i < rtf.size(); ++i) {
         const char c = rtf[i];
-        if (c == '{') { ++depth; continue; }
-        if (c == '}') { if (depth-- == skipBelow) skipBelow = -1; continue; }
-        if (c == '\r' || c == '\n') continue;
+        if (c == '{') {
+            ++depth;
+            continue;
+        }
+        if (c == '}') {
+            if (depth-- == skipBelow)
+                skipBelow = -1;
+            continue;
+        }
+        if (c == '\r' || c == '\n')
+            continue;
         const bool skipping = skipBelow >= 0;
         if (c != '\\') {
-            if (skipNext > 0) --skipNext;
-            else if (!skipping) text += QChar::fromLatin1(c);
+            if (skipNext > 0)
+                --skipNext;
+            else if (!skipping)
+                text += QChar::fromLatin1(c);
             continue;
         }
         const char n = i + 1 < rtf.size() ? rtf[i + 1] : 0;
         if (n == '\\' || n == '{' || n == '}') {
-            if (!skipping) text += QChar::fromLatin1(n);
+            if (!skipping)
+                text += QChar::fromLatin1(n);
             ++i;
             continue;
         }
         qsizetype j = i + 1;
-        while (j < rtf.size() && std::isalpha(quint8(rtf[j]))) ++j;
+        while (j < rtf.size() && std::isalpha(quint8(rtf[j])))
+            ++j;
         const QByteArray word = rtf.mid(i + 1, j - i - 1);
         qsizetype k = j;
-        if (k < rtf.size() && (rtf[k] == '-' || std::isdigit(quint8(rtf[k])))) ++k;
-        while (k < rtf.size() && std::isdigit(quint8(rtf[k]))) ++k;
+        if (k < rtf.size() && (rtf[k] == '-' || std::isdigit(quint8(rtf[k]))))
+            ++k;
+        while (k < rtf.size() && std::isdigit(quint8(rtf[k])))
+            ++k;
         const QByteArray parameter = rtf.mid(j, k - j);
-        if (k < rtf.size() && rtf[k] == ' ') ++k;
+        if (k < rtf.size() && rtf[k] == ' ')
+            ++k;
         i = k - 1;
-        if (word == "fonttbl") skipBelow = depth;
-        if (skipping) continue;
+        if (word == "fonttbl")
+            skipBelow = depth;
+        if (skipping)
+            continue;
         if (word == "u") {
             text += QChar(char16_t(parameter.toInt()));
             skipNext = 1;
@@ -167,7 +191,8 @@ Table readExcel(const QString &path, int columns)
 {
     XlsReadBack read(path);
     Table rows;
-    if (!read.isOpen()) return rows;
+    if (!read.isOpen())
+        return rows;
     for (unsigned r = 0; r < read.sheets().first().rows; ++r) {
         QStringList cells;
         for (int c = 0; c < columns; ++c) {
@@ -198,9 +223,11 @@ TEST(SavePath, TheExtensionRule)
         int filter;
         const char *chosen, *saved;
     } cases[] = {
-        {1, "data.csv", "data.csv"}, {1, "data", "data.csv"},     {1, "data.txt", "data.txt.csv"},
-        {1, "mycsv", "mycsv"},       {1, "DATA.CSV", "DATA.CSV"}, {0, "notes", "notes.txt"},
-        {2, "page.html", "page.html.htm"}, {3, "a.rtf", "a.rtf"}, {4, "book", "book.xls"},
+        {1, "data.csv", "data.csv"},       {1, "data", "data.csv"},
+        {1, "data.txt", "data.txt.csv"},   {1, "mycsv", "mycsv"},
+        {1, "DATA.CSV", "DATA.CSV"},       {0, "notes", "notes.txt"},
+        {2, "page.html", "page.html.htm"}, {3, "a.rtf", "a.rtf"},
+        {4, "book", "book.xls"},
     };
     for (const Case &c : cases) {
         const auto type = TableFiles::typeOfFilter(c.filter);
@@ -227,8 +254,9 @@ TEST_F(TableFilesTest, AsksBeforeReplacingAFileTheDialogDidNotShow)
     EXPECT_EQ(confirmSavePath(path(QStringLiteral("data")), QStringLiteral("csv")), path(QStringLiteral("data.csv")));
     EXPECT_EQ(prompts.shown().size(), 1);
 
-    prompts.clear();   // the dialog itself asked about the name it showed
-    EXPECT_EQ(confirmSavePath(path(QStringLiteral("data.csv")), QStringLiteral("csv")), path(QStringLiteral("data.csv")));
+    prompts.clear();  // the dialog itself asked about the name it showed
+    EXPECT_EQ(confirmSavePath(path(QStringLiteral("data.csv")), QStringLiteral("csv")),
+              path(QStringLiteral("data.csv")));
     EXPECT_EQ(confirmSavePath(path(QStringLiteral("new")), QStringLiteral("csv")), path(QStringLiteral("new.csv")));
     EXPECT_TRUE(prompts.shown().isEmpty());
 }
@@ -244,14 +272,15 @@ TEST_F(TableFilesTest, EachFormatReadsBackAsWritten)
     EXPECT_EQ(readCsv(QString::fromUtf8(csv.mid(3))), expected);
 
     ASSERT_EQ(write(rows, QStringLiteral("t.htm"), Kind::Html).status, TableFiles::Result::Written);
-    Table html = expected;   // HTML shows a tab as a blank
+    Table html = expected;  // HTML shows a tab as a blank
     html[3][2] = QStringLiteral("tab here");
     EXPECT_EQ(readHtml(QString::fromUtf8(fileBytes(path(QStringLiteral("t.htm"))))), html);
 
     ASSERT_EQ(write(rows, QStringLiteral("t.rtf"), Kind::Rtf).status, TableFiles::Result::Written);
     const QByteArray rtf = fileBytes(path(QStringLiteral("t.rtf")));
     EXPECT_TRUE(rtf.contains("\\u1057?")) << "Cyrillic as \\uN";
-    for (char c : rtf) ASSERT_GT(quint8(c), 0) << "plain ASCII";
+    for (char c : rtf)
+        ASSERT_GT(quint8(c), 0) << "plain ASCII";
     EXPECT_EQ(readRtf(rtf), expected);
 
     ASSERT_EQ(write(rows, QStringLiteral("t.xls"), Kind::Excel).status, TableFiles::Result::Written);
@@ -262,8 +291,9 @@ TEST_F(TableFilesTest, EachFormatReadsBackAsWritten)
 
     // Tab-separated text: a tab or line break inside a cell must not make a new cell or row.
     ASSERT_EQ(write(rows, QStringLiteral("t.txt"), Kind::Text).status, TableFiles::Result::Written);
-    const QStringList lines = QString::fromUtf8(fileBytes(path(QStringLiteral("t.txt"))).mid(3)).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 5);   // titles, three rows, the end
+    const QStringList lines =
+        QString::fromUtf8(fileBytes(path(QStringLiteral("t.txt"))).mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 5);  // titles, three rows, the end
     EXPECT_EQ(lines[0], QStringLiteral("Тип\tПогр, %\tЗаметка"));
     EXPECT_EQ(lines[2], QStringLiteral("две строки\t-12\t<b>&amp;</b> 'x'"));
     EXPECT_EQ(lines[3], QStringLiteral("{\\par}\t\ttab here"));
@@ -272,7 +302,8 @@ TEST_F(TableFilesTest, EachFormatReadsBackAsWritten)
 TEST_F(TableFilesTest, CancellingOrFailingLeavesTheOldFileAsItWas)
 {
     MemoryRows rows = trickyRows();
-    for (int i = 0; i < 5000; ++i) rows.rows << rows.rows.first();
+    for (int i = 0; i < 5000; ++i)
+        rows.rows << rows.rows.first();
     for (Kind kind : {Kind::Text, Kind::Csv, Kind::Html, Kind::Rtf, Kind::Excel}) {
         const QString name = QStringLiteral("old.%1").arg(int(kind));
         QFile old(path(name));

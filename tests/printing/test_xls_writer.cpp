@@ -21,7 +21,8 @@ protected:
 QString names(const QList<XlsSheet> &sheets)
 {
     QStringList out;
-    for (const XlsSheet &s : sheets) out << s.name;
+    for (const XlsSheet &s : sheets)
+        out << s.name;
     return out.join(QLatin1Char('|'));
 }
 
@@ -31,7 +32,8 @@ QByteArray workbookStream(const QString &path)
     gsf_init();
     QByteArray bytes;
     GsfInput *input = gsf_input_stdio_new(QFile::encodeName(path).constData(), nullptr);
-    if (!input) return bytes;
+    if (!input)
+        return bytes;
     GsfInfile *ole = gsf_infile_msole_new(input, nullptr);
     if (ole) {
         if (GsfInput *stream = gsf_infile_child_by_name(ole, "Workbook")) {
@@ -77,10 +79,11 @@ QList<NameRecord> nameRecords(const QByteArray &stream)
 TEST_F(XlsWriterTest, CellsComeBackAsWrittenOnEverySheet)
 {
     XlsWriter book;
-    book.beginTable(QStringLiteral("Счетчики"), {QStringLiteral("Тип"), QStringLiteral("Номер"), QStringLiteral("Погр, %")});
+    book.beginTable(QStringLiteral("Счетчики"),
+                    {QStringLiteral("Тип"), QStringLiteral("Номер"), QStringLiteral("Погр, %")});
     book.appendRow({QStringLiteral("СЕ301"), QStringLiteral("0123"), -0.25});
     book.appendRow({QVariant(), QStringLiteral("Меркурий \"230\", ART"), 12});
-    book.appendRow({QStringLiteral("СЕ301"), QVariant(), QVariant()});   // a shared text again, two empty cells
+    book.appendRow({QStringLiteral("СЕ301"), QVariant(), QVariant()});  // a shared text again, two empty cells
     book.beginTable(QStringLiteral("Types"));
     book.appendRow({1.5e10, true, QStringLiteral("Ünïcode ★")});
     ASSERT_TRUE(book.save(path())) << book.errorString().toStdString();
@@ -117,8 +120,8 @@ TEST_F(XlsWriterTest, ManyAndLongTextsSurviveTheSharedTableContinuations)
     QStringList texts;
     for (int i = 0; i < 5000; ++i)
         texts << (i % 3 == 0 ? QStringLiteral("Счетчик № %1").arg(i) : QStringLiteral("meter %1").arg(i));
-    texts << QString(3999, QChar(0x0416)) + QStringLiteral("end") << QString(8000, QLatin1Char('x')) + QStringLiteral("Ж")
-          << QString(4000, QLatin1Char('y'));
+    texts << QString(3999, QChar(0x0416)) + QStringLiteral("end")
+          << QString(8000, QLatin1Char('x')) + QStringLiteral("Ж") << QString(4000, QLatin1Char('y'));
     XlsWriter book;
     book.beginTable(QStringLiteral("Texts"));
     for (const QString &t : texts)
@@ -136,7 +139,7 @@ TEST_F(XlsWriterTest, ManyAndLongTextsSurviveTheSharedTableContinuations)
 
 TEST_F(XlsWriterTest, RowsAndColumnsPastTheSheetLimitsGoOnFurtherSheets)
 {
-    const int rows = XlsWriter::kMaxRows + 10;   // with the title row: 11 rows past the first sheet
+    const int rows = XlsWriter::kMaxRows + 10;  // with the title row: 11 rows past the first sheet
     XlsWriter book;
     book.beginTable(QStringLiteral("Long"), {QStringLiteral("N"), QStringLiteral("Текст")});
     for (int r = 0; r < rows; ++r)
@@ -157,7 +160,7 @@ TEST_F(XlsWriterTest, RowsAndColumnsPastTheSheetLimitsGoOnFurtherSheets)
     const QList<XlsSheet> sheets = read.sheets();
     ASSERT_EQ(names(sheets), QStringLiteral("Long|Long (2)|Wide|Wide (2)"));
     EXPECT_EQ(sheets[0].rows, unsigned(XlsWriter::kMaxRows));
-    EXPECT_EQ(sheets[1].rows, 12u);   // the title row and the 11 rows left
+    EXPECT_EQ(sheets[1].rows, 12u);  // the title row and the 11 rows left
     EXPECT_EQ(read.cell(0, 0, 1), QStringLiteral("Текст"));
     EXPECT_EQ(read.cell(0, XlsWriter::kMaxRows - 1, 0), double(XlsWriter::kMaxRows - 2));
     EXPECT_EQ(read.cell(1, 0, 1), QStringLiteral("Текст"));
@@ -166,7 +169,7 @@ TEST_F(XlsWriterTest, RowsAndColumnsPastTheSheetLimitsGoOnFurtherSheets)
 
     EXPECT_EQ(sheets[2].columns, 256u);
     EXPECT_EQ(sheets[3].columns, 44u);
-    EXPECT_EQ(sheets[2].rows, 3u);   // title, the row, the empty row
+    EXPECT_EQ(sheets[2].rows, 3u);  // title, the row, the empty row
     EXPECT_EQ(read.cell(2, 1, 255), 255.0);
     EXPECT_EQ(read.cell(3, 0, 0), QStringLiteral("c256"));
     EXPECT_EQ(read.cell(3, 1, 43), 299.0);
@@ -181,8 +184,7 @@ TEST_F(XlsWriterTest, SheetNamesAreMadeValidAndUnique)
     ASSERT_TRUE(book.save(path()));
     XlsReadBack read(path());
     ASSERT_TRUE(read.isOpen());
-    EXPECT_EQ(names(read.sheets()),
-              QStringLiteral("a_b_c|A_B_C (2)|Sheet|Очень длинное имя таблицы для л"));
+    EXPECT_EQ(names(read.sheets()), QStringLiteral("a_b_c|A_B_C (2)|Sheet|Очень длинное имя таблицы для л"));
 }
 
 TEST_F(XlsWriterTest, DefinedNamesPointAtTheirSheetAndRange)
@@ -248,7 +250,7 @@ TEST_F(XlsWriterTest, TextsPastTheSharedTableGoIntoTheirCells)
     book.beginTable(QStringLiteral("Many"));
     for (int r = 0; r < count; ++r)
         book.appendRow({QStringLiteral("№%1").arg(r)});
-    book.appendRow({QStringLiteral("№7")});   // an early text, still shared
+    book.appendRow({QStringLiteral("№7")});  // an early text, still shared
     ASSERT_TRUE(book.save(path()));
 
     XlsReadBack read(path());

@@ -9,10 +9,9 @@ void QueryArchiveTest::SetUp()
         "INSERT INTO TTip (PIndex, PTipCH, PUnom, PInom, PReductRate, PClassT, PPhaseMode, PTipEnergy) VALUES "
         "(1, 'СЕ301', 220, 5, 1000, 1, 2, 0), (2, 'СЕ102', 220, 10, 500, 1, 0, 0), "
         "(3, 'СЕ301', 220, 60, 1000, 1, 2, 0), (4, 'ПУСТОЙ', 220, 5, 1000, 1, 2, 0);"));
-    exec(QStringLiteral(
-        "INSERT INTO TIdent (PIndex, PSecIndex, PNumber, PMaker, PYearOutput, PAddress) VALUES "
-        "(10, 1, '111', 'Завод', 2020, 'ул. Мира 1'), (11, 1, '112', 'Завод', 2020, 'ул. Мира 2'), "
-        "(20, 2, '201', 'Завод', 2021, 'ул. Мира 3'), (30, 3, '301', 'Завод', 2022, 'ул. Мира 4');"));
+    exec(QStringLiteral("INSERT INTO TIdent (PIndex, PSecIndex, PNumber, PMaker, PYearOutput, PAddress) VALUES "
+                        "(10, 1, '111', 'Завод', 2020, 'ул. Мира 1'), (11, 1, '112', 'Завод', 2020, 'ул. Мира 2'), "
+                        "(20, 2, '201', 'Завод', 2021, 'ул. Мира 3'), (30, 3, '301', 'Завод', 2022, 'ул. Мира 4');"));
     exec(QStringLiteral(
         "INSERT INTO TResult (PIndex, PSecIndex, PMistakeMeasure, PDateMeasure, PINDICATION, PPowerType) VALUES "
         "(100, 10, 0.2, '2024-03-10 00:00:00', 1000.5, 0), (101, 10, 0.7, '2024-03-15 09:30:00', 1001.5, 1), "

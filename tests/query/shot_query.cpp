@@ -1,11 +1,11 @@
 // rt519-queryshot <folder>: pictures of the query builder's two pages and of the
 // external-data grid after a query, on a sample archive in a temporary folder.
-#include "workspace/ui/DBGrid.h"
-#include "common/ui/QtPrompts.h"
 #include "SampleData.h"
-#include "store/TDM.h"
-#include "workspace/ui/UMain.h"
+#include "common/ui/QtPrompts.h"
 #include "query/ui/USQLshape.h"
+#include "store/TDM.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QApplication>

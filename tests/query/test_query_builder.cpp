@@ -1,11 +1,11 @@
 // The statement builder: its texts and parameters for a table of choices, the same
 // statements run on a small archive against rows worked out by hand, the checks that
 // keep a choice from running, the meter tree's tick rules, and the buffer selection.
-#include "query/BufferSelection.h"
+#include "QueryFixture.h"
 #include "lang/Messages.h"
+#include "query/BufferSelection.h"
 #include "query/MeterTree.h"
 #include "query/QueryBuilder.h"
-#include "QueryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -85,22 +85,32 @@ TEST(QueryBuilder, ArchiveStatementsJoinTheirTablesAndBindEveryValue)
     } cases[] = {
         {"types and meters, no condition",
          fieldsOnly({"TTip.PTipCH", "TIdent.PNumber"}),
-         "Select  DISTINCT  TTip.PTipCH, TIdent.PNumber", " From " + kJ2, {}},
+         "Select  DISTINCT  TTip.PTipCH, TIdent.PNumber",
+         " From " + kJ2,
+         {}},
         {"types only, error filter: the results are joined, not listed",
          withError(fieldsOnly({"TTip.PTipCH"}), ErrorMode::Above, "0,5"),
-         "Select  DISTINCT  TTip.PTipCH", " From " + kJ3 + " Where (PMistakeMeasure > ?)", {0.5}},
+         "Select  DISTINCT  TTip.PTipCH",
+         " From " + kJ3 + " Where (PMistakeMeasure > ?)",
+         {0.5}},
         {"types only, date filter: the date joins the fields",
          withDate(fieldsOnly({"TTip.PTipCH"}), DateMode::Before, march15),
-         "Select  TTip.PTipCH, TResult.PDateMeasure", " From " + kJ3 + " Where ((PDateMeasure < ?))",
+         "Select  TTip.PTipCH, TResult.PDateMeasure",
+         " From " + kJ3 + " Where ((PDateMeasure < ?))",
          {QStringLiteral("2024-03-15 00:00:00")}},
         {"types only, tree on and nothing ticked: no tree condition",
          withMeters(fieldsOnly({"TTip.PTipCH"}), {}),
-         "Select  DISTINCT  TTip.PTipCH", " From TTip", {}},
+         "Select  DISTINCT  TTip.PTipCH",
+         " From TTip",
+         {}},
         {"meters only, two ticked",
          withMeters(fieldsOnly({"TIdent.PNumber"}), {10, 11}),
-         "Select  DISTINCT  TIdent.PNumber", " From TIdent Where (" + kTicked + ")", {QStringLiteral("[10,11]")}},
+         "Select  DISTINCT  TIdent.PNumber",
+         " From TIdent Where (" + kTicked + ")",
+         {QStringLiteral("[10,11]")}},
         {"meters and results, ticked meter and error range",
-         withError(withMeters(fieldsOnly({"TIdent.PNumber", "TResult.PMistakeMeasure"}), {30}), ErrorMode::Between, "-1", "0"),
+         withError(withMeters(fieldsOnly({"TIdent.PNumber", "TResult.PMistakeMeasure"}), {30}), ErrorMode::Between,
+                   "-1", "0"),
          "Select  TIdent.PNumber, TResult.PMistakeMeasure",
          " From (TIdent INNER JOIN TResult ON TIdent.PIndex = TResult.PSecIndex) Where (" + kTicked
              + " and ((PMistakeMeasure >= ?) and (PMistakeMeasure <= ?)))",
@@ -108,7 +118,8 @@ TEST(QueryBuilder, ArchiveStatementsJoinTheirTablesAndBindEveryValue)
         {"results only, latest date with the tree on and nothing ticked: no empty where",
          withMeters(withExtremeDate(fieldsOnly({"TResult.PMistakeMeasure"}), Extreme::Maximum), {}),
          "Select  DISTINCT  TResult.PMistakeMeasure, TResult.PDateMeasure",
-         " From TResult Where ((PDateMeasure=(select max(PDateMeasure) from TResult)))", {}},
+         " From TResult Where ((PDateMeasure=(select max(PDateMeasure) from TResult)))",
+         {}},
         {"results only, least error of the ticked meters",
          withMeters(withExtremeError(fieldsOnly({"TResult.PMistakeMeasure"}), Extreme::Minimum), {10}),
          "Select  DISTINCT  TResult.PMistakeMeasure",
@@ -130,12 +141,15 @@ TEST(QueryBuilder, ArchiveStatementsJoinTheirTablesAndBindEveryValue)
 
 TEST(QueryBuilder, BufferSelectionTakesTheMetersWithExclusiveErrorBounds)
 {
-    const QString select = QStringLiteral("select DISTINCT TTip.PTipCH, TTip.PReductRate, TIdent.PNumber, TIdent.PAddress  from ");
+    const QString select =
+        QStringLiteral("select DISTINCT TTip.PTipCH, TTip.PReductRate, TIdent.PNumber, TIdent.PAddress  from ");
     EXPECT_EQ(buildBufferSelection(QueryChoice{}).statement.toStdString(), (select + kJ2).toStdString());
 
-    const BuiltQuery q = buildBufferSelection(withError(withMeters(QueryChoice{}, {10, 20}), ErrorMode::Between, "0,1", "1"));
-    EXPECT_EQ(q.statement.toStdString(),
-              (select + kJ3 + " where " + kTicked + " and ((PMistakeMeasure > ?) and (PMistakeMeasure < ?))").toStdString());
+    const BuiltQuery q =
+        buildBufferSelection(withError(withMeters(QueryChoice{}, {10, 20}), ErrorMode::Between, "0,1", "1"));
+    EXPECT_EQ(
+        q.statement.toStdString(),
+        (select + kJ3 + " where " + kTicked + " and ((PMistakeMeasure > ?) and (PMistakeMeasure < ?))").toStdString());
     EXPECT_EQ(show(q.parameters), show({QStringLiteral("[10,20]"), 0.1, 1.0}));
     EXPECT_TRUE(q.halves.isEmpty());
 }
@@ -147,17 +161,18 @@ TEST(QueryBuilder, ChoicesThatCannotRunSaySoInBothModes)
         const char *what;
         QueryChoice choice;
         QueryMode mode;
-        const char *problem;   // part of the text; empty: no problem
+        const char *problem;  // part of the text; empty: no problem
     } cases[] = {
         {"no field ticked", QueryChoice{}, QueryMode::Archive, "Ни одно поле данных не выбранно"},
         {"no field needed for the buffer", QueryChoice{}, QueryMode::BufferSelection, ""},
         {"empty bound", withError(types, ErrorMode::Below, " "), QueryMode::Archive, "Не задано"},
-        {"empty bound in the buffer selection", withError(types, ErrorMode::Above, ""), QueryMode::BufferSelection, "Не задано"},
+        {"empty bound in the buffer selection", withError(types, ErrorMode::Above, ""), QueryMode::BufferSelection,
+         "Не задано"},
         {"empty upper bound", withError(types, ErrorMode::Between, "1", ""), QueryMode::Archive, "Не задано"},
         {"not a number", withError(types, ErrorMode::Above, "-"), QueryMode::Archive, "не является числом"},
         {"inverted range", withError(types, ErrorMode::Between, "5", "2"), QueryMode::Archive, "больше верхней"},
-        {"inverted range, decimal commas", withError(types, ErrorMode::Between, "1,6", "1.55"), QueryMode::BufferSelection,
-         "больше верхней"},
+        {"inverted range, decimal commas", withError(types, ErrorMode::Between, "1,6", "1.55"),
+         QueryMode::BufferSelection, "больше верхней"},
         {"equal bounds", withError(types, ErrorMode::Between, "1,5", "1.5"), QueryMode::Archive, ""},
         {"bounds unused by the extreme", withError(withExtremeError(types, Extreme::Minimum), ErrorMode::Extreme, ""),
          QueryMode::Archive, ""},
@@ -185,26 +200,33 @@ TEST_F(QueryArchiveTest, StatementsGiveTheRowsWorkedOutByHand)
     } cases[] = {
         {"types with a result above 0,5 only", withError(fieldsOnly(type), ErrorMode::Above, "0,5"), {"СЕ301|5"}},
         {"two meters of one type: one row", withMeters(fieldsOnly(type), {10, 11}), {"СЕ301|5"}},
-        {"tree on, nothing ticked: every type", withMeters(fieldsOnly(type), {}),
+        {"tree on, nothing ticked: every type",
+         withMeters(fieldsOnly(type), {}),
          {"ПУСТОЙ|5", "СЕ102|10", "СЕ301|5", "СЕ301|60"}},
         {"meters with an error above 1", withError(fieldsOnly({"TIdent.PNumber"}), ErrorMode::Above, "1"), {"112"}},
-        {"\"до\" leaves out the whole day", withDate(fieldsOnly(error), DateMode::Before, QDate(2024, 3, 15)),
+        {"\"до\" leaves out the whole day",
+         withDate(fieldsOnly(error), DateMode::Before, QDate(2024, 3, 15)),
          {"-0.6|2024-02-28 23:59:59", "0.2|2024-03-10 00:00:00"}},
-        {"\"после\" takes the same day's later results", withDate(fieldsOnly(error), DateMode::After, QDate(2024, 3, 15)),
+        {"\"после\" takes the same day's later results",
+         withDate(fieldsOnly(error), DateMode::After, QDate(2024, 3, 15)),
          {"0.1|2024-04-01 12:00:00", "0.7|2024-03-15 09:30:00", "2|2024-03-16 08:00:00"}},
         {"the range leaves out both days' starts",
          withDate(fieldsOnly(error), DateMode::Between, QDate(2024, 3, 10), QDate(2024, 3, 16)),
          {"0.7|2024-03-15 09:30:00", "1.5|2024-03-15 00:00:00"}},
-        {"a bound of \"1,5\" is 1.5, both bounds taken", withError(fieldsOnly(error), ErrorMode::Between, "1,5", "2"),
+        {"a bound of \"1,5\" is 1.5, both bounds taken",
+         withError(fieldsOnly(error), ErrorMode::Between, "1,5", "2"),
          {"1.5", "2"}},
         {"below \"0,15\"", withError(fieldsOnly(error), ErrorMode::Below, "0,15"), {"-0.6", "0.1"}},
-        {"latest date, tree on, nothing ticked", withMeters(withExtremeDate(fieldsOnly(error), Extreme::Maximum), {}),
+        {"latest date, tree on, nothing ticked",
+         withMeters(withExtremeDate(fieldsOnly(error), Extreme::Maximum), {}),
          {"0.1|2024-04-01 12:00:00"}},
         {"latest date of the ticked meters",
-         withMeters(withExtremeDate(fieldsOnly({"TIdent.PNumber", "TResult.PMistakeMeasure"}), Extreme::Maximum), {10, 30}),
+         withMeters(withExtremeDate(fieldsOnly({"TIdent.PNumber", "TResult.PMistakeMeasure"}), Extreme::Maximum),
+                    {10, 30}),
          {"111|0.7|2024-03-15 09:30:00"}},
         {"least error of the ticked meters",
-         withMeters(withExtremeError(fieldsOnly({"TIdent.PNumber", "TResult.PMistakeMeasure"}), Extreme::Minimum), {20, 30}),
+         withMeters(withExtremeError(fieldsOnly({"TIdent.PNumber", "TResult.PMistakeMeasure"}), Extreme::Minimum),
+                    {20, 30}),
          {"301|-0.6"}},
     };
     for (const Case &c : cases) {
@@ -281,16 +303,20 @@ TEST_F(QueryArchiveTest, EveryMeterTickedStillMakesAStatementTheStoreRuns)
 
 TEST_F(QueryArchiveTest, BufferSelectionReplacesTheWholeBufferOrNothing)
 {
-    exec(QStringLiteral("INSERT INTO TSTip (PIndex, PTipCH, PReductRate, PNumber, PAddress) VALUES (1, 'СО-2', 400, '9', 'дом')"));
+    exec(QStringLiteral(
+        "INSERT INTO TSTip (PIndex, PTipCH, PReductRate, PNumber, PAddress) VALUES (1, 'СО-2', 400, '9', 'дом')"));
     EXPECT_FALSE(bufferHoldsMeasurements(*dm));
-    exec(QStringLiteral("INSERT INTO TSDataProfile (PIndex, PSecIndex, PData, PInterval) VALUES (1, 1, '2024-01-01 00:00:00', 30)"));
+    exec(QStringLiteral(
+        "INSERT INTO TSDataProfile (PIndex, PSecIndex, PData, PInterval) VALUES (1, 1, '2024-01-01 00:00:00', 30)"));
     EXPECT_TRUE(bufferHoldsMeasurements(*dm));
-    exec(QStringLiteral("INSERT INTO TSProfile (PSecIndex, PBeginTime, PActEnergy) VALUES (1, '2024-01-01 00:00:00', 1)"));
+    exec(QStringLiteral(
+        "INSERT INTO TSProfile (PSecIndex, PBeginTime, PActEnergy) VALUES (1, '2024-01-01 00:00:00', 1)"));
     exec(QStringLiteral("INSERT INTO TSResult (PSecIndex, PMistakeMeasure) VALUES (1, 0.3)"));
     const BuiltQuery selection = buildBufferSelection(withMeters(QueryChoice{}, {10, 20}));
 
     // A store that refuses the insert: nothing of the buffer is lost.
-    exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.TSTip BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    exec(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.TSTip BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     QString error;
     EXPECT_FALSE(loadSelectionIntoBuffer(*dm, selection, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("refused"))) << error.toStdString();
@@ -307,10 +333,11 @@ TEST_F(QueryArchiveTest, BufferSelectionReplacesTheWholeBufferOrNothing)
     ASSERT_EQ(meters.recordCount(), 2);
     QStringList rows;
     for (int r = 0; r < 2; ++r)
-        rows << QStringLiteral("%1|%2|%3|%4").arg(meters.value(r, meters.fieldIndex(u"PTipCH")).toString(),
-                                                  meters.value(r, meters.fieldIndex(u"PReductRate")).toString(),
-                                                  meters.value(r, meters.fieldIndex(u"PNumber")).toString(),
-                                                  meters.value(r, meters.fieldIndex(u"PAddress")).toString());
+        rows << QStringLiteral("%1|%2|%3|%4")
+                    .arg(meters.value(r, meters.fieldIndex(u"PTipCH")).toString(),
+                         meters.value(r, meters.fieldIndex(u"PReductRate")).toString(),
+                         meters.value(r, meters.fieldIndex(u"PNumber")).toString(),
+                         meters.value(r, meters.fieldIndex(u"PAddress")).toString());
     rows.sort();
     EXPECT_EQ(rows, QStringList({"СЕ102|500|201|ул. Мира 3", "СЕ301|1000|111|ул. Мира 1"}));
     EXPECT_TRUE(dm->ADOSinhroResult.isActive() && dm->ADOSDataProfile.isActive() && dm->ADOSinhroProfile.isActive());

@@ -1,29 +1,29 @@
 // The builder window behind ASelectDate, driven as the user would: the archive query
 // into the external-data grid with its titles and code lists, the choices it refuses
 // while staying open, Cancel, and the buffer selection with its question.
+#include "SampleData.h"
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
 #include "common/AppSettings.h"
-#include "workspace/ui/DBGrid.h"
-#include "store/DataView.h"
-#include "store/DisplayFormat.h"
-#include "workspace/ui/GridModels.h"
 #include "lang/Messages.h"
 #include "query/MeterTree.h"
 #include "query/QueryBuilder.h"
-#include "SampleData.h"
-#include "ScriptedPrompts.h"
-#include "store/TDM.h"
-#include "TestEnvironment.h"
-#include "workspace/ui/UMain.h"
 #include "query/ui/USQLshape.h"
+#include "store/DataView.h"
+#include "store/DisplayFormat.h"
+#include "store/TDM.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/GridModels.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QTest>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -120,7 +120,8 @@ TEST_F(QueryWindowTest, ArchiveQueryFillsTheExternalGridWithTitlesFormatsAndCode
     EXPECT_TRUE(window->actionWanted(QStringLiteral("AExportTable")));
     EXPECT_EQ(window->SQLQuery().selectPart,
               QStringLiteral("Select  TIdent.PNumber, TResult.PU, TResult.PIndication, TResult.PPowerType"));
-    EXPECT_EQ(window->SQLQuery().fromPart, QStringLiteral(" From (TIdent INNER JOIN TResult ON TIdent.PIndex = TResult.PSecIndex)"));
+    EXPECT_EQ(window->SQLQuery().fromPart,
+              QStringLiteral(" From (TIdent INNER JOIN TResult ON TIdent.PIndex = TResult.PSecIndex)"));
 
     DataView &result = dm->ADODataSetSQL;
     ASSERT_EQ(result.recordCount(), 24 * 3);
@@ -129,7 +130,8 @@ TEST_F(QueryWindowTest, ArchiveQueryFillsTheExternalGridWithTitlesFormatsAndCode
     EXPECT_EQ(titles(), QStringList({"Номер", "Uср, В", "Пок. счет. прям", "Вид мощ"}));
     for (int row : {0, 1}) {
         EXPECT_EQ(cell(row, 1), DisplayFormat::number(result.value(row, 1).toDouble(), QStringLiteral("#.#")));
-        EXPECT_EQ(cell(row, 3), result.value(row, 3).toInt() == 0 ? QStringLiteral("Активная") : QStringLiteral("Реактивная"));
+        EXPECT_EQ(cell(row, 3),
+                  result.value(row, 3).toInt() == 0 ? QStringLiteral("Активная") : QStringLiteral("Реактивная"));
     }
 
     openAppSettings()->setValue(QStringLiteral("Lang"), QStringLiteral("English"));
@@ -216,7 +218,7 @@ TEST_F(QueryWindowTest, BufferSelectionAsksBeforeItDropsMeasurementsThenReplaces
         shape.setConditions(c);
         shape.selectAllAction()->trigger();
         EXPECT_EQ(shape.tree()->tickedMeters().size(), 24u);
-        shape.execute();   // no field needed here
+        shape.execute();  // no field needed here
     };
     user.answer(PromptButton::No);
     useBuilder(0, selectEverything);

@@ -1,8 +1,8 @@
 // The intake writes what a read delivers into the buffer tables, linked as the device
 // sent it, and keeps every committed row when the store refuses one.
-#include "device/BufferIntake.h"
 #include "RecordTexts.h"
 #include "StoreFixture.h"
+#include "device/BufferIntake.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,13 @@ protected:
 
 TEST_F(Intake, RowsLandUnderTheMeterAndDayReceivedLastWhateverTheBlockBoundaries)
 {
-    const QString read = meterText("Lenina 1", "0001", "SET4", "1600") + "\r\n" + resultText() + "\r\n" +
-                         resultText({{"U1", "231.5"}}) + "\r\n" + dayText(30, 23, 0, 0, 31, 12, 6) +
-                         sliceText("1") + sliceText("2") + sliceText("3") + "\r\n" +
-                         dayText(std::nullopt, 0, 0, 0, 2, 1, 7) + sliceText("4") + "\r\n" +
-                         meterText("Mira 2", "0002", "CE301", "3200,5") + dayText(15, 0, 0, 0, 3, 1, 7) +
-                         sliceText("5");
+    const QString read = meterText("Lenina 1", "0001", "SET4", "1600") + "\r\n" + resultText() + "\r\n"
+                         + resultText({{"U1", "231.5"}}) + "\r\n" + dayText(30, 23, 0, 0, 31, 12, 6) + sliceText("1")
+                         + sliceText("2") + sliceText("3") + "\r\n" + dayText(std::nullopt, 0, 0, 0, 2, 1, 7)
+                         + sliceText("4") + "\r\n" + meterText("Mira 2", "0002", "CE301", "3200,5")
+                         + dayText(15, 0, 0, 0, 3, 1, 7) + sliceText("5");
     BufferIntake intake(*dm);
-    for (qsizetype at = 0; at < read.size(); at += 37)   // boundaries fall inside names and values
+    for (qsizetype at = 0; at < read.size(); at += 37)  // boundaries fall inside names and values
         ASSERT_TRUE(intake.take(read.mid(at, 37)));
     EXPECT_FALSE(intake.finish().any());
 
@@ -35,7 +34,8 @@ TEST_F(Intake, RowsLandUnderTheMeterAndDayReceivedLastWhateverTheBlockBoundaries
 
     const qlonglong first = number("SELECT PIndex FROM TSTip WHERE PNumber = '0001'");
     const qlonglong second = number("SELECT PIndex FROM TSTip WHERE PNumber = '0002'");
-    EXPECT_DOUBLE_EQ(value("SELECT PReductRate FROM TSTip WHERE PIndex = " + QString::number(second)).toDouble(), 3200.5);
+    EXPECT_DOUBLE_EQ(value("SELECT PReductRate FROM TSTip WHERE PIndex = " + QString::number(second)).toDouble(),
+                     3200.5);
     EXPECT_EQ(number("SELECT count(*) FROM TSResult WHERE PSecIndex = " + QString::number(first)), 2);
     EXPECT_DOUBLE_EQ(value("SELECT max(PUMeasureA) FROM TSResult").toDouble(), 231.5);
 
@@ -50,7 +50,9 @@ TEST_F(Intake, RowsLandUnderTheMeterAndDayReceivedLastWhateverTheBlockBoundaries
     EXPECT_EQ(value("SELECT PEndTime FROM TSProfile WHERE PActEnergy = 4").toString(), "2007-01-02 00:30:00");
     EXPECT_EQ(number("SELECT PInterval FROM TSDataProfile WHERE PSecIndex = " + QString::number(second)), 15);
     EXPECT_EQ(number("SELECT count(*) FROM TSProfile p JOIN TSDataProfile d ON d.PIndex = p.PSecIndex "
-                     "WHERE d.PSecIndex = " + QString::number(second)), 1);
+                     "WHERE d.PSecIndex = "
+                     + QString::number(second)),
+              1);
 }
 
 TEST_F(Intake, RefusedRowStopsTheIntakeAndKeepsEverythingStoredBefore)

@@ -1,6 +1,6 @@
 // Its own binary: the switch to English can't be undone within a run.
-#include "lang/Messages.h"
 #include "device/RecordParser.h"
+#include "lang/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,13 @@ namespace {
 
 TEST(IntakeReport, FollowsTheLanguageSwitch)
 {
-    const IntakeCounts counts{.unreadableValues = 1, .cutTexts = 2, .skippedDays = 3, .skippedSlices = 4,
-                              .orphanResults = 5, .orphanDays = 6, .unfinishedRecords = 7};
+    const IntakeCounts counts{.unreadableValues = 1,
+                              .cutTexts = 2,
+                              .skippedDays = 3,
+                              .skippedSlices = 4,
+                              .orphanResults = 5,
+                              .orphanDays = 6,
+                              .unfinishedRecords = 7};
     const QString russian = intakeReportText(counts);
     EXPECT_EQ(russian.count("\r\n"), 7);
     Messages::switchToEnglish();

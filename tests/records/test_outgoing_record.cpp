@@ -1,6 +1,6 @@
+#include "ScriptedPrompts.h"
 #include "device/OutgoingRecord.h"
 #include "device/RecordParser.h"
-#include "ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,8 @@ TEST(OutgoingRecord, FrameFromSohToEtxInTheDeviceCodePage)
 {
     const BufferMeterRow row{QString::fromUtf16(u"ул. 1"), "", QString::fromUtf16(u"СЭТ"), 1600.0};
     EXPECT_EQ(meterRecordText(row, ","), QString::fromUtf16(u"ADR(ул. 1)NUM()TYPE(СЭТ)CONST(1600)"));
-    EXPECT_EQ(meterRecordFrame(row, ","), QByteArray("\x01W1\x02" "ADR(\xF3\xEB. 1)NUM()TYPE(\xD1\xDD\xD2)CONST(1600)\x03"));
+    EXPECT_EQ(meterRecordFrame(row, ","), QByteArray("\x01W1\x02"
+                                                     "ADR(\xF3\xEB. 1)NUM()TYPE(\xD1\xDD\xD2)CONST(1600)\x03"));
     // Texts go as stored: trailing blanks are not trimmed on the way out.
     EXPECT_EQ(meterRecordText({"a ", "1", "T", 3200.5}, ","), "ADR(a )NUM(1)TYPE(T)CONST(3200,5)");
 }

@@ -1,21 +1,21 @@
-#include "device/RecordParser.h"
 #include "RecordTexts.h"
-#include "lang/Messages.h"
 #include "ScriptedPrompts.h"
+#include "device/RecordParser.h"
+#include "lang/Messages.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
 const QString aMeter = meterText("Lenina 1", "0001", "SET4", "1600");
 
-template <class Row>
-std::vector<Row> rowsOf(const std::vector<BufferRecord> &records)
+template <class Row> std::vector<Row> rowsOf(const std::vector<BufferRecord> &records)
 {
     std::vector<Row> rows;
     for (const auto &record : records)
-        if (const Row *row = std::get_if<Row>(&record)) rows.push_back(*row);
+        if (const Row *row = std::get_if<Row>(&record))
+            rows.push_back(*row);
     return rows;
 }
 
@@ -34,7 +34,8 @@ BufferResultRow resultOf(const ItemOverrides &overrides, IntakeCounts *counts = 
 {
     RecordParser parser;
     const auto rows = rowsOf<BufferResultRow>(parseAll(parser, {aMeter, resultText(overrides)}));
-    if (counts) *counts = parser.finish();
+    if (counts)
+        *counts = parser.finish();
     EXPECT_EQ(rows.size(), 1u);
     return rows.empty() ? BufferResultRow{} : rows.front();
 }
@@ -42,7 +43,8 @@ BufferResultRow resultOf(const ItemOverrides &overrides, IntakeCounts *counts = 
 QVariant column(const BufferColumns &columns, const QString &name)
 {
     for (const auto &[n, value] : columns)
-        if (n == name) return value;
+        if (n == name)
+            return value;
     ADD_FAILURE() << "no column " << name.toStdString();
     return {};
 }
@@ -75,56 +77,93 @@ struct ResultCase {
 TEST(RecordParser, ResultRecordsAndTheirDerivedColumns)
 {
     const ResultCase cases[] = {
-        {"balanced 230 V at 120/240", {},
-         {{"PRectUA", 120.0}, {"PRectUB", 120.0}, {"PRectUC", 120.0}, {"PUMeasureAB", line230},
-          {"PUMeasureBC", line230}, {"PUMeasureCA", line230}, {"PU", 230.0}, {"PI", 5.0},
-          {"PUMeasureA", 230.0}, {"PIMeasureA", 5.0}, {"PFreq", 50.0}, {"PPowerPMeasure", 3450.5},
-          {"PMistakeMeasure", -0.25}, {"PTimeMeasure", 10}, {"PINDICATION", 1234.57},
-          {"PIndicationInverse", 0.0}, {"PPowerType", 0}, {"PConType", 0}, {"PPhaseIndex", 0},
-          {"PRectIA", 0.0}, {"PFPMeasure", QString("0.99L")},
+        {"balanced 230 V at 120/240",
+         {},
+         {{"PRectUA", 120.0},
+          {"PRectUB", 120.0},
+          {"PRectUC", 120.0},
+          {"PUMeasureAB", line230},
+          {"PUMeasureBC", line230},
+          {"PUMeasureCA", line230},
+          {"PU", 230.0},
+          {"PI", 5.0},
+          {"PUMeasureA", 230.0},
+          {"PIMeasureA", 5.0},
+          {"PFreq", 50.0},
+          {"PPowerPMeasure", 3450.5},
+          {"PMistakeMeasure", -0.25},
+          {"PTimeMeasure", 10},
+          {"PINDICATION", 1234.57},
+          {"PIndicationInverse", 0.0},
+          {"PPowerType", 0},
+          {"PConType", 0},
+          {"PPhaseIndex", 0},
+          {"PRectIA", 0.0},
+          {"PFPMeasure", QString("0.99L")},
           {"PDateMeasure", QDateTime(QDate(2007, 3, 5), QTime(12, 30, 15), Qt::UTC)}}},
-        {"U2 missing phase", {{"U2", "0"}},
-         {{"PRectUA", 999.0}, {"PRectUB", 999.0}, {"PRectUC", 120.0}, {"PUMeasureAB", 230.0},
-          {"PUMeasureBC", 230.0}, {"PUMeasureCA", line230}, {"PRectIB", 999.0}}},
+        {"U2 missing phase",
+         {{"U2", "0"}},
+         {{"PRectUA", 999.0},
+          {"PRectUB", 999.0},
+          {"PRectUC", 120.0},
+          {"PUMeasureAB", 230.0},
+          {"PUMeasureBC", 230.0},
+          {"PUMeasureCA", line230},
+          {"PRectIB", 999.0}}},
         {"U3 missing phase", {{"U3", "0"}}, {{"PRectUA", 120.0}, {"PRectUB", 999.0}, {"PRectUC", 999.0}}},
-        {"U1 missing phase", {{"U1", "0.001"}},  // rounds to 0
+        {"U1 missing phase",
+         {{"U1", "0.001"}},  // rounds to 0
          {{"PUMeasureA", 0.0}, {"PRectUA", 999.0}, {"PRectUB", 120.0}, {"PRectUC", 999.0}, {"PRectIA", 999.0}}},
         {"only U1", {{"U2", "0"}, {"U3", ""}}, {{"PRectUA", 999.0}, {"PRectUB", 999.0}, {"PRectUC", 999.0}}},
         {"only U2", {{"U1", "0"}, {"U3", "0"}}, {{"PRectUA", 999.0}, {"PRectUB", 999.0}, {"PRectUC", 999.0}}},
-        {"no voltage", {{"U1", "0"}, {"U2", "0"}, {"U3", "0"}},
+        {"no voltage",
+         {{"U1", "0"}, {"U2", "0"}, {"U3", "0"}},
          {{"PRectUA", 999.0}, {"PRectUB", 999.0}, {"PRectUC", 999.0}, {"PU", 0.0}}},
-        {"voltage angles brought into range", {{"COR_UU2", "-185"}, {"COR_UU3", "-170"}},
+        {"voltage angles brought into range",
+         {{"COR_UU2", "-185"}, {"COR_UU3", "-170"}},
          {{"PRectUA", 175.0}, {"PRectUB", 15.0}, {"PRectUC", 170.0}}},
-        {"-180 itself stays", {{"COR_UU2", "-180"}, {"COR_UU3", "0"}},
+        {"-180 itself stays",
+         {{"COR_UU2", "-180"}, {"COR_UU3", "0"}},
          {{"PRectUA", -180.0}, {"PRectUB", 180.0}, {"PRectUC", 360.0}}},
-        {"voltage angle above 360", {{"COR_UU2", "-250"}, {"COR_UU3", "250"}},
+        {"voltage angle above 360",
+         {{"COR_UU2", "-250"}, {"COR_UU3", "250"}},
          {{"PRectUA", 110.0}, {"PRectUB", 140.0}, {"PRectUC", 110.0}}},
-        {"current angles", {{"COR_UI1", "400"}, {"COR_UI2", "-30"}, {"COR_UI3", "720.5"}},
+        {"current angles",
+         {{"COR_UI1", "400"}, {"COR_UI2", "-30"}, {"COR_UI3", "720.5"}},
          {{"PRectIA", 40.0}, {"PRectIB", -30.0}, {"PRectIC", 0.5}}},
         {"current angle without current", {{"COR_UI1", "400"}, {"I1", "0"}}, {{"PRectIA", 999.0}}},
-        {"three-wire with U3 = 0", {{"CONTYPE", "1"}, {"U3", "0"}},
-         {{"PConType", 1}, {"PUMeasureAB", line230}, {"PUMeasureBC", 230.0}, {"PUMeasureCA", 230.0},
-          {"PU", (line230 + 230 + 230) / 2}, {"PI", 5.0}}},
-        {"single-phase", {{"CONTYPE", "2"}, {"U1", "220.126"}, {"I1", "0.123456"}},
+        {"three-wire with U3 = 0",
+         {{"CONTYPE", "1"}, {"U3", "0"}},
+         {{"PConType", 1},
+          {"PUMeasureAB", line230},
+          {"PUMeasureBC", 230.0},
+          {"PUMeasureCA", 230.0},
+          {"PU", (line230 + 230 + 230) / 2},
+          {"PI", 5.0}}},
+        {"single-phase",
+         {{"CONTYPE", "2"}, {"U1", "220.126"}, {"I1", "0.123456"}},
          {{"PU", 220.13}, {"PI", 0.1235}, {"PIMeasureA", 0.1235}}},
         {"mean current 12.3456", {{"I1", "12.3456"}, {"I2", "12.3456"}, {"I3", "12.3456"}}, {{"PI", 12.35}}},
         {"mean current 150.26", {{"I1", "150.26"}, {"I2", "150.26"}, {"I3", "150.26"}}, {{"PI", 150.3}}},
         {"mean current of the present phases", {{"I1", "1"}, {"I2", "2.0005"}, {"I3", "0"}}, {{"PI", 1.5}}},
         {"no current", {{"I1", "0"}, {"I2", "0"}, {"I3", "0"}}, {{"PI", 0.0}}},
         {"unknown connection scheme", {{"CONTYPE", "5"}}, {{"PConType", 5}, {"PU", empty}, {"PI", empty}}},
-        {"line voltages from unrounded phases", {{"U1", "100.004"}, {"U2", "100.004"}, {"COR_UU2", "60"}},
+        {"line voltages from unrounded phases",
+         {{"U1", "100.004"}, {"U2", "100.004"}, {"COR_UU2", "60"}},
          {{"PUMeasureA", 100.0}, {"PUMeasureAB", 100.004}}},
         {"capacitive", {{"COSIND", "2"}, {"COS", "-0.876"}}, {{"PFPMeasure", QString("-0.76C")}}},
         {"no kind of power factor", {{"COSIND", "0"}}, {{"PFPMeasure", QString("0.99")}}},
         {"short COS kept", {{"COS", "0.5"}}, {{"PFPMeasure", QString("0.5L")}}},
         {"unknown COSIND", {{"COSIND", "3"}}, {{"PFPMeasure", empty}}},
-        {"31 February", {{"DATE", "31"}, {"MON", "2"}},
+        {"31 February",
+         {{"DATE", "31"}, {"MON", "2"}},
          {{"PDateMeasure", QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)}}},
         {"hour 24", {{"HOUR", "24"}}, {{"PDateMeasure", QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)}}},
         {"year 49", {{"YEAR", "49"}}, {{"PDateMeasure", QDateTime(QDate(2049, 3, 5), QTime(12, 30, 15), Qt::UTC)}}},
         {"year 50", {{"YEAR", "50"}}, {{"PDateMeasure", QDateTime(QDate(1950, 3, 5), QTime(12, 30, 15), Qt::UTC)}}},
-        {"values trimmed of trailing blanks", {{"U1", "230  "}, {"COSIND", "1 "}}, {{"PUMeasureA", 230.0},
-          {"PFPMeasure", QString("0.99L")}}},
+        {"values trimmed of trailing blanks",
+         {{"U1", "230  "}, {"COSIND", "1 "}},
+         {{"PUMeasureA", 230.0}, {"PFPMeasure", QString("0.99L")}}},
         {"decimal comma", {{"F", "49,996"}}, {{"PFreq", 50.0}}},
     };
     for (const auto &c : cases) {
@@ -142,10 +181,20 @@ TEST(RecordParser, UnreadableResultValuesLeaveTheirColumnsEmptyAndAreCounted)
         std::vector<std::pair<QString, QVariant>> expected;
     };
     const Case cases[] = {
-        {"bad voltage", {{"U1", "23O"}}, 1,
-         {{"PUMeasureA", empty}, {"PRectUA", empty}, {"PRectUB", empty}, {"PRectUC", empty},
-          {"PUMeasureAB", empty}, {"PUMeasureCA", empty}, {"PU", empty}, {"PRectIA", empty},
-          {"PUMeasureB", 230.0}, {"PRectIB", 0.0}, {"PI", 5.0}}},
+        {"bad voltage",
+         {{"U1", "23O"}},
+         1,
+         {{"PUMeasureA", empty},
+          {"PRectUA", empty},
+          {"PRectUB", empty},
+          {"PRectUC", empty},
+          {"PUMeasureAB", empty},
+          {"PUMeasureCA", empty},
+          {"PU", empty},
+          {"PRectIA", empty},
+          {"PUMeasureB", 230.0},
+          {"PRectIB", 0.0},
+          {"PI", 5.0}}},
         {"two decimal marks", {{"P", "1.2,5"}}, 1, {{"PPowerPMeasure", empty}, {"PPowerQMeasure", 0.0}}},
         {"empty whole number", {{"POGRTIME", ""}}, 1, {{"PTimeMeasure", empty}, {"PPowerType", 0}}},
         {"fraction as whole number", {{"WKPHASE", "1.5"}}, 1, {{"PPhaseIndex", empty}}},
@@ -153,12 +202,27 @@ TEST(RecordParser, UnreadableResultValuesLeaveTheirColumnsEmptyAndAreCounted)
         {"negative code", {{"POWIND", "-1"}}, 1, {{"PPowerType", empty}}},
         {"bad connection scheme", {{"CONTYPE", "x"}}, 1, {{"PConType", empty}, {"PU", empty}, {"PI", empty}}},
         {"missing date item", {{"DATE", std::nullopt}}, 1, {{"PDateMeasure", empty}}},
-        {"bad angle", {{"COR_UU3", "?"}}, 1, {{"PRectUA", 120.0}, {"PRectUB", empty}, {"PRectUC", empty},
-          {"PUMeasureAB", line230}, {"PUMeasureBC", empty}}},
-        {"overflow in the derived columns", {{"U1", "1e300"}, {"U2", "1e300"}, {"U3", "1e300"}, {"CONTYPE", "1"}}, 4,
-         {{"PUMeasureA", 1e300}, {"PUMeasureAB", empty}, {"PUMeasureBC", empty}, {"PUMeasureCA", empty},
-          {"PU", empty}, {"PI", 5.0}}},
-        {"missing number reads 0", {{"P", std::nullopt}, {"U3", ""}}, 0, {{"PPowerPMeasure", 0.0}, {"PUMeasureC", 0.0}}},
+        {"bad angle",
+         {{"COR_UU3", "?"}},
+         1,
+         {{"PRectUA", 120.0},
+          {"PRectUB", empty},
+          {"PRectUC", empty},
+          {"PUMeasureAB", line230},
+          {"PUMeasureBC", empty}}},
+        {"overflow in the derived columns",
+         {{"U1", "1e300"}, {"U2", "1e300"}, {"U3", "1e300"}, {"CONTYPE", "1"}},
+         4,
+         {{"PUMeasureA", 1e300},
+          {"PUMeasureAB", empty},
+          {"PUMeasureBC", empty},
+          {"PUMeasureCA", empty},
+          {"PU", empty},
+          {"PI", 5.0}}},
+        {"missing number reads 0",
+         {{"P", std::nullopt}, {"U3", ""}},
+         0,
+         {{"PPowerPMeasure", 0.0}, {"PUMeasureC", 0.0}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,8 +236,9 @@ TEST(RecordParser, UnreadableResultValuesLeaveTheirColumnsEmptyAndAreCounted)
 TEST(RecordParser, MeterRecords)
 {
     RecordParser parser;
-    const auto records = parser.feed(QString::fromUtf16(u"\r\nADR(ул. Ленина, 1  )\r\nNUM(0001)TYPE(СЭТ-4ТМ)CONST(1600)") +
-                                     meterText("B", "2", "T2", "3200,5"));
+    const auto records =
+        parser.feed(QString::fromUtf16(u"\r\nADR(ул. Ленина, 1  )\r\nNUM(0001)TYPE(СЭТ-4ТМ)CONST(1600)")
+                    + meterText("B", "2", "T2", "3200,5"));
     const auto meters = rowsOf<BufferMeterRow>(records);
     ASSERT_EQ(meters.size(), 2u);
     EXPECT_EQ(meters[0].PAddress, QString::fromUtf16(u"ул. Ленина, 1"));
@@ -189,8 +254,7 @@ TEST(RecordParser, ItemsBeforeTheirNameAreSkipped)
 {
     // CONST first: the record closes at once; the later items wait for the next CONST.
     RecordParser parser;
-    const auto meters = rowsOf<BufferMeterRow>(
-        parseAll(parser, {"CONST(1600)ADR(a)NUM(1)TYPE(t)", "CONST(3200)"}));
+    const auto meters = rowsOf<BufferMeterRow>(parseAll(parser, {"CONST(1600)ADR(a)NUM(1)TYPE(t)", "CONST(3200)"}));
     ASSERT_EQ(meters.size(), 2u);
     EXPECT_EQ(meters[0].PAddress, "");
     EXPECT_EQ(meters[0].PNumber, "");
@@ -201,8 +265,8 @@ TEST(RecordParser, ItemsBeforeTheirNameAreSkipped)
 
     // A blank before a name, a lower-case name, an unknown name, another kind's item:
     // all skipped; control characters inside a name are dropped.
-    const auto other = rowsOf<BufferMeterRow>(
-        parser.feed(QString("ADR(a) NUM(x)num(y)XNUM(z)U1(230)TY\x01PE(T)NUM(n)CONST()")));
+    const auto other =
+        rowsOf<BufferMeterRow>(parser.feed(QString("ADR(a) NUM(x)num(y)XNUM(z)U1(230)TY\x01PE(T)NUM(n)CONST()")));
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(other[0].PAddress, "a");
     EXPECT_EQ(other[0].PNumber, "n");
@@ -243,8 +307,8 @@ TEST(RecordParser, TextsLongerThanTheirColumnsAreCutAndCounted)
 TEST(RecordParser, ResultsAndDaysBeforeAnyMeterAreSkippedAndCounted)
 {
     RecordParser parser;
-    const auto records = parseAll(parser, {resultText(), dayText(30, 0, 0, 0, 1, 1, 7) + sliceText("1") + sliceText("2"),
-                                           aMeter, resultText()});
+    const auto records = parseAll(
+        parser, {resultText(), dayText(30, 0, 0, 0, 1, 1, 7) + sliceText("1") + sliceText("2"), aMeter, resultText()});
     EXPECT_EQ(records.size(), 2u);  // the meter and its result
     EXPECT_EQ(rowsOf<BufferResultRow>(records).size(), 1u);
     const IntakeCounts counts = parser.finish();
@@ -256,7 +320,8 @@ TEST(RecordParser, ResultsAndDaysBeforeAnyMeterAreSkippedAndCounted)
 TEST(RecordParser, ProfileSlicesTileTheDayAcrossMidnight)
 {
     QString text = dayText(30, 0, 0, 0, 31, 12, 7);
-    for (int i = 0; i < 48; ++i) text += sliceText(QString::number(i), "0,5", "1.25", "");
+    for (int i = 0; i < 48; ++i)
+        text += sliceText(QString::number(i), "0,5", "1.25", "");
     RecordParser parser;
     const auto records = parseAll(parser, {aMeter, text});
     const auto days = rowsOf<BufferProfileDayRow>(records);
@@ -278,11 +343,12 @@ TEST(RecordParser, ProfileSlicesTileTheDayAcrossMidnight)
 TEST(RecordParser, ADayWithoutTimeTakesTheTimeOfTheDayBefore)
 {
     RecordParser parser;
-    const auto records = parseAll(parser, {aMeter,
-                                           dayText(15, 10, 0, 0, 1, 2, 7) + sliceText("1") +
-                                               dayText(std::nullopt, 23, 50, 0, 2, 2, 7) + sliceText("2") + sliceText("3"),
-                                           // a later delivery continues the same profile
-                                           dayText(std::nullopt, 8, 0, 0, 3, 2, 7) + sliceText("4")});
+    const auto records =
+        parseAll(parser, {aMeter,
+                          dayText(15, 10, 0, 0, 1, 2, 7) + sliceText("1") + dayText(std::nullopt, 23, 50, 0, 2, 2, 7)
+                              + sliceText("2") + sliceText("3"),
+                          // a later delivery continues the same profile
+                          dayText(std::nullopt, 8, 0, 0, 3, 2, 7) + sliceText("4")});
     const auto days = rowsOf<BufferProfileDayRow>(records);
     const auto slices = rowsOf<BufferProfileSliceRow>(records);
     ASSERT_EQ(days.size(), 3u);
@@ -294,8 +360,8 @@ TEST(RecordParser, ADayWithoutTimeTakesTheTimeOfTheDayBefore)
     EXPECT_EQ(slices[3].PBeginTime, QDateTime(QDate(2007, 2, 3), QTime(8, 0), Qt::UTC));
 
     // A new meter's days lend it no TIME, in the same text or the next.
-    const auto next = parser.feed(dayText(30, 0, 0, 0, 1, 1, 8) + sliceText("1") + aMeter +
-                                  dayText(std::nullopt, 0, 0, 0, 2, 1, 8) + sliceText("2"));
+    const auto next = parser.feed(dayText(30, 0, 0, 0, 1, 1, 8) + sliceText("1") + aMeter
+                                  + dayText(std::nullopt, 0, 0, 0, 2, 1, 8) + sliceText("2"));
     EXPECT_EQ(rowsOf<BufferProfileDayRow>(next).size(), 1u);
     EXPECT_EQ(rowsOf<BufferProfileSliceRow>(next).size(), 1u);
     const auto later = parseAll(parser, {aMeter, dayText(std::nullopt, 0, 0, 0, 3, 1, 8) + sliceText("3")});
@@ -352,8 +418,8 @@ TEST(RecordParser, SlicesWithoutADayAreSkipped)
 {
     RecordParser parser;
     // The second meter has no day yet: its slices can't belong to the first meter's day.
-    const auto records = parseAll(parser, {aMeter, dayText(60, 0, 0, 0, 1, 1, 7) + sliceText("1"), aMeter,
-                                           sliceText("2")});
+    const auto records =
+        parseAll(parser, {aMeter, dayText(60, 0, 0, 0, 1, 1, 7) + sliceText("1"), aMeter, sliceText("2")});
     EXPECT_EQ(rowsOf<BufferProfileSliceRow>(records).size(), 1u);
     EXPECT_EQ(parser.finish().skippedSlices, 1);
 }
@@ -376,8 +442,8 @@ QStringList deviceTexts()
     return {meterText("A", "1", "T1", "1600"),
             resultText({{"U1", "231.5"}}),
             resultText({{"U2", "0"}}),
-            dayText(30, 0, 0, 0, 1, 2, 7) + sliceText("1") + sliceText("2") + dayText(std::nullopt, 0, 0, 0, 2, 2, 7) +
-                sliceText("3"),
+            dayText(30, 0, 0, 0, 1, 2, 7) + sliceText("1") + sliceText("2") + dayText(std::nullopt, 0, 0, 0, 2, 2, 7)
+                + sliceText("3"),
             meterText(QString::fromUtf16(u"Б"), "2", "T2", "3200.5"),
             resultText({{"CONTYPE", "2"}}),
             dayText(60, 12, 0, 0, 3, 2, 7) + sliceText("4", "5", "6", "7")};
@@ -396,9 +462,11 @@ TEST(RecordParser, ABlockBoundaryAnywhereLosesNoRecord)
         SCOPED_TRACE(cut);
         RecordParser parser;
         const qsizetype second = std::min(whole.size(), cut + 37 + cut % 101);
-        const auto records = parseAll(parser, {whole.first(cut), whole.sliced(cut, second - cut), whole.sliced(second)});
+        const auto records =
+            parseAll(parser, {whole.first(cut), whole.sliced(cut, second - cut), whole.sliced(second)});
         ASSERT_EQ(records.size(), expected.size());
-        for (std::size_t i = 0; i < records.size(); ++i) ASSERT_EQ(records[i].index(), expected[i].index());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            ASSERT_EQ(records[i].index(), expected[i].index());
         const auto rows = rowsOf<BufferResultRow>(records);
         EXPECT_EQ(rows[0].PUMeasureA, 231.5);
         EXPECT_EQ(rowsOf<BufferProfileSliceRow>(records).back().PReactEnergyNot, 7.0);
@@ -438,7 +506,8 @@ TEST(RecordParser, RecordsOfSeveralKindsInOneText)
 TEST(IntakeReport, OneMessageNamesWhatWasCounted)
 {
     EXPECT_TRUE(intakeReportText({}).isEmpty());
-    const QString text = intakeReportText({.unreadableValues = 3, .cutTexts = 0, .skippedDays = 1, .skippedSlices = 48});
+    const QString text =
+        intakeReportText({.unreadableValues = 3, .cutTexts = 0, .skippedDays = 1, .skippedSlices = 48});
     EXPECT_TRUE(text.contains(QString::fromUtf16(u"нечитаемых значений (поля оставлены пустыми): 3")));
     EXPECT_TRUE(text.contains(QString::fromUtf16(u"пропущено срезов профиля: 48")));
     EXPECT_FALSE(text.contains(QString::fromUtf16(u"обрезанных")));

@@ -48,14 +48,17 @@ qint64 ReportFixture::insert(const QString &table, const QVariantMap &values)
 
 qint64 ReportFixture::addType(const QString &name)
 {
-    return insert(QStringLiteral("TTip"), {{QStringLiteral("PTipCH"), name}, {QStringLiteral("PUnom"), 220.0},
-                                           {QStringLiteral("PInom"), 5.0}, {QStringLiteral("PReductRate"), 1600.0},
+    return insert(QStringLiteral("TTip"), {{QStringLiteral("PTipCH"), name},
+                                           {QStringLiteral("PUnom"), 220.0},
+                                           {QStringLiteral("PInom"), 5.0},
+                                           {QStringLiteral("PReductRate"), 1600.0},
                                            {QStringLiteral("PClassT"), 1.0}});
 }
 
 qint64 ReportFixture::addMeter(qint64 type, const QString &number)
 {
-    return insert(QStringLiteral("TIdent"), {{QStringLiteral("PSecIndex"), type}, {QStringLiteral("PNumber"), number},
+    return insert(QStringLiteral("TIdent"), {{QStringLiteral("PSecIndex"), type},
+                                             {QStringLiteral("PNumber"), number},
                                              {QStringLiteral("PMaker"), QStringLiteral("Завод")},
                                              {QStringLiteral("PYearOutput"), 2020},
                                              {QStringLiteral("PAddress"), QStringLiteral("Адрес ") + number}});
@@ -63,8 +66,10 @@ qint64 ReportFixture::addMeter(qint64 type, const QString &number)
 
 qint64 ReportFixture::addResult(qint64 meter, const QString &table, double error, int conType)
 {
-    QVariantMap row{{QStringLiteral("PSecIndex"), meter}, {QStringLiteral("PMistakeMeasure"), error},
-                    {QStringLiteral("PConType"), conType}, {QStringLiteral("PDateMeasure"), QStringLiteral("2024-03-15 10:30:00")}};
+    QVariantMap row{{QStringLiteral("PSecIndex"), meter},
+                    {QStringLiteral("PMistakeMeasure"), error},
+                    {QStringLiteral("PConType"), conType},
+                    {QStringLiteral("PDateMeasure"), QStringLiteral("2024-03-15 10:30:00")}};
     for (const char *phase : {"A", "B", "C"}) {
         row.insert(QStringLiteral("PUMeasure") + QLatin1String(phase), conType == 2 ? 0.0 : 220.0);
         row.insert(QStringLiteral("PIMeasure") + QLatin1String(phase), conType == 2 ? 0.0 : 5.0);
@@ -78,21 +83,26 @@ qint64 ReportFixture::addResult(qint64 meter, const QString &table, double error
 
 qint64 ReportFixture::addBufferMeter(const QString &type, const QString &number)
 {
-    return insert(QStringLiteral("TSTip"), {{QStringLiteral("PTipCH"), type}, {QStringLiteral("PNumber"), number},
+    return insert(QStringLiteral("TSTip"), {{QStringLiteral("PTipCH"), type},
+                                            {QStringLiteral("PNumber"), number},
                                             {QStringLiteral("PReductRate"), 1600.0},
                                             {QStringLiteral("PAddress"), QStringLiteral("Адрес ") + number}});
 }
 
 qint64 ReportFixture::addDay(qint64 meter, const QString &start, const QString &table)
 {
-    return insert(table, {{QStringLiteral("PSecIndex"), meter}, {QStringLiteral("PData"), start},
-                          {QStringLiteral("PInterval"), 30}});
+    return insert(
+        table,
+        {{QStringLiteral("PSecIndex"), meter}, {QStringLiteral("PData"), start}, {QStringLiteral("PInterval"), 30}});
 }
 
 qint64 ReportFixture::addSlice(qint64 day, double energy, const QString &table)
 {
-    return insert(table, {{QStringLiteral("PSecIndex"), day}, {QStringLiteral("PBeginTime"), QStringLiteral("2024-03-15 00:00:00")},
+    return insert(table, {{QStringLiteral("PSecIndex"), day},
+                          {QStringLiteral("PBeginTime"), QStringLiteral("2024-03-15 00:00:00")},
                           {QStringLiteral("PEndTime"), QStringLiteral("2024-03-15 00:30:00")},
-                          {QStringLiteral("PActEnergy"), energy}, {QStringLiteral("PActEnergyNot"), QVariant()},
-                          {QStringLiteral("PReactEnergy"), 0.25}, {QStringLiteral("PReactEnergyNot"), 0.0}});
+                          {QStringLiteral("PActEnergy"), energy},
+                          {QStringLiteral("PActEnergyNot"), QVariant()},
+                          {QStringLiteral("PReactEnergy"), 0.25},
+                          {QStringLiteral("PReactEnergyNot"), 0.0}});
 }

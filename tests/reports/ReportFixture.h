@@ -2,8 +2,8 @@
 // A small archive and buffer written straight into a fresh database, opened by a TDM
 // in a temporary working folder.
 #include "ScriptedPrompts.h"
-#include "store/TDM.h"
 #include "TestEnvironment.h"
+#include "store/TDM.h"
 
 #include <QString>
 #include <QVariant>

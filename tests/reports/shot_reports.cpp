@@ -1,15 +1,15 @@
 // Pictures of the report window, the template editor and a protocol PDF, for looking
 // at them: rt519-report-shot <output folder>
+#include "SampleData.h"
+#include "store/TDM.h"
+#include "views/ReportTemplates.h"
+#include "views/ReportTree.h"
 #include "views/ui/DiagramPicture.h"
-#include "widgets/PrintPreview.h"
 #include "views/ui/ReportDocument.h"
 #include "views/ui/ReportEditor.h"
 #include "views/ui/ReportPreview.h"
-#include "views/ReportTemplates.h"
-#include "views/ReportTree.h"
-#include "SampleData.h"
-#include "store/TDM.h"
 #include "views/ui/UInitReport.h"
+#include "widgets/PrintPreview.h"
 
 #include <QApplication>
 #include <QComboBox>

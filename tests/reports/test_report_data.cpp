@@ -1,6 +1,6 @@
 // The report's tree and datasets on a small fixture archive, rendered through templates.
-#include "views/ReportData.h"
 #include "ReportFixture.h"
+#include "views/ReportData.h"
 #include "views/ReportTemplate.h"
 
 #include <QFile>
@@ -45,7 +45,7 @@ TEST_F(ReportDataTest, ArchiveProfilesNestTypeMeterDaysSlicesAsWrittenByHand)
     addSlice(day1, 1.5);
     addSlice(day2, 2.5);
     const qint64 other = addDay(meter, QStringLiteral("2024-03-17 00:00:00"));
-    addSlice(other, 9.0);   // not ticked
+    addSlice(other, 9.0);  // not ticked
     openStore();
 
     const ReportContent content = build(*dm, ReportKind::ArchiveProfiles, {day1, day2});
@@ -59,7 +59,8 @@ TEST_F(ReportDataTest, ArchiveProfilesNestTypeMeterDaysSlicesAsWrittenByHand)
                    1);
     };
     auto day = [&](const QString &date, const QString &energy, int line) {
-        QVariantMap d = row({{QStringLiteral("Дата начала"), date}, {QStringLiteral("Интервал"), QStringLiteral("30")}}, line);
+        QVariantMap d =
+            row({{QStringLiteral("Дата начала"), date}, {QStringLiteral("Интервал"), QStringLiteral("30")}}, line);
         d.insert(QStringLiteral("DBProfile"), QVariantList{slice(energy)});
         return d;
     };
@@ -157,7 +158,7 @@ TEST_F(ReportDataTest, ProfileTreeShowsDaysThatHaveSlices)
     const qint64 meter = addMeter(addType(QStringLiteral("T")), QStringLiteral("77"));
     const qint64 day = addDay(meter, QStringLiteral("2024-03-15 00:30:00"));
     addSlice(day, 1);
-    addDay(meter, QStringLiteral("2024-03-16 00:00:00"));   // no slices
+    addDay(meter, QStringLiteral("2024-03-16 00:00:00"));  // no slices
     const qint64 bufferMeter = addBufferMeter(QStringLiteral("T"), QStringLiteral("5"));
     addSlice(addDay(bufferMeter, QStringLiteral("2024-03-15 00:00:00"), QStringLiteral("TSDataProfile")), 1,
              QStringLiteral("TSProfile"));

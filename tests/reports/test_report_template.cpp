@@ -1,4 +1,5 @@
 // Template scanning, lookup rules, warnings, the template folders and the shipped templates.
+#include "TestEnvironment.h"
 #include "lang/LangFile.h"
 #include "lang/ReportAliases.h"
 #include "views/ReportData.h"
@@ -6,7 +7,6 @@
 #include "views/ReportSections.h"
 #include "views/ReportTemplate.h"
 #include "views/ReportTemplates.h"
-#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,10 +61,12 @@ TEST(ReportTemplate, RefusesBrokenTemplatesWithLineAndColumn)
         QString error;
     } cases[] = {
         {QStringLiteral("ab\n  {{Адрес"), QStringLiteral("Строка 2, позиция 3: тег не закрыт")},
-        {QStringLiteral("{{#DBTip}}\n{{#DBIdent}}{{/DBTip}}"), QStringLiteral("Строка 2, позиция 1: раздел «DBIdent» не закрыт")},
+        {QStringLiteral("{{#DBTip}}\n{{#DBIdent}}{{/DBTip}}"),
+         QStringLiteral("Строка 2, позиция 1: раздел «DBIdent» не закрыт")},
         {QStringLiteral("x{{/DBTip}}"), QStringLiteral("Строка 1, позиция 2: раздел «DBTip» закрыт, но не открыт")},
         {QStringLiteral("{{#DBTip}}"), QStringLiteral("Строка 1, позиция 1: раздел «DBTip» не закрыт")},
-        {QStringLiteral("{{=<% %>=}}"), QStringLiteral("Строка 1, позиция 1: смена разделителей тегов не поддерживается")},
+        {QStringLiteral("{{=<% %>=}}"),
+         QStringLiteral("Строка 1, позиция 1: смена разделителей тегов не поддерживается")},
         {deep, QStringLiteral("Строка 1, позиция %1: разделы вложены глубже 32 уровней").arg(32 * 6 + 1)},
     };
     for (const auto &c : cases) {
@@ -84,7 +86,8 @@ TEST(ReportTemplate, LooksUpWholeNamesFirstAndRendersNullAsNothing)
         {QStringLiteral("html"), QStringLiteral("<b>&")},
         {QStringLiteral("self"), QStringLiteral("{{>self}}")},
     };
-    const ReportTemplate t(QStringLiteral("{{Акт. принятая}}|{{a.b}}|{{empty}}|{{html}}|{{{html}}}|{{>self}}|{{! note }}"));
+    const ReportTemplate t(
+        QStringLiteral("{{Акт. принятая}}|{{a.b}}|{{empty}}|{{html}}|{{{html}}}|{{>self}}|{{! note }}"));
     ASSERT_TRUE(t.isValid()) << t.error().toStdString();
     EXPECT_EQ(t.render(root), QStringLiteral("1,5|path||&lt;b&gt;&amp;|<b>&||"));
 }
@@ -115,7 +118,9 @@ TEST(ReportTemplate, WarnsAboutTagsThatMatchNoAliasWhereTheyStand)
         const int at = int(text.indexOf(tag, from));
         const int lineStart = int(text.lastIndexOf(QLatin1Char('\n'), at)) + 1;
         return QStringLiteral("Строка %1, позиция %2: тег «%3» не соответствует ни одному полю")
-            .arg(lineStart == 0 ? 1 : 2).arg(at - lineStart + 1).arg(name);
+            .arg(lineStart == 0 ? 1 : 2)
+            .arg(at - lineStart + 1)
+            .arg(name);
     };
     const int secondLine = int(text.indexOf(QLatin1Char('\n')));
     EXPECT_EQ(t.unknownTags(datasets),
@@ -132,7 +137,9 @@ TEST(ReportTemplates, ListHoldsTheKindsTemplatesSortedAndChoosesTheRememberedOne
     ScopedWorkDir work;
     const QString folder = work.file(QStringLiteral("Report_Rus"));
     QDir().mkpath(folder);
-    writeFile(folder + QStringLiteral("/б профиль.html"), QStringLiteral("{{#DBTip}}{{#DBIdent}}{{#DBProfileData}}{{#DBProfile}}{{/DBProfile}}{{/DBProfileData}}{{/DBIdent}}{{/DBTip}}"));
+    writeFile(folder + QStringLiteral("/б профиль.html"),
+              QStringLiteral("{{#DBTip}}{{#DBIdent}}{{#DBProfileData}}{{#DBProfile}}{{/DBProfile}}{{/DBProfileData}}{{/"
+                             "DBIdent}}{{/DBTip}}"));
     writeFile(folder + QStringLiteral("/А протокол.html"), QStringLiteral("{{#DBResult}}{{/DBResult}}"));
     writeFile(folder + QStringLiteral("/в протокол.html"), QStringLiteral("{{#DBResult}}{{/DBResult}}"));
     writeFile(folder + QStringLiteral("/сломан.html"), QStringLiteral("{{#DBResult}}"));
@@ -141,7 +148,8 @@ TEST(ReportTemplates, ListHoldsTheKindsTemplatesSortedAndChoosesTheRememberedOne
     EXPECT_EQ(ReportTemplates::folder(false), folder);
     const QStringList protocols = ReportTemplates::list(folder, ReportKind::ArchiveResults);
     EXPECT_EQ(protocols, (QStringList{QStringLiteral("А протокол.html"), QStringLiteral("в протокол.html")}));
-    EXPECT_EQ(ReportTemplates::list(folder, ReportKind::ArchiveProfiles), QStringList{QStringLiteral("б профиль.html")});
+    EXPECT_EQ(ReportTemplates::list(folder, ReportKind::ArchiveProfiles),
+              QStringList{QStringLiteral("б профиль.html")});
     EXPECT_TRUE(ReportTemplates::list(folder, ReportKind::BufferResults).isEmpty());
     EXPECT_TRUE(ReportTemplates::list(work.file(QStringLiteral("missing")), ReportKind::BufferResults).isEmpty());
 
@@ -161,10 +169,12 @@ TEST(ReportTemplates, ShippedTemplatesUseOnlyTheirKindsAliases)
     };
     // English templates are checked with the aliases the shipped language file gives.
     ScopedWorkDir work;
-    ASSERT_TRUE(QFile::copy(QDir(sourceDataDir()).filePath(QStringLiteral("Eng.lng")), work.file(QStringLiteral("Eng.lng"))));
+    ASSERT_TRUE(
+        QFile::copy(QDir(sourceDataDir()).filePath(QStringLiteral("Eng.lng")), work.file(QStringLiteral("Eng.lng"))));
     const EnglishAliases aliases(work.file(QStringLiteral("Eng.lng")));
     int checked = 0;
-    for (const Shipped &shipped : {Shipped{QStringLiteral("Report_Rus"), false}, Shipped{QStringLiteral("Report_Eng"), true}}) {
+    for (const Shipped &shipped :
+         {Shipped{QStringLiteral("Report_Rus"), false}, Shipped{QStringLiteral("Report_Eng"), true}}) {
         const QString folder = QDir(sourceDataDir()).filePath(shipped.folder);
         QStringList all = QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files);
         EXPECT_EQ(all.size(), 4) << shipped.folder.toStdString();
@@ -240,11 +250,15 @@ TEST(ReportSections, CutOnlyAtPageBreaksThatStandDirectlyInTheBody)
         QStringList pieces;
     };
     const Case cases[] = {
-        {"two breaks in the body", head + "A" + pageBreak + "B" + "<P STYLE='color: red; Page-Break-Before:Always'>C</P>" + tail,
+        {"two breaks in the body",
+         head + "A" + pageBreak + "B" + "<P STYLE='color: red; Page-Break-Before:Always'>C</P>" + tail,
          {head + "A" + tail, head + "<p style=\"\"></p>B" + tail, head + "<P STYLE='color: red; '>C</P>" + tail}},
-        {"after a closed table", head + "<table><tr><td>A</td></tr></table>" + pageBreak + "B" + tail,
+        {"after a closed table",
+         head + "<table><tr><td>A</td></tr></table>" + pageBreak + "B" + tail,
          {head + "<table><tr><td>A</td></tr></table>" + tail, head + "<p style=\"\"></p>B" + tail}},
-        {"a break that opens the body", head + pageBreak + "A" + tail, {head + tail, head + "<p style=\"\"></p>A" + tail}},
+        {"a break that opens the body",
+         head + pageBreak + "A" + tail,
+         {head + tail, head + "<p style=\"\"></p>A" + tail}},
         {"inside a table", head + "<table><tr><td>A" + pageBreak + "B</td></tr></table>" + tail, {}},
         {"inside a block", head + "<div>A" + pageBreak + "B</div>" + tail, {}},
         {"in a comment", head + "A<!-- " + pageBreak + " -->B" + tail, {}},

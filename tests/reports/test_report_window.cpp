@@ -1,15 +1,15 @@
 // The report window from the main window's actions to the preview, print and PDF, and
 // the template editor.
+#include "ReportFixture.h"
+#include "SampleData.h"
 #include "common/AppSettings.h"
 #include "views/ReportData.h"
-#include "widgets/PrintPreview.h"
+#include "views/ReportTree.h"
 #include "views/ui/ReportDocument.h"
 #include "views/ui/ReportEditor.h"
-#include "ReportFixture.h"
 #include "views/ui/ReportPreview.h"
-#include "views/ReportTree.h"
-#include "SampleData.h"
 #include "views/ui/UInitReport.h"
+#include "widgets/PrintPreview.h"
 #include "workspace/ui/UMain.h"
 
 #include <QAction>
@@ -75,7 +75,8 @@ protected:
     {
         ReportFixture::SetUp();
         clearAppSettings();
-        copyFolder(QDir(sourceDataDir()).filePath(QStringLiteral("Report_Rus")), work.file(QStringLiteral("Report_Rus")));
+        copyFolder(QDir(sourceDataDir()).filePath(QStringLiteral("Report_Rus")),
+                   work.file(QStringLiteral("Report_Rus")));
     }
 
     void makeWindow()
@@ -100,14 +101,14 @@ TEST_F(ReportWindowTest, PreviewAndPdfShowDiagramsAndLeaveTheDatabaseAsItWas)
     const qint64 first = addMeter(type, QStringLiteral("1001"));
     const qint64 second = addMeter(type, QStringLiteral("1002"));
     addResult(first, QStringLiteral("TResult"), 0.37);
-    addResult(first, QStringLiteral("TResult"), 0.5, 2);   // single-phase
+    addResult(first, QStringLiteral("TResult"), 0.5, 2);  // single-phase
     addResult(second, QStringLiteral("TResult"), -0.81);
     makeWindow();
     const QByteArray before = fileBytes(dbPath());
 
     window->showFor(ReportKind::ArchiveResults);
     ASSERT_EQ(window->templates()->count(), 1);
-    EXPECT_EQ(window->templates()->currentIndex(), -1);   // nothing remembered yet
+    EXPECT_EQ(window->templates()->currentIndex(), -1);  // nothing remembered yet
     window->templates()->setCurrentIndex(0);
     window->setAllTicked(true);
 
@@ -128,7 +129,7 @@ TEST_F(ReportWindowTest, PreviewAndPdfShowDiagramsAndLeaveTheDatabaseAsItWas)
     });
     window->preview();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(drawnForFirstPage, 2);   // the first meter's two results; the single-phase one cannot be drawn
+    EXPECT_EQ(drawnForFirstPage, 2);  // the first meter's two results; the single-phase one cannot be drawn
     EXPECT_EQ(drawnInPreview, 3);
     EXPECT_EQ(picturesAsked, 2 + 3);
     EXPECT_GT(redPixels(firstPage), 0);
@@ -137,7 +138,7 @@ TEST_F(ReportWindowTest, PreviewAndPdfShowDiagramsAndLeaveTheDatabaseAsItWas)
     const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     for (const char *expected : {"ПРОТОКОЛ ПОВЕРКИ", "СЕ301", "1001", "1002", "0.37", "-0.81", "1Ф2П"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
-    EXPECT_EQ(pdfPages(pdf), 2);   // one protocol per meter
+    EXPECT_EQ(pdfPages(pdf), 2);  // one protocol per meter
     EXPECT_FALSE(text.section(QLatin1Char('\f'), 0, 0).contains(QLatin1String("1002")));
 
     int printed = 0;
@@ -149,7 +150,7 @@ TEST_F(ReportWindowTest, PreviewAndPdfShowDiagramsAndLeaveTheDatabaseAsItWas)
     window->setAllTicked(true);
     window->print();
     EXPECT_EQ(printed, 3);
-    EXPECT_TRUE(window->isVisible());   // print keeps the window open
+    EXPECT_TRUE(window->isVisible());  // print keeps the window open
 
     EXPECT_EQ(fileBytes(dbPath()), before);
 }
@@ -163,7 +164,7 @@ TEST_F(ReportWindowTest, ChecksComeBeforeTheWindowCloses)
     window->setPreviewer([&](ReportPages &) { previewed = true; });
     window->showFor(ReportKind::ArchiveResults);
 
-    window->preview();   // nothing ticked
+    window->preview();  // nothing ticked
     EXPECT_EQ(user.shownTexts(), QStringList{QStringLiteral("Нет выбранных счетчиков для создания отчета.")});
     EXPECT_TRUE(window->isVisible());
 
@@ -198,13 +199,13 @@ TEST_F(ReportWindowTest, TicksFollowTheTypeAndMeterRulesAlsoBeforeATypeIsOpened)
     ReportTreeModel &tree = *window->treeModel();
     ASSERT_EQ(tree.rowCount(), 2);
     const QModelIndex t = tree.index(0, 0), u = tree.index(1, 0);
-    EXPECT_EQ(tree.rowCount(t), 0);   // a type's meters are read when it is opened
+    EXPECT_EQ(tree.rowCount(t), 0);  // a type's meters are read when it is opened
     const auto ticked = [&](const QModelIndex &index) { return index.data(Qt::CheckStateRole).toInt() == Qt::Checked; };
     const auto tick = [&](const QModelIndex &index, bool on) {
         tree.setData(index, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
     };
 
-    tick(u, true);                     // its meter is not read yet, and counts as ticked
+    tick(u, true);  // its meter is not read yet, and counts as ticked
     window->tree()->expand(t);
     ASSERT_EQ(tree.rowCount(t), 2);
     tick(tree.index(1, 0, t), true);
@@ -257,7 +258,8 @@ protected:
         clearAppSettings();
         QString error;
         ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
-        copyFolder(QDir(sourceDataDir()).filePath(QStringLiteral("Report_Rus")), work.file(QStringLiteral("Report_Rus")));
+        copyFolder(QDir(sourceDataDir()).filePath(QStringLiteral("Report_Rus")),
+                   work.file(QStringLiteral("Report_Rus")));
         dm = std::make_unique<TDM>();
         ASSERT_TRUE(dm->open());
         ASSERT_TRUE(fillSampleData(*dm));
@@ -307,7 +309,7 @@ TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTh
         EXPECT_TRUE(main->isEnabled()) << c.action;
         EXPECT_EQ(openAppSettings()->value(QStringLiteral("report/reportname")).toString(), chosen);
 
-        main->action(QLatin1String(c.action))->trigger();   // the remembered one is chosen again
+        main->action(QLatin1String(c.action))->trigger();  // the remembered one is chosen again
         EXPECT_EQ(reports()->templates()->currentText(), chosen);
         reports()->close();
     }

@@ -3,9 +3,9 @@
 #include "store/Schema.h"
 
 #include <QDir>
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Column.h>
 
 QString makeDatabase(const QString &folder)
 {

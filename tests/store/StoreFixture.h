@@ -1,8 +1,8 @@
 #pragma once
 // A fresh database in a temporary working folder, opened by a TDM, with a scripted user.
 #include "ScriptedPrompts.h"
-#include "store/TDM.h"
 #include "TestEnvironment.h"
+#include "store/TDM.h"
 
 #include <QString>
 #include <QVariant>

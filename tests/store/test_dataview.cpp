@@ -32,7 +32,7 @@ TEST_F(Views, FirstNextLoopVisitsEveryRowAndBofEofFollowTheMoves)
     for (v.first(); !v.eof(); v.next())
         seen << v.field(u"PTipCH").toString();
     EXPECT_EQ(seen, QStringList({"A", "B", "C"}));
-    EXPECT_EQ(v.recNo(), 3);   // Next at the last row sets Eof and stays
+    EXPECT_EQ(v.recNo(), 3);  // Next at the last row sets Eof and stays
 
     QStringList back;
     for (v.last(); !v.bof(); v.prior())
@@ -132,7 +132,8 @@ TEST_F(Views, NewKeyIsReadableRightAfterPostAndServesAsParentOfTheNextRow)
     EXPECT_EQ(dm->ADOTip.field(u"PUnom").toDouble(), 0.0);
     // Exactly what reading the row afresh gives, every column, types included.
     QVariantList held;
-    for (int c = 0; c < dm->ADOTip.columnCount(); ++c) held << dm->ADOTip.field(c);
+    for (int c = 0; c < dm->ADOTip.columnCount(); ++c)
+        held << dm->ADOTip.field(c);
     ASSERT_TRUE(dm->ADOTip.requery());
     ASSERT_TRUE(dm->ADOTip.locate(QStringLiteral("PIndex"), {key}));
     for (int c = 0; c < dm->ADOTip.columnCount(); ++c) {
@@ -143,8 +144,9 @@ TEST_F(Views, NewKeyIsReadableRightAfterPostAndServesAsParentOfTheNextRow)
     const qint64 meter = addIdent("77", "Ленина 1");
     ASSERT_GT(meter, 0);
     EXPECT_EQ(dm->ADOIdent.field(u"PSecIndex").toLongLong(), key.toLongLong());
-    EXPECT_EQ(queryValue(dbPath(), QStringLiteral("SELECT PSecIndex FROM TIdent WHERE PIndex = %1").arg(meter)).toLongLong(),
-              key.toLongLong());
+    EXPECT_EQ(
+        queryValue(dbPath(), QStringLiteral("SELECT PSecIndex FROM TIdent WHERE PIndex = %1").arg(meter)).toLongLong(),
+        key.toLongLong());
 
     // Dates are kept as ISO text.
     dm->ADOIdent.first();
@@ -179,7 +181,7 @@ TEST_F(Views, ValuesTheColumnCannotHoldAreRefusedAtSetField)
         EXPECT_FALSE(dm->ADOSinhro.setField(QString::fromLatin1(c.column), c.value)) << c.column;
     EXPECT_FALSE(dm->ADOSinhro.setField(u"PNoSuchColumn", 1));
     dm->ADOSinhro.cancel();
-    EXPECT_FALSE(dm->ADOSinhro.setField(u"PNumber", "1"));   // not editing
+    EXPECT_FALSE(dm->ADOSinhro.setField(u"PNumber", "1"));  // not editing
 
     addTip("A");
     addIdent("1", "x");
@@ -199,10 +201,10 @@ TEST_F(Views, TextLongerThanItsColumnIsRefusedNamingTheColumnAndSize)
         bool accepted;
     };
     const Case cases[] = {
-        {"PTipCH", QStringLiteral("ABCDEFGHIJ"), true},          // exactly 10
-        {"PTipCH", QStringLiteral("АБВГДЕЁЖЗИ"), true},          // 10 Cyrillic letters
+        {"PTipCH", QStringLiteral("ABCDEFGHIJ"), true},  // exactly 10
+        {"PTipCH", QStringLiteral("АБВГДЕЁЖЗИ"), true},  // 10 Cyrillic letters
         {"PTipCH", QStringLiteral("ABCDEFGHIJK"), false},
-        {"PAddress", QStringLiteral("12345678901234567890"), false},   // 20 > 19
+        {"PAddress", QStringLiteral("12345678901234567890"), false},  // 20 > 19
     };
     for (const Case &c : cases) {
         user.clear();
@@ -216,7 +218,8 @@ TEST_F(Views, TextLongerThanItsColumnIsRefusedNamingTheColumnAndSize)
         }
         ASSERT_EQ(user.shown().size(), 1);
         const PromptMessage &m = user.shown().at(0);
-        const int size = Schema::table(u"TSTip")->columns.at(dm->ADOSinhro.fieldIndex(QString::fromLatin1(c.column))).textSize;
+        const int size =
+            Schema::table(u"TSTip")->columns.at(dm->ADOSinhro.fieldIndex(QString::fromLatin1(c.column))).textSize;
         EXPECT_EQ(m.text, QStringLiteral("Поле %1: не более %2 символов").arg(QString::fromLatin1(c.column)).arg(size));
         EXPECT_EQ(m.caption, QStringLiteral("Ошибка"));
         EXPECT_EQ(m.icon, PromptIcon::Error);
@@ -296,7 +299,7 @@ TEST_F(Views, PendingChildEditIsPostedBeforeTheParentMovesAndARefusalStopsTheMov
 
     dm->ADOTip.first();
     ASSERT_TRUE(dm->ADOIdent.edit());
-    dm->ADOIdent.setField(u"PMaker", QVariant());   // the rule refuses an empty maker
+    dm->ADOIdent.setField(u"PMaker", QVariant());  // the rule refuses an empty maker
     EXPECT_FALSE(dm->ADOTip.next());
     EXPECT_EQ(dm->ADOTip.currentRow(), 0);
     EXPECT_EQ(dm->ADOIdent.state(), ViewState::Edit);
@@ -308,7 +311,7 @@ TEST_F(Views, SortClauseOrdersRowsIgnoringCaseAndKeepsTheCurrentRow)
     for (const char *name : {"бета", "Альфа", "ГАММА", "альфа2", "Beta", "alpha"})
         ASSERT_GT(addTip(QString::fromUtf8(name)), 0) << name;
     DataView &v = dm->ADOTip;
-    v.moveTo(2);   // ГАММА
+    v.moveTo(2);  // ГАММА
     struct Case {
         const char *clause;
         QStringList order;
@@ -333,8 +336,8 @@ TEST_F(Views, SortClauseThatIsNotColumnsAndDirectionsIsRefused)
     addTip("B");
     DataView &v = dm->ADOTip;
     ASSERT_TRUE(v.setSort("PTipCH DESC"));
-    const char *bad[] = {"PNoSuch ASC", "PTipCH ASCENDING", "PTipCH ASC DESC", "PTipCH; DROP TABLE TTip",
-                         "PTipCH ASC,", "(SELECT 1)", "PTipCH COLLATE BINARY", "1"};
+    const char *bad[] = {"PNoSuch ASC", "PTipCH ASCENDING", "PTipCH ASC DESC",       "PTipCH; DROP TABLE TTip",
+                         "PTipCH ASC,", "(SELECT 1)",       "PTipCH COLLATE BINARY", "1"};
     for (const char *clause : bad) {
         EXPECT_FALSE(v.setSort(QString::fromLatin1(clause))) << clause;
         EXPECT_FALSE(v.lastError().isEmpty());
@@ -374,14 +377,14 @@ TEST_F(Views, LocateFindsWholeValuesIgnoringCaseAndLeavesTheCursorWhenNotFound)
     struct Case {
         const char *columns;
         QVariantList values;
-        int row;   // expected row, -1 not found
+        int row;  // expected row, -1 not found
     };
     const Case tips[] = {
         {"PTipCH", {"се301"}, 0},
         {"PTipCH", {"СЕ301"}, 0},
         {"PTipCH", {"q\"t"}, 1},
-        {"PTipCH", {"СЕ30"}, -1},       // whole values only
-        {"PTipCH", {"%"}, -1},          // no pattern matching
+        {"PTipCH", {"СЕ30"}, -1},  // whole values only
+        {"PTipCH", {"%"}, -1},     // no pattern matching
         {"PTipCH;PClassT", {"се301", "1"}, 0},
         {"PTipCH;PClassT", {"се301", 2.0}, -1},
     };
@@ -400,7 +403,7 @@ TEST_F(Views, LocateFindsWholeValuesIgnoringCaseAndLeavesTheCursorWhenNotFound)
     EXPECT_EQ(ident.currentRow(), 0);
     EXPECT_FALSE(ident.locate("PSecIndex;PNumber", {QString::number(a + 1), "0013"}));
     EXPECT_EQ(ident.currentRow(), 0);
-    EXPECT_FALSE(ident.locate("PNumber;PAddress", {"0012"}));      // a value missing
+    EXPECT_FALSE(ident.locate("PNumber;PAddress", {"0012"}));  // a value missing
     EXPECT_FALSE(ident.locate("PNope", {"0012"}));
 }
 
@@ -410,7 +413,7 @@ TEST_F(Views, LocateSearchesOnlyTheRowsInView)
     addIdent("1", "x");
     addTip("B");
     addIdent("2", "x");
-    EXPECT_FALSE(dm->ADOIdent.locate("PNumber", {"1"}));   // a meter of type A
+    EXPECT_FALSE(dm->ADOIdent.locate("PNumber", {"1"}));  // a meter of type A
     EXPECT_TRUE(dm->ADOIdent.locate("PNumber", {"2"}));
 }
 
@@ -432,7 +435,7 @@ TEST_F(Views, SuspendedDisplayHoldsPerRowSignalsAndResetsOnceAtResume)
     EXPECT_EQ(inserted.count(), 0);
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(current.count(), 0);
-    EXPECT_EQ(scrolled.count(), 5);   // dataset events still come
+    EXPECT_EQ(scrolled.count(), 5);  // dataset events still come
     v.enableControls();
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(current.count(), 1);
@@ -451,9 +454,10 @@ TEST_F(Views, StatementViewReadsAQueryWithBoundValuesAndKeepsItsTypes)
     q.setSql("SELECT PNumber, PReductRate * 2 AS Twice, PAddress FROM TSTip WHERE PTipCH = ? ORDER BY PIndex DESC;",
              {"t1"});
     ASSERT_TRUE(q.open()) << q.lastError().toStdString();
-    EXPECT_EQ(q.recordCount(), 0);   // bound values compare exactly in plain SQL
+    EXPECT_EQ(q.recordCount(), 0);  // bound values compare exactly in plain SQL
     q.close();
-    q.setSql("SELECT PNumber, PReductRate * 2 AS Twice, PAddress FROM TSTip WHERE PTipCH = ? ORDER BY PIndex DESC", {"T1"});
+    q.setSql("SELECT PNumber, PReductRate * 2 AS Twice, PAddress FROM TSTip WHERE PTipCH = ? ORDER BY PIndex DESC",
+             {"T1"});
     ASSERT_TRUE(q.open()) << q.lastError().toStdString();
     ASSERT_EQ(q.recordCount(), 100);
     ASSERT_EQ(q.columnCount(), 3);
@@ -538,7 +542,7 @@ TEST_F(Views, EmptyingTheBufferTakesProfileDaysWithTheirMeters)
 TEST_F(Views, RefusedPostInABatchLeavesEveryEarlierPostStored)
 {
     addBufferMeter("T", "0", "a");
-    EXPECT_EQ(count("TSTip"), 1);   // outside a batch every post is committed at once
+    EXPECT_EQ(count("TSTip"), 1);  // outside a batch every post is committed at once
     {
         TDM::WriteBatch batch(*dm);
         addBufferMeter("T", "1", "a");

@@ -1,6 +1,6 @@
 // The model adapter between a DataView and a grid.
-#include "store/DataViewModel.h"
 #include "StoreFixture.h"
+#include "store/DataViewModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -32,7 +32,7 @@ TEST_F(Model, FollowsTheViewThroughAppendsDeletesSortsAndResume)
     dm->ADOSinhro.disableControls();
     for (int i = 5; i < 8; ++i)
         addBufferMeter("T", QString::number(i), "x");
-    EXPECT_EQ(model.rowCount(), 4);   // held until resume
+    EXPECT_EQ(model.rowCount(), 4);  // held until resume
     dm->ADOSinhro.enableControls();
     EXPECT_EQ(model.rowCount(), 7);
 
@@ -72,7 +72,7 @@ TEST_F(Model, EditingInTheGridPostsThroughTheRules)
     ASSERT_EQ(user.shown().size(), 1);
     EXPECT_EQ(user.shown().at(0).text, QStringLiteral("Такой тип счетчика уже существует !"));
     EXPECT_EQ(dm->ADOTip.state(), ViewState::Edit);
-    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("abc"));   // the entered value stays shown
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("abc"));  // the entered value stays shown
     dm->ADOTip.cancel();
     EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("DEF"));
 

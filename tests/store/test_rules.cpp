@@ -13,8 +13,8 @@ const QString kIdentExists = QStringLiteral("Cчетчик данного тип
 TEST(Trim, RemovesOnlyTrailingBlanks)
 {
     const std::pair<QString, QString> cases[] = {
-        {"", ""}, {"   ", ""}, {"ABC ", "ABC"}, {"  ABC  ", "  ABC"}, {"A B", "A B"},
-        {"ABC\t", "ABC\t"}, {"ABC\t ", "ABC\t"}, {"СЕ 301   ", "СЕ 301"},
+        {"", ""},       {"   ", ""},        {"ABC ", "ABC"},     {"  ABC  ", "  ABC"},
+        {"A B", "A B"}, {"ABC\t", "ABC\t"}, {"ABC\t ", "ABC\t"}, {"СЕ 301   ", "СЕ 301"},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(trimRight(in), out) << in.toStdString();
@@ -46,10 +46,8 @@ TEST_F(Rules, TypeNameIsTrimmedAndComparedIgnoringCase)
         QString posted;
     };
     const Case duplicates[] = {
-        {"abc", "ABC "},
-        {"СЕ301", "се301"},
-        {"Меркурий", "МЕРКУРИЙ  "},
-        {"AB\"C", "ab\"c"},          // a double quote compares like any character
+        {"abc", "ABC "},        {"СЕ301", "се301"}, {"Меркурий", "МЕРКУРИЙ  "},
+        {"AB\"C", "ab\"c"},  // a double quote compares like any character
         {"x'); --", "X'); --"},
     };
     for (const Case &c : duplicates) {
@@ -76,7 +74,8 @@ TEST_F(Rules, TypeNameIsTrimmedAndComparedIgnoringCase)
 
     // Names that only look alike are different types.
     user.clear();
-    for (const QString &name : {QStringLiteral("AB\""), QStringLiteral("ABC\""), QStringLiteral(" abc"), QStringLiteral("ёж"), QStringLiteral("еж")})
+    for (const QString &name : {QStringLiteral("AB\""), QStringLiteral("ABC\""), QStringLiteral(" abc"),
+                                QStringLiteral("ёж"), QStringLiteral("еж")})
         EXPECT_GT(addTip(name), 0) << name.toStdString();
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('|').toStdString();
     EXPECT_EQ(queryValue(dbPath(), "SELECT count(*) FROM TTip WHERE PTipCH = ' abc'").toInt(), 1);
@@ -97,7 +96,7 @@ TEST_F(Rules, EditingATypeKeepingItsNameIsAcceptedRenamingOntoAnotherIsNot)
     dm->ADOTip.setField(u"PReductRate", 2000);
     EXPECT_TRUE(dm->ADOTip.post());
     ASSERT_TRUE(dm->ADOTip.edit());
-    dm->ADOTip.setField(u"PTipCH", "abc ");   // its own name in another case
+    dm->ADOTip.setField(u"PTipCH", "abc ");  // its own name in another case
     EXPECT_TRUE(dm->ADOTip.post());
     EXPECT_TRUE(user.shown().isEmpty());
 
@@ -119,12 +118,9 @@ TEST_F(Rules, RequiredTypeValuesMustBeFilledAndZeroCounts)
         bool accepted;
     };
     const Case cases[] = {
-        {"zero current", "T0", 0, true},
-        {"zero text", "T1", "0", true},
-        {"no current", "T2", QVariant(), false},
-        {"empty text current", "T3", "", false},
-        {"blank name", "   ", 5, false},
-        {"empty name", "", 5, false},
+        {"zero current", "T0", 0, true},         {"zero text", "T1", "0", true},
+        {"no current", "T2", QVariant(), false}, {"empty text current", "T3", "", false},
+        {"blank name", "   ", 5, false},         {"empty name", "", 5, false},
     };
     for (const Case &c : cases) {
         user.clear();
@@ -161,10 +157,8 @@ TEST_F(Rules, RequiredMeterValuesMustBeFilled)
         bool accepted;
     };
     const Case cases[] = {
-        {"PYearOutput", 0, true},
-        {"PYearOutput", QVariant(), false},
-        {"PMaker", "  ", false},
-        {"PNumber", QVariant(), false},
+        {"PYearOutput", 0, true}, {"PYearOutput", QVariant(), false},
+        {"PMaker", "  ", false},  {"PNumber", QVariant(), false},
         {"PAddress", "", false},
     };
     int number = 0;
@@ -203,7 +197,7 @@ TEST_F(Rules, EditingAMeterIntoADuplicateOfTheSameTypeIsRefused)
     addIdent("100", "Мира 1");
     addIdent("200", "мира 1");
     addTip("B");
-    addIdent("100", "Мира 1");   // same number and address under another type
+    addIdent("100", "Мира 1");  // same number and address under another type
     EXPECT_TRUE(user.shown().isEmpty());
 
     // Editing B's meter keeping its values is accepted (the lookup finds itself).
@@ -212,7 +206,7 @@ TEST_F(Rules, EditingAMeterIntoADuplicateOfTheSameTypeIsRefused)
     EXPECT_TRUE(dm->ADOIdent.post());
 
     dm->ADOTip.locate("PIndex", {a});
-    dm->ADOIdent.last();   // "200"
+    dm->ADOIdent.last();  // "200"
     struct Case {
         QString number;
         QString address;
@@ -220,7 +214,7 @@ TEST_F(Rules, EditingAMeterIntoADuplicateOfTheSameTypeIsRefused)
     };
     const Case cases[] = {
         {"100", "Мира 1", false},
-        {"100  ", "МИРА 1 ", false},     // trimmed and case folded
+        {"100  ", "МИРА 1 ", false},  // trimmed and case folded
         {"100", "Мира 2", true},
         {"300", "Мира 1", true},
     };
@@ -236,7 +230,7 @@ TEST_F(Rules, EditingAMeterIntoADuplicateOfTheSameTypeIsRefused)
         }
         const PromptMessage m = onlyMessage();
         EXPECT_EQ(m.text, kIdentExists);
-        EXPECT_TRUE(m.text.startsWith(QChar(u'C')));   // the Latin letter
+        EXPECT_TRUE(m.text.startsWith(QChar(u'C')));  // the Latin letter
         EXPECT_EQ(m.caption, QStringLiteral("Новая запись"));
         EXPECT_EQ(m.icon, PromptIcon::Warning);
         EXPECT_EQ(dm->ADOIdent.state(), ViewState::Edit);
@@ -266,7 +260,7 @@ TEST_F(Rules, LookupReportsRowCountAndFirstKeyWithBoundValues)
 {
     addTip("A\"1");
     addTip("B");
-    addTip("a\"1 ");   // refused
+    addTip("a\"1 ");  // refused
     LookupResult r = lookup(dm->ADOQueryIdent, "SELECT PIndex FROM TTip WHERE PTipCH = ? OR PTipCH = ? ORDER BY PIndex",
                             {"B", "A\"1"});
     ASSERT_TRUE(r.ok) << r.error.toStdString();

@@ -1,7 +1,7 @@
 // The data module: opening (and refusing) the file, the working views and their
 // notifications, clearing pictures and compacting at close.
-#include "store/Compaction.h"
 #include "StoreFixture.h"
+#include "store/Compaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,10 +80,14 @@ TEST_F(Opening, AnyFailureShowsTheNotFoundMessageAndLeavesTheFileAsItWas)
          [](const QString &p) { makeAlteredDatabase(p, "PUnom       REAL", "PUnom       TEXT(10)"); }},
         {"text size differs",
          [](const QString &p) { makeAlteredDatabase(p, "PMaker      TEXT(16)", "PMaker      TEXT(20)"); }},
-        {"column missing", [](const QString &p) { makeAlteredDatabase(p, "    PTipEnergy  INTEGER\n", "    PTipEnergy2 INTEGER\n"); }},
+        {"column missing",
+         [](const QString &p) { makeAlteredDatabase(p, "    PTipEnergy  INTEGER\n", "    PTipEnergy2 INTEGER\n"); }},
         {"extra column",
-         [](const QString &p) { makeAlteredDatabase(p, "PReductRate REAL\n);\n", "PReductRate REAL,\n    PMore REAL\n);\n"); }},
-        {"table missing", [](const QString &p) { makeAlteredDatabase(p, "CREATE TABLE TTableTip", "CREATE TABLE TTableTip2"); }},
+         [](const QString &p) {
+             makeAlteredDatabase(p, "PReductRate REAL\n);\n", "PReductRate REAL,\n    PMore REAL\n);\n");
+         }},
+        {"table missing",
+         [](const QString &p) { makeAlteredDatabase(p, "CREATE TABLE TTableTip", "CREATE TABLE TTableTip2"); }},
         {"a folder of that name", [](const QString &p) { QDir().mkpath(p); }},
     };
     for (const Case &c : cases) {
@@ -159,7 +163,7 @@ TEST_F(Opening, OpensTheWorkingViewsOnTheirFirstRowsAndNamesTheType)
     EXPECT_EQ(dm.ADORepIdent.recordCount(), 2);
     dm.ADOrepTip.last();
     EXPECT_EQ(dm.ADORepIdent.recordCount(), 1);
-    EXPECT_EQ(dm.ADOIdent.field(u"PNumber").toString(), QStringLiteral("B1"));   // the working set is untouched
+    EXPECT_EQ(dm.ADOIdent.field(u"PNumber").toString(), QStringLiteral("B1"));  // the working set is untouched
 }
 
 TEST_F(Opening, CurrentResultChangesAreReportedAndHeldWhileDisplayIsSuspended)
@@ -205,7 +209,8 @@ protected:
     qint64 pictures() const
     {
         return queryValue(dbPath(), "SELECT (SELECT count(*) FROM TResult WHERE PDiagramm IS NOT NULL)"
-                                    " + (SELECT count(*) FROM TSResult WHERE PDiagramm IS NOT NULL)").toLongLong();
+                                    " + (SELECT count(*) FROM TSResult WHERE PDiagramm IS NOT NULL)")
+            .toLongLong();
     }
 };
 
@@ -224,7 +229,7 @@ TEST_F(Closing, ClearsEveryPictureAndCompactsTheOpenedFile)
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('|').toStdString();
     EXPECT_FALSE(dm->isOpen());
     EXPECT_EQ(pictures(), 0);
-    EXPECT_NE(inodeOf(dbPath()), before);   // replaced by the compacted copy
+    EXPECT_NE(inodeOf(dbPath()), before);  // replaced by the compacted copy
     EXPECT_EQ(queryValue(dbPath(), "PRAGMA freelist_count").toLongLong(), 0);
     EXPECT_EQ(count("TResult"), 1);
     EXPECT_EQ(count("TSTip"), 1);
@@ -265,7 +270,8 @@ TEST_F(Closing, FileHeldByAnotherProgramStaysAsItWasAndTheUserIsTold)
     ASSERT_EQ(user.shown().size(), 1);
     EXPECT_EQ(user.shown().at(0).caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(user.shown().at(0).icon, PromptIcon::Error);
-    EXPECT_TRUE(user.shown().at(0).text.contains(QDir::toNativeSeparators(dbPath()))) << user.shown().at(0).text.toStdString();
+    EXPECT_TRUE(user.shown().at(0).text.contains(QDir::toNativeSeparators(dbPath())))
+        << user.shown().at(0).text.toStdString();
     EXPECT_EQ(inodeOf(dbPath()), before);
     EXPECT_EQ(pictures(), 0);
     EXPECT_EQ(count("TIdent"), 1);
@@ -325,7 +331,7 @@ TEST_F(Closing, FailureOfTheFinalReplaceLeavesTheOriginalAndNoTemporaryFile)
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, QStringLiteral("disk went away"));
     EXPECT_FALSE(connection.isOpen());
-    EXPECT_EQ(QFileInfo(seen).absolutePath(), QFileInfo(dbPath()).absolutePath());   // beside the opened file
+    EXPECT_EQ(QFileInfo(seen).absolutePath(), QFileInfo(dbPath()).absolutePath());  // beside the opened file
     EXPECT_FALSE(QFileInfo::exists(seen));
     EXPECT_EQ(inodeOf(dbPath()), before);
     EXPECT_EQ(count("TIdent"), 1);

@@ -7,7 +7,7 @@
 
 class ScriptedPrompts final : public Prompts {
 public:
-    ScriptedPrompts();   // installs itself
+    ScriptedPrompts();            // installs itself
     ~ScriptedPrompts() override;  // restores the previous prompts
 
     // Answers used in order; when the script runs out, Ok/Yes is pressed
@@ -20,7 +20,11 @@ public:
     const QList<PromptMessage> &shown() const { return shown_; }
     const QList<FileDialogRequest> &fileRequests() const { return fileRequests_; }
     QStringList shownTexts() const;
-    void clear() { shown_.clear(); fileRequests_.clear(); }
+    void clear()
+    {
+        shown_.clear();
+        fileRequests_.clear();
+    }
 
     PromptButton ask(const PromptMessage &message) override;
     std::optional<FileDialogAnswer> openFile(const FileDialogRequest &request) override;

@@ -13,10 +13,14 @@ std::vector<QVariantMap> storeRows(const QString &dbPath, const QString &sql)
         for (int c = 0; c < st.getColumnCount(); ++c) {
             const SQLite::Column col = st.getColumn(c);
             const QString name = QString::fromUtf8(st.getColumnName(c));
-            if (col.isNull()) row.insert(name, QVariant());
-            else if (col.isInteger()) row.insert(name, qlonglong(col.getInt64()));
-            else if (col.isFloat()) row.insert(name, col.getDouble());
-            else row.insert(name, QString::fromUtf8(col.getText()));
+            if (col.isNull())
+                row.insert(name, QVariant());
+            else if (col.isInteger())
+                row.insert(name, qlonglong(col.getInt64()));
+            else if (col.isFloat())
+                row.insert(name, col.getDouble());
+            else
+                row.insert(name, QString::fromUtf8(col.getText()));
         }
         result.push_back(row);
     }

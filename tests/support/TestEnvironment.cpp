@@ -36,11 +36,20 @@ void clearAppSettings()
     settings->sync();
 }
 
-ScopedWorkDir::ScopedWorkDir() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+ScopedWorkDir::ScopedWorkDir() : previous_(QDir::currentPath())
+{
+    QDir::setCurrent(dir_.path());
+}
 
-ScopedWorkDir::~ScopedWorkDir() { QDir::setCurrent(previous_); }
+ScopedWorkDir::~ScopedWorkDir()
+{
+    QDir::setCurrent(previous_);
+}
 
-QString sourceDataDir() { return QStringLiteral(RT519_SOURCE_DIR "/data"); }
+QString sourceDataDir()
+{
+    return QStringLiteral(RT519_SOURCE_DIR "/data");
+}
 
 QByteArray readTestFile(const QString &path)
 {

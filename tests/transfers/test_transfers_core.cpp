@@ -1,9 +1,9 @@
 // The transfers on a real store file, without a window: matching keys, defaults, the
 // buffer's constant, each buffer meter whole or not at all, external rows, archive
 // meters into the buffer, and deleting by key.
+#include "StoreFixture.h"
 #include "lang/Messages.h"
 #include "store/RowDeletion.h"
-#include "StoreFixture.h"
 #include "store/Transfers.h"
 
 #include <gtest/gtest.h>
@@ -66,13 +66,15 @@ TEST_F(TransfersTest, TypeNamesDifferingInCaseAndTrailingBlanksAreOneTypeWithThe
     ASSERT_EQ(count("TTip"), 1);
     EXPECT_EQ(value("SELECT PTipCH FROM TTip").toString(), QStringLiteral("сэт-4тм"));
     EXPECT_EQ(value("SELECT PReductRate FROM TTip").toDouble(), 6000.0);
-    EXPECT_EQ(value("SELECT PUnom || '/' || PInom || '/' || PClassT || '/' || PPhaseMode || '/' || PTipEnergy FROM TTip")
-                  .toString(),
-              QStringLiteral("0.0/0.0/0.0/3/2"));
+    EXPECT_EQ(
+        value("SELECT PUnom || '/' || PInom || '/' || PClassT || '/' || PPhaseMode || '/' || PTipEnergy FROM TTip")
+            .toString(),
+        QStringLiteral("0.0/0.0/0.0/3/2"));
     ASSERT_EQ(count("TIdent"), 2);
-    EXPECT_EQ(value("SELECT group_concat(PNumber || '|' || PAddress || '|' || PMaker || '|' || PYearOutput, ';') FROM TIdent")
-                  .toString(),
-              QStringLiteral("1|ул. Ленина|Неизвестен|0;2|ул. Мира|Неизвестен|0"));
+    EXPECT_EQ(
+        value("SELECT group_concat(PNumber || '|' || PAddress || '|' || PMaker || '|' || PYearOutput, ';') FROM TIdent")
+            .toString(),
+        QStringLiteral("1|ул. Ленина|Неизвестен|0;2|ул. Мира|Неизвестен|0"));
     EXPECT_EQ(copy.counts().meters, 2);
 }
 
@@ -80,13 +82,14 @@ TEST_F(TransfersTest, CopyingTwiceFilesResultsAndProfilesTwiceUnderTheSameMeterA
 {
     bufferMeter(QStringLiteral("ЦЭ6803"), 1600.0, QStringLiteral("77"), QStringLiteral("пр. Мира, 7"));
     bufferData(2, 3);
-    bufferMeter(QStringLiteral("Другой"), 1000.0, QStringLiteral("77"), QStringLiteral("пр. Мира, 7"));   // same meter, other type
+    bufferMeter(QStringLiteral("Другой"), 1000.0, QStringLiteral("77"),
+                QStringLiteral("пр. Мира, 7"));  // same meter, other type
     for (int pass = 1; pass <= 2; ++pass) {
         SCOPED_TRACE(pass);
         Transfers copy(*dm);
         ASSERT_EQ(copy.copyBufferMeters(allBuffer()), TransferOutcome::Done);
         EXPECT_EQ(copy.counts().meters, 2);
-        EXPECT_EQ(copy.counts().results, 5);   // results and slices
+        EXPECT_EQ(copy.counts().results, 5);  // results and slices
         EXPECT_EQ(count("TTip"), 2);
         EXPECT_EQ(count("TIdent"), 2);
         EXPECT_EQ(count("TResult"), 2 * pass);
@@ -94,13 +97,14 @@ TEST_F(TransfersTest, CopyingTwiceFilesResultsAndProfilesTwiceUnderTheSameMeterA
         EXPECT_EQ(count("TProfile"), 3 * pass);
     }
     // Every copied column, the parents, and no picture.
-    EXPECT_EQ(value("SELECT count(*) FROM TResult r JOIN TSResult s ON "
-                    "r.PMistakeMeasure = s.PMistakeMeasure AND r.PUMeasureA = s.PUMeasureA AND r.PFPMeasure = s.PFPMeasure "
-                    "AND r.PDateMeasure = s.PDateMeasure "
-                    "JOIN TIdent i ON i.PIndex = r.PSecIndex JOIN TTip t ON t.PIndex = i.PSecIndex "
-                    "WHERE t.PTipCH = 'ЦЭ6803' AND i.PNumber = '77' AND r.PDiagramm IS NULL")
-                  .toLongLong(),
-              4);
+    EXPECT_EQ(
+        value("SELECT count(*) FROM TResult r JOIN TSResult s ON "
+              "r.PMistakeMeasure = s.PMistakeMeasure AND r.PUMeasureA = s.PUMeasureA AND r.PFPMeasure = s.PFPMeasure "
+              "AND r.PDateMeasure = s.PDateMeasure "
+              "JOIN TIdent i ON i.PIndex = r.PSecIndex JOIN TTip t ON t.PIndex = i.PSecIndex "
+              "WHERE t.PTipCH = 'ЦЭ6803' AND i.PNumber = '77' AND r.PDiagramm IS NULL")
+            .toLongLong(),
+        4);
     EXPECT_EQ(value("SELECT count(*) FROM TProfile p JOIN TDataProfile d ON d.PIndex = p.PSecIndex "
                     "WHERE d.PInterval = 30 AND d.PData = '2024-03-05 00:00:00' AND p.PActEnergy IN (1.5, 2.5, 3.5)")
                   .toLongLong(),
@@ -115,8 +119,11 @@ TEST_F(TransfersTest, CopyingTwiceFilesResultsAndProfilesTwiceUnderTheSameMeterA
 TEST_F(TransfersTest, ABufferMeterWithoutConstantKeepsTheArchiveConstantAndCannotMakeANewType)
 {
     dm->ADOTip.append();
-    for (auto [f, v] : {std::pair{u"PTipCH", QVariant("Меркурий")}, {u"PUnom", 220.0}, {u"PInom", 5.0},
-                        {u"PReductRate", 3200.0}, {u"PClassT", 1.0}})
+    for (auto [f, v] : {std::pair{u"PTipCH", QVariant("Меркурий")},
+                        {u"PUnom", 220.0},
+                        {u"PInom", 5.0},
+                        {u"PReductRate", 3200.0},
+                        {u"PClassT", 1.0}})
         dm->ADOTip.setField(f, v);
     ASSERT_TRUE(dm->ADOTip.post());
     const qint64 known = bufferMeter(QStringLiteral("МЕРКУРИЙ"), QVariant(), QStringLiteral("5"), QStringLiteral("a"));
@@ -131,7 +138,7 @@ TEST_F(TransfersTest, ABufferMeterWithoutConstantKeepsTheArchiveConstantAndCanno
     EXPECT_EQ(copy.copyBufferMeters({known, unknown}), TransferOutcome::Stopped);
     ASSERT_EQ(user.shown().size(), 1);
     EXPECT_EQ(user.shown().front().caption, msg(37));
-    EXPECT_EQ(count("TIdent"), 1);   // checked before anything was written
+    EXPECT_EQ(count("TIdent"), 1);  // checked before anything was written
     EXPECT_EQ(count("TTip"), 1);
 }
 
@@ -188,10 +195,10 @@ TEST_F(TransfersTest, ARefusedPendingEditStopsEverythingBeforeItStarts)
 {
     bufferMeter(QStringLiteral("СЕ102"), 1000.0, QStringLiteral("1"), QStringLiteral("a"));
     ASSERT_TRUE(dm->ADOTip.append());
-    dm->ADOTip.setField(u"PTipCH", QStringLiteral("Неполный"));   // the rule wants the other values
+    dm->ADOTip.setField(u"PTipCH", QStringLiteral("Неполный"));  // the rule wants the other values
     Transfers copy(*dm);
     EXPECT_FALSE(copy.settleEdits());
-    EXPECT_EQ(dm->ADOTip.state(), ViewState::Insert);   // the user's row stays to be corrected
+    EXPECT_EQ(dm->ADOTip.state(), ViewState::Insert);  // the user's row stays to be corrected
     EXPECT_EQ(count("TTip"), 0);
 }
 
@@ -210,9 +217,10 @@ TEST_F(TransfersTest, ArchiveMetersGoIntoTheBufferOnceWhateverTheLetterCase)
     EXPECT_EQ(transfers.putTypesInBuffer({t1, t2}), 0);
     EXPECT_EQ(transfers.putMetersInBuffer({m3}), 0);
     EXPECT_EQ(count("TSTip"), 4);
-    EXPECT_EQ(value("SELECT group_concat(PTipCH || ':' || PNumber || ':' || PReductRate, ' ') FROM TSTip WHERE PIndex > 1")
-                  .toString(),
-              QStringLiteral("СЕ301:1:1000.0 СЕ301:3:1000.0 ЦЭ6803:1:1000.0"));
+    EXPECT_EQ(
+        value("SELECT group_concat(PTipCH || ':' || PNumber || ':' || PReductRate, ' ') FROM TSTip WHERE PIndex > 1")
+            .toString(),
+        QStringLiteral("СЕ301:1:1000.0 СЕ301:3:1000.0 ЦЭ6803:1:1000.0"));
     EXPECT_EQ(dm->ADOSinhro.recordCount(), 4);
     EXPECT_TRUE(user.shown().isEmpty());
 }
@@ -238,7 +246,7 @@ TEST_F(TransfersTest, ExternalRowsBecomeMetersOfTheCurrentTypeAfterTheirChecks)
     };
     const Refusal refusals[] = {{"SELECT * FROM Short", msg(43)},
                                 {"SELECT * FROM TextYear", msg(42)},
-                                {"SELECT * FROM ShortYear", msg(42)},   // a 16-bit year is not a 32-bit one
+                                {"SELECT * FROM ShortYear", msg(42)},  // a 16-bit year is not a 32-bit one
                                 {"SELECT * FROM BigYear", msg(42)},
                                 {"SELECT * FROM Ext", noArchiveTypeText()}};
     for (const Refusal &r : refusals) {
@@ -254,7 +262,7 @@ TEST_F(TransfersTest, ExternalRowsBecomeMetersOfTheCurrentTypeAfterTheirChecks)
     }
 
     addTip(QStringLiteral("Другой"));
-    addIdent(QStringLiteral("11"), QStringLiteral("ул. Садовая"));   // same meter under another type
+    addIdent(QStringLiteral("11"), QStringLiteral("ул. Садовая"));  // same meter under another type
     const qint64 type = addTip(QStringLiteral("СЕ102"));
     addIdent(QStringLiteral("10"), QStringLiteral("УЛ. САДОВАЯ  "));
     show("SELECT * FROM Ext");
@@ -264,8 +272,9 @@ TEST_F(TransfersTest, ExternalRowsBecomeMetersOfTheCurrentTypeAfterTheirChecks)
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
     EXPECT_EQ(copy.counts().meters, 2);
     EXPECT_EQ(copy.counts().results, 0);
-    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(PNumber || '|' || PMaker || '|' || PYearOutput || '|' || PAddress, ';') "
-                                   "FROM TIdent WHERE PSecIndex = %1 AND PNumber <> '10'")
+    EXPECT_EQ(value(QStringLiteral(
+                        "SELECT group_concat(PNumber || '|' || PMaker || '|' || PYearOutput || '|' || PAddress, ';') "
+                        "FROM TIdent WHERE PSecIndex = %1 AND PNumber <> '10'")
                         .arg(type))
                   .toString(),
               QStringLiteral("11|Инкотекс|2021|пр. Мира;12|Эльстер|2021|Садовый пер."));
@@ -292,7 +301,7 @@ TEST_F(TransfersTest, RowsAreDeletedByTheirKeysAndTheCascadeIsCountedBeforehand)
     ASSERT_TRUE(deleteRowsByKey(*dm, dm->ADOIdent, {meters[1], meters[3], meters[5]}, &deleted, &error));
     EXPECT_EQ(deleted, 3);
     EXPECT_EQ(value("SELECT group_concat(PNumber) FROM TIdent").toString(), QStringLiteral("0,2,4"));
-    EXPECT_EQ(count("TResult"), 0);   // went with their meter
+    EXPECT_EQ(count("TResult"), 0);  // went with their meter
 }
 
 }  // namespace

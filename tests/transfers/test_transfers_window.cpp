@@ -1,18 +1,18 @@
 // The transfers, the meter dialogs, insert and delete through the main window,
 // offscreen, against a store file (and the emulated instrument for the read).
-#include "workspace/ui/DBGrid.h"
-#include "store/DataView.h"
-#include "workspace/ui/GridModels.h"
 #include "EmulatorProcess.h"
-#include "lang/Messages.h"
 #include "RecordTexts.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
 #include "StoreRows.h"
-#include "store/TDM.h"
 #include "TestEnvironment.h"
-#include "store/ui/UCopy.h"
 #include "device/ui/UFrame.h"
+#include "lang/Messages.h"
+#include "store/DataView.h"
+#include "store/TDM.h"
+#include "store/ui/UCopy.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/GridModels.h"
 #include "workspace/ui/UMain.h"
 #include "workspace/ui/UNewIdent.h"
 #include "workspace/ui/UNewTip.h"
@@ -90,7 +90,10 @@ protected:
     }
     QString dbPath() const { return work.file(QStringLiteral("EnergyDB.mdb")); }
     std::vector<Row> query(const QString &sql) { return rows(dbPath(), sql); }
-    qint64 count(const char *table) { return query(QStringLiteral("SELECT count(*) AS n FROM %1").arg(table)).at(0).value("n").toLongLong(); }
+    qint64 count(const char *table)
+    {
+        return query(QStringLiteral("SELECT count(*) AS n FROM %1").arg(table)).at(0).value("n").toLongLong();
+    }
     TDBGrid *grid(const char *name) { return window->grid(QLatin1String(name)); }
     void clickRow(TDBGrid *g, int row, Qt::KeyboardModifiers mods)
     {
@@ -117,7 +120,8 @@ protected:
                 continue;
             int widest = 0;
             for (int r = 0; r < std::min(g->model()->rowCount(), 20); ++r)
-                widest = std::max(widest, g->fontMetrics().horizontalAdvance(g->model()->index(r, c).data().toString()));
+                widest =
+                    std::max(widest, g->fontMetrics().horizontalAdvance(g->model()->index(r, c).data().toString()));
             return g->columnWidth(c) >= widest;
         }
         return false;
@@ -135,7 +139,8 @@ TEST_F(TransfersWindow, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
 {
     start(false);
     QString base = meterText("ул. Ленина, 12", "0123456789", "СЭТ-4ТМ", "5000") + "\n" + resultText() + "\n"
-                   + resultText({{"U2", "0"}, {"COS", "0.5"}, {"DATE", "7"}}) + "\n" + dayText(30, 0, 0, 0, 13, 3, 24) + "\n";
+                   + resultText({{"U2", "0"}, {"COS", "0.5"}, {"DATE", "7"}}) + "\n" + dayText(30, 0, 0, 0, 13, 3, 24)
+                   + "\n";
     for (int s = 0; s < 48; ++s)
         base += sliceText(QString::number(1 + s * 0.025, 'f', 3), "0", QString::number(s % 5 * 0.1, 'f', 1)) + "\n";
     base += dayText(std::nullopt, 0, 0, 0, 14, 3, 24) + sliceText("2,5") + "\n";
@@ -153,10 +158,11 @@ TEST_F(TransfersWindow, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
         EmulatorProcess emu({QStringLiteral("--base"), file});
         ASSERT_FALSE(emu.port.isEmpty());
         window->AsynComAscii1().setPortName(emu.port);
-        waitUntil([] { return false; }, 1000 * attempt);   // a busy machine starts processes slowly
+        waitUntil([] { return false; }, 1000 * attempt);  // a busy machine starts processes slowly
         window->readDevice();
-        ASSERT_TRUE(waitUntil([&] { return window->FFrame()->failed() || (!window->FFrame()->isVisible() && window->isEnabled()); },
-                              60000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return window->FFrame()->failed() || (!window->FFrame()->isVisible() && window->isEnabled()); },
+            60000));
         if (!window->FFrame()->failed())
             break;
         window->FFrame()->close();
@@ -173,7 +179,7 @@ TEST_F(TransfersWindow, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
     EXPECT_FALSE(window->FCopy()->isVisible());
     EXPECT_EQ(window->FCopy()->LMeters->text(), QStringLiteral("2"));
-    EXPECT_EQ(window->FCopy()->LResults->text(), QStringLiteral("52"));   // 3 results, 49 slices
+    EXPECT_EQ(window->FCopy()->LResults->text(), QStringLiteral("52"));  // 3 results, 49 slices
 
     const std::vector<Row> types = query(QStringLiteral("SELECT * FROM TTip"));
     ASSERT_EQ(types.size(), 1u);
@@ -188,7 +194,9 @@ TEST_F(TransfersWindow, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
         EXPECT_EQ(meters[m].value("PNumber"), buffer[m].value("PNumber"));
         EXPECT_EQ(meters[m].value("PAddress"), buffer[m].value("PAddress"));
         const auto under = [&](const char *table, const Row &parent) {
-            return query(QStringLiteral("SELECT * FROM %1 WHERE PSecIndex = %2 ORDER BY PIndex").arg(table).arg(parent.value("PIndex").toLongLong()));
+            return query(QStringLiteral("SELECT * FROM %1 WHERE PSecIndex = %2 ORDER BY PIndex")
+                             .arg(table)
+                             .arg(parent.value("PIndex").toLongLong()));
         };
         const std::vector<Row> archived = under("TResult", meters[m]), read = under("TSResult", buffer[m]);
         ASSERT_EQ(archived.size(), read.size());
@@ -244,7 +252,7 @@ TEST_F(TransfersWindow, DropOfTwoMarkedBufferMetersCopiesThoseAloneWhileInputAnd
     EXPECT_EQ(QStringList({added[1].value("PNumber").toString(), added[0].value("PNumber").toString()}), wanted);
     EXPECT_EQ(count("TSTip"), 5);
     EXPECT_TRUE(window->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 2000));   // the close came after the copy
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 2000));  // the close came after the copy
 }
 
 TEST_F(TransfersWindow, StoppingACopyKeepsTheMeterUnderWayWholeAndCopiesNoMore)
@@ -268,7 +276,8 @@ TEST_F(TransfersWindow, SelectAllOnTheExternalGridTakesEveryRow)
     start();
     SQLite::Database(dbPath().toStdString(), SQLite::OPEN_READWRITE)
         .exec("CREATE TABLE Ext (Num TEXT, Maker TEXT, Year INTEGER, Addr TEXT);"
-              "INSERT INTO Ext VALUES ('9001', 'Энергомера', 2019, 'ул. Новая'), ('9002', 'Инкотекс', 2020, 'ул. Новая')");
+              "INSERT INTO Ext VALUES ('9001', 'Энергомера', 2019, 'ул. Новая'), ('9002', 'Инкотекс', 2020, 'ул. "
+              "Новая')");
     dm->ADODataSetSQL.setSql(QStringLiteral("SELECT * FROM Ext"));
     ASSERT_TRUE(dm->ADODataSetSQL.open());
     window->leftPages()->setCurrentIndex(1);
@@ -277,9 +286,12 @@ TEST_F(TransfersWindow, SelectAllOnTheExternalGridTakesEveryRow)
     const qint64 type = *dm->ADOTip.currentKey();
     emit window->gridRowsDropped(grid("DBGridTIdent"), external);
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
-    EXPECT_EQ(query(QStringLiteral("SELECT count(*) AS n FROM TIdent WHERE PSecIndex = %1 AND PNumber LIKE '900%'").arg(type))
-                  .at(0).value("n").toInt(),
-              2);
+    EXPECT_EQ(
+        query(QStringLiteral("SELECT count(*) AS n FROM TIdent WHERE PSecIndex = %1 AND PNumber LIKE '900%'").arg(type))
+            .at(0)
+            .value("n")
+            .toInt(),
+        2);
     EXPECT_EQ(window->FCopy()->LMeters->text(), QStringLiteral("2"));
 }
 
@@ -290,7 +302,7 @@ TEST_F(TransfersWindow, DraggingATypeToTheBufferAddsItsMetersOnceAndTheColumnsSh
     clickRow(types, 2, Qt::NoModifier);
     clickRow(types, 3, Qt::ControlModifier);
     ASSERT_EQ(types->rowMarks().rows, QList<int>({2, 3}));
-    const int before = dm->ADOSinhro.recordCount();   // one meter of each type already there
+    const int before = dm->ADOSinhro.recordCount();  // one meter of each type already there
     window->action(QStringLiteral("ATransTip"))->trigger();
     EXPECT_EQ(dm->ADOSinhro.recordCount(), before + 12);
     EXPECT_EQ(window->bufferCountLabel()->text(), QStringLiteral("Количество счетчиков - %1 ").arg(before + 12));
@@ -333,7 +345,9 @@ TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMu
         const char *shown;
     };
     const QString point = QLocale().decimalPoint();
-    const Typed typed[] = {{d->EUnom, "2a2,5", "22.5"}, {d->EInom, "1.5", "1.5"}, {d->EReduct, "12,5x", "125"},
+    const Typed typed[] = {{d->EUnom, "2a2,5", "22.5"},
+                           {d->EInom, "1.5", "1.5"},
+                           {d->EReduct, "12,5x", "125"},
                            {d->EClassT, "0,2", "0.2"}};
     for (const Typed &t : typed) {
         t.field->clear();
@@ -345,9 +359,9 @@ TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMu
         SCOPED_TRACE(name.toStdString());
         user.clear();
         whenShown(d, [&] {
-            EXPECT_EQ(d->EUnom->text(), QStringLiteral("22") + point + QStringLiteral("5"));   // kept from last time
+            EXPECT_EQ(d->EUnom->text(), QStringLiteral("22") + point + QStringLiteral("5"));  // kept from last time
             d->ETip->setText(name + QStringLiteral("  "));
-            d->EInom->setText(QStringLiteral("220,5"));   // pasted with a comma
+            d->EInom->setText(QStringLiteral("220,5"));  // pasted with a comma
             d->CBPhaseMode->setCurrentIndex(2);
             d->CBTipEnergy->setCurrentIndex(1);
             d->BOk->click();
@@ -411,7 +425,7 @@ TEST_F(TransfersWindow, MeterDialogTrimsChecksTheCurrentTypeAndStoresWhatItShows
         d->EMaker->setText(QStringLiteral("Энергомера"));
         d->BOk->click();
         stayed = d->isVisible();
-        EXPECT_EQ(d->ENum->text(), existing.toUpper());   // shown trimmed
+        EXPECT_EQ(d->ENum->text(), existing.toUpper());  // shown trimmed
     });
     window->action(QStringLiteral("DataSetInsert1"))->trigger();
     EXPECT_TRUE(stayed);
@@ -421,7 +435,7 @@ TEST_F(TransfersWindow, MeterDialogTrimsChecksTheCurrentTypeAndStoresWhatItShows
     user.clear();
     whenShown(d, [&] {
         d->ENum->setText(QStringLiteral("N-77   "));
-        d->EYear->clear();   // an empty year is taken as 0
+        d->EYear->clear();  // an empty year is taken as 0
         d->BOk->click();
     });
     window->action(QStringLiteral("DataSetInsert1"))->trigger();
@@ -451,7 +465,7 @@ TEST_F(TransfersWindow, DeletingThreeNonAdjacentMarkedMetersDeletesExactlyThose)
     for (int r = 0; r < dm->ADOIdent.recordCount(); ++r)
         all << dm->ADOIdent.value(r, dm->ADOIdent.fieldIndex(u"PIndex")).toString();
     clickRow(meters, 2, Qt::NoModifier);
-    for (int r : {4, 0, 0, 5})   // the second click on row 0 unmarks it
+    for (int r : {4, 0, 0, 5})  // the second click on row 0 unmarks it
         clickRow(meters, r, Qt::ControlModifier);
     ASSERT_EQ(meters->rowMarks().rows, QList<int>({2, 4, 5}));
     window->action(QStringLiteral("DataSetDelete1"))->trigger();
@@ -487,7 +501,7 @@ TEST_F(TransfersWindow, DeletingTypesNamesWhatGoesWithThemAndAnEditUnderWayStops
     EXPECT_TRUE(user.shown().front().text.contains(QStringLiteral("(6)")));
     EXPECT_TRUE(user.shown().front().text.contains(QStringLiteral("(18)")));
     EXPECT_TRUE(user.shown().front().text.contains(QStringLiteral("(576)")));
-    EXPECT_EQ(count("TTip"), 4);   // answered No
+    EXPECT_EQ(count("TTip"), 4);  // answered No
     window->action(QStringLiteral("DataSetDelete1"))->trigger();
     EXPECT_EQ(count("TTip"), 3);
     EXPECT_EQ(count("TIdent"), others);

@@ -3,8 +3,8 @@
 // main window after a copy of the sample buffer, saved as PNG files in <folder>.
 // Runs in a fresh sample database of its own.
 #include "SampleData.h"
-#include "store/TDM.h"
 #include "TestEnvironment.h"
+#include "store/TDM.h"
 #include "store/Transfers.h"
 #include "store/ui/UCopy.h"
 #include "workspace/ui/UMain.h"
@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
         QApplication::processEvents();
 
         window.FCopy()->start();
-        QThread::msleep(60);   // past the repaint pause
+        QThread::msleep(60);  // past the repaint pause
         window.FCopy()->setCounts(CopyCounts{12, 34567});
         save(window.FCopy(), out, "copy.png");
         window.FCopy()->finish();

@@ -4,12 +4,12 @@
 // Flags: lines (the lines page, all boxes ticked), bar=N (the bars of quantity N), legend, width=N, scroll=N, off
 // (vector lengths not to scale), next (one step forward in the diagram), size=WxH,
 // pdf=<file> (the chart's printed page as PDF).
-#include "workspace/ui/DBGrid.h"
-#include "store/DataView.h"
-#include "workspace/ui/Program.h"
 #include "common/ui/QtPrompts.h"
+#include "store/DataView.h"
 #include "views/ui/UDiagram.h"
 #include "views/ui/UGraph.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/Program.h"
 #include "workspace/ui/UMain.h"
 
 #include <QAction>
@@ -45,7 +45,8 @@ int main(int argc, char *argv[])
     QSize size(1366, 768);
     for (const QString &f : flags)
         if (f.startsWith(QLatin1String("size=")))
-            size = QSize(f.mid(5).section(QLatin1Char('x'), 0, 0).toInt(), f.mid(5).section(QLatin1Char('x'), 1, 1).toInt());
+            size = QSize(f.mid(5).section(QLatin1Char('x'), 0, 0).toInt(),
+                         f.mid(5).section(QLatin1Char('x'), 1, 1).toInt());
     if (flags.contains(QLatin1String("off")))
         window.action(QStringLiteral("ARealLengthVector"))->setChecked(false);
     if (args.size() > 3)

@@ -8,9 +8,9 @@ namespace {
 
 QVariantMap fourWireRow()
 {
-    return {{"PConType", 0},      {"PUMeasureA", 230.0}, {"PUMeasureB", 230.0}, {"PUMeasureC", 230.0},
-            {"PIMeasureA", 5.0},  {"PIMeasureB", 5.0},   {"PIMeasureC", 5.0},   {"PRectUA", 120.0},
-            {"PRectUB", 120.0},   {"PRectUC", 120.0},    {"PRectIA", 10.0},     {"PRectIB", 10.0},
+    return {{"PConType", 0},     {"PUMeasureA", 230.0}, {"PUMeasureB", 230.0}, {"PUMeasureC", 230.0},
+            {"PIMeasureA", 5.0}, {"PIMeasureB", 5.0},   {"PIMeasureC", 5.0},   {"PRectUA", 120.0},
+            {"PRectUB", 120.0},  {"PRectUC", 120.0},    {"PRectIA", 10.0},     {"PRectIB", 10.0},
             {"PRectIC", 10.0}};
 }
 
@@ -32,8 +32,8 @@ TEST(DiagramPicture, DrawsARowAtTheSizeAsked)
 {
     const QImage picture = diagramPicture(fourWireRow(), true, QSize(320, 240));
     EXPECT_EQ(picture.size(), QSize(320, 240));
-    EXPECT_GT(countColor(picture, qRgb(0, 128, 0)), 50);    // phase 2 green
-    EXPECT_GT(countColor(picture, qRgb(255, 0, 0)), 50);    // phase 3 red
+    EXPECT_GT(countColor(picture, qRgb(0, 128, 0)), 50);  // phase 2 green
+    EXPECT_GT(countColor(picture, qRgb(255, 0, 0)), 50);  // phase 3 red
     // Not a pixel of the circle is cut off at the edges.
     for (int x = 0; x < picture.width(); ++x) {
         EXPECT_EQ(picture.pixel(x, 0), qRgb(255, 255, 255));
@@ -48,7 +48,7 @@ TEST(DiagramPicture, RowsWithoutADiagramGiveBlankWhite)
     QVariantMap noScheme = fourWireRow();
     noScheme["PConType"] = QVariant();
     QVariantMap text = fourWireRow();
-    text["PUMeasureA"] = QStringLiteral("abc");   // taken as no value, not as a crash
+    text["PUMeasureA"] = QStringLiteral("abc");  // taken as no value, not as a crash
     for (const QVariantMap &row : {single, noScheme, QVariantMap()}) {
         const QImage picture = diagramPicture(row, true, QSize(200, 150));
         EXPECT_EQ(picture.size(), QSize(200, 150));

@@ -2,19 +2,21 @@
 #include "views/PhasorDiagram.h"
 
 #include <QLocale>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
 QVariantMap balancedRow(int scheme = 0)
 {
-    return {{QStringLiteral("PConType"), scheme},
-            {QStringLiteral("PUMeasureA"), 230.0}, {QStringLiteral("PUMeasureB"), 220.0}, {QStringLiteral("PUMeasureC"), 210.0},
-            {QStringLiteral("PUMeasureAB"), 398.0}, {QStringLiteral("PUMeasureBC"), 381.0}, {QStringLiteral("PUMeasureCA"), 381.0},
-            {QStringLiteral("PIMeasureA"), 5.0}, {QStringLiteral("PIMeasureB"), 4.0}, {QStringLiteral("PIMeasureC"), 2.5},
-            {QStringLiteral("PRectUA"), 120.0}, {QStringLiteral("PRectUB"), 120.0}, {QStringLiteral("PRectUC"), 120.0},
-            {QStringLiteral("PRectIA"), 0.0}, {QStringLiteral("PRectIB"), 0.0}, {QStringLiteral("PRectIC"), 0.0}};
+    return {{QStringLiteral("PConType"), scheme},   {QStringLiteral("PUMeasureA"), 230.0},
+            {QStringLiteral("PUMeasureB"), 220.0},  {QStringLiteral("PUMeasureC"), 210.0},
+            {QStringLiteral("PUMeasureAB"), 398.0}, {QStringLiteral("PUMeasureBC"), 381.0},
+            {QStringLiteral("PUMeasureCA"), 381.0}, {QStringLiteral("PIMeasureA"), 5.0},
+            {QStringLiteral("PIMeasureB"), 4.0},    {QStringLiteral("PIMeasureC"), 2.5},
+            {QStringLiteral("PRectUA"), 120.0},     {QStringLiteral("PRectUB"), 120.0},
+            {QStringLiteral("PRectUC"), 120.0},     {QStringLiteral("PRectIA"), 0.0},
+            {QStringLiteral("PRectIB"), 0.0},       {QStringLiteral("PRectIC"), 0.0}};
 }
 
 DiagramScene sceneOf(const QVariantMap &map, bool real = true, QSize size = QSize(440, 452))
@@ -48,7 +50,7 @@ TEST(PhasorDiagram, BalancedFourWireLaysVoltagesClockwiseAndCurrentsOnThem)
 {
     const DiagramScene s = sceneOf(balancedRow());
     ASSERT_FALSE(s.blank);
-    EXPECT_EQ(s.origin, QPoint(220, 240));   // 440 wide, 452 high: a 440 square
+    EXPECT_EQ(s.origin, QPoint(220, 240));  // 440 wide, 452 high: a 440 square
     EXPECT_DOUBLE_EQ(s.radius, 200.0);
     EXPECT_EQ(s.circle, QRect(QPoint(20, 40), QPoint(419, 439)));
     EXPECT_EQ(namesOf(s), "U1 U2 U3 I1 I2 I3");
@@ -61,7 +63,8 @@ TEST(PhasorDiagram, BalancedFourWireLaysVoltagesClockwiseAndCurrentsOnThem)
     EXPECT_NEAR(directionOf(*s.arrow("U2")), 330, 0.5);
     EXPECT_NEAR(directionOf(*s.arrow("U3")), 210, 0.5);
     for (const char *p : {"1", "2", "3"})
-        EXPECT_NEAR(directionOf(*s.arrow(QStringLiteral("I") + p)), directionOf(*s.arrow(QStringLiteral("U") + p)), 0.5);
+        EXPECT_NEAR(directionOf(*s.arrow(QStringLiteral("I") + p)), directionOf(*s.arrow(QStringLiteral("U") + p)),
+                    0.5);
     // Arrowhead of U1 (pointing up): two 10-pixel strokes back down at 30 degrees.
     EXPECT_EQ(s.arrow("U1")->wing1, QPoint(215, 49));
     EXPECT_EQ(s.arrow("U1")->wing2, QPoint(225, 49));
@@ -70,12 +73,12 @@ TEST(PhasorDiagram, BalancedFourWireLaysVoltagesClockwiseAndCurrentsOnThem)
 TEST(PhasorDiagram, ReversedSequenceAndFarCurrentAngles)
 {
     QVariantMap row = balancedRow();
-    row[QStringLiteral("PRectUA")] = 240.0;   // U2 lags U1 by 240: reversed sequence
+    row[QStringLiteral("PRectUA")] = 240.0;  // U2 lags U1 by 240: reversed sequence
     row[QStringLiteral("PRectUB")] = 240.0;
-    row[QStringLiteral("PRectIC")] = 300.0;   // I3 300 degrees after U3
+    row[QStringLiteral("PRectIC")] = 300.0;  // I3 300 degrees after U3
     const DiagramScene s = sceneOf(row);
-    EXPECT_NEAR(directionOf(*s.arrow("U2")), 210, 0.5);   // eight o'clock
-    EXPECT_NEAR(directionOf(*s.arrow("U3")), 330, 0.5);   // four o'clock
+    EXPECT_NEAR(directionOf(*s.arrow("U2")), 210, 0.5);  // eight o'clock
+    EXPECT_NEAR(directionOf(*s.arrow("U3")), 330, 0.5);  // four o'clock
     // 90 - 480 - 300 = -690, i.e. 30 degrees.
     EXPECT_NEAR(directionOf(*s.arrow("I3")), 30, 0.5);
 }
@@ -101,7 +104,7 @@ TEST(PhasorDiagram, ThreeWireDrawsLineVoltagesBetweenTheTips)
     EXPECT_EQ(namesOf(s), "U1 U2 U3 U12 U23 U31 I1 I3");
     // Phase arrows end 1 % short; line voltages start at the full tips.
     EXPECT_NEAR(lengthOf(*s.arrow("U1")), 198, 1);
-    EXPECT_EQ(s.arrow("U12")->from, QPoint(roundEven(220 + 191 * std::cos(-M_PI / 6)),   // lengths are whole pixels
+    EXPECT_EQ(s.arrow("U12")->from, QPoint(roundEven(220 + 191 * std::cos(-M_PI / 6)),  // lengths are whole pixels
                                            roundEven(240 + 191 * 0.5)));
     EXPECT_EQ(s.arrow("U31")->from, QPoint(220, 40));
     // Normal sequence: U12 up-left, U23 right, U31 down-left.
@@ -134,11 +137,10 @@ TEST(PhasorDiagram, MissingScalesAndAnglesLeaveTheirArrowsOut)
         QStringList arrows;
     };
     const QList<Case> cases = {
-        {"all voltages 0", 0,
-         {{"PUMeasureA", 0.0}, {"PUMeasureB", 0.0}, {"PUMeasureC", 0.0}},
-         {"I1", "I2", "I3"}},
+        {"all voltages 0", 0, {{"PUMeasureA", 0.0}, {"PUMeasureB", 0.0}, {"PUMeasureC", 0.0}}, {"I1", "I2", "I3"}},
         {"all currents 0", 0, {{"PIMeasureA", 0.0}, {"PIMeasureB", 0.0}, {"PIMeasureC", 0.0}}, {"U1", "U2", "U3"}},
-        {"three-wire: I2 is not considered", 1,
+        {"three-wire: I2 is not considered",
+         1,
          {{"PIMeasureA", 0.0}, {"PIMeasureC", 0.0}, {"PIMeasureB", 3.0}},
          {"U1", "U2", "U3", "U12", "U23", "U31"}},
         {"999 for U2^U3", 0, {{"PRectUB", 999.0}}, {"U1", "U2", "I1", "I2"}},
@@ -153,7 +155,8 @@ TEST(PhasorDiagram, MissingScalesAndAnglesLeaveTheirArrowsOut)
             const DiagramScene s = sceneOf(row, real);
             EXPECT_FALSE(s.blank) << c.what;
             EXPECT_EQ(s.axes.size(), 2u) << c.what;
-            EXPECT_EQ(namesOf(s), c.arrows.join(QLatin1Char(' ')).toStdString()) << c.what << (real ? " (to scale)" : " (option off)");
+            EXPECT_EQ(namesOf(s), c.arrows.join(QLatin1Char(' ')).toStdString())
+                << c.what << (real ? " (to scale)" : " (option off)");
         }
     }
 }
@@ -214,7 +217,7 @@ TEST(PhasorDiagram, Tables)
     EXPECT_EQ(t.upper.at(2), (QStringList{"I(A)", "5.00", "-", "2.50"}));
     EXPECT_EQ(t.upper.at(3), (QStringList{"U^I(град)", "0.00", "-", "0.00"}));
     EXPECT_EQ(t.lower.at(1), (QStringList{"U(B)", "398.00", "381.00", "381.00"}));
-    EXPECT_EQ(t.lower.at(2), (QStringList{"U^U(град)", "120.00", "125.00", "115.00"}));   // 360 - 245
+    EXPECT_EQ(t.lower.at(2), (QStringList{"U^U(град)", "120.00", "125.00", "115.00"}));  // 360 - 245
 
     QLocale::setDefault(QLocale(QLocale::Russian));
     EXPECT_EQ(diagramNumber(125.0), QStringLiteral("125,00"));

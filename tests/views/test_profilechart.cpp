@@ -1,8 +1,8 @@
 // The load-profile chart's arithmetic: labels, day marks, stepped points, the window.
 #include "views/ProfileChart.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(ProfileChart, HalfHourDayFromMidnight)
     EXPECT_EQ(chart->count(), 48);
     EXPECT_EQ(chart->label(0), "00:00:00");
     EXPECT_EQ(chart->label(47), "23:30:00");
-    EXPECT_EQ(chart->label(48), "23:30:00");   // the closing point
+    EXPECT_EQ(chart->label(48), "23:30:00");  // the closing point
     EXPECT_TRUE(chart->dayMarks().empty());
     const QVector<double> values = chart->seriesValues(ProfileQuantity::ActiveIn);
     EXPECT_EQ(values.size(), 49);
@@ -57,7 +57,7 @@ TEST(ProfileChart, HalfHourDayFromMidnight)
 TEST(ProfileChart, ManySlicesPerPixelKeepTheirExtremes)
 {
     ProfileSlices s = slicesOf(17520, 0.0);
-    s.activeIn[1000] = 500.0;   // one spike in a year
+    s.activeIn[1000] = 500.0;  // one spike in a year
     s.activeIn[1001] = -3.0;
     const auto chart = ProfileChartData::make(s, at(2024, 1, 1, 0, 0), 30);
     const QList<QPointF> points = chart->drawingPoints(ProfileQuantity::ActiveIn, 0, 17520, 1000);
@@ -69,7 +69,7 @@ TEST(ProfileChart, ManySlicesPerPixelKeepTheirExtremes)
         EXPECT_GE(p.x(), 0);
         EXPECT_LE(p.x(), 17520);
     }
-    EXPECT_EQ(high, 17519.0);   // the last slice's value
+    EXPECT_EQ(high, 17519.0);  // the last slice's value
     EXPECT_EQ(low, -3.0);
     EXPECT_EQ(points.last(), QPointF(17520, 0));
     EXPECT_EQ(points.first().x(), 0);

@@ -1,26 +1,25 @@
 // "Графический вид" over a real store: which grid opens what, the chart window's
 // controls and output, and the diagram window's navigation.
-#include "common/AppSettings.h"
-#include "workspace/ui/DBGrid.h"
-#include "store/DataView.h"
-#include "views/ui/LumColorStringGrid.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
-#include "store/TDM.h"
 #include "TestEnvironment.h"
+#include "common/AppSettings.h"
+#include "store/DataView.h"
+#include "store/TDM.h"
+#include "views/ui/LumColorStringGrid.h"
 #include "views/ui/UDiagram.h"
 #include "views/ui/UGraph.h"
+#include "workspace/ui/DBGrid.h"
 #include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QGraphicsScene>
-#include <QGraphicsView>
-#include <QToolButton>
 #include <QAreaSeries>
 #include <QChart>
 #include <QCheckBox>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImageReader>
 #include <QLineSeries>
 #include <QPrinter>
@@ -29,9 +28,10 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QValueAxis>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -104,7 +104,7 @@ TEST_F(ViewsTest, DaysWithoutSlicesOrSliceLengthLeaveTheChartAlone)
     const QDateTime firstStart = graph().data()->sliceTime(0);
     graph().hide();
 
-    dm->ADODataProfile.next();   // the meter's second day
+    dm->ADODataProfile.next();  // the meter's second day
     for (const QVariant &interval : {QVariant(0), QVariant(-15), QVariant()}) {
         setField(dm->ADODataProfile, u"PInterval", interval);
         showFrom("DBGridDataProfile");
@@ -142,7 +142,7 @@ TEST_F(ViewsTest, WidthAndScrollMoveTheVisibleWindow)
     graph().checkBox(ProfileQuantity::ActiveIn)->setChecked(true);
     EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveIn)->count(), 41);
     EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveIn)->at(40), QPointF(48, 0));
-    EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveOut)->count(), 0);   // hidden: no points
+    EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveOut)->count(), 0);  // hidden: no points
 
     // A new day brings the whole day back into view.
     window->action(QStringLiteral("AShowProfile"))->trigger();
@@ -166,7 +166,7 @@ TEST_F(ViewsTest, PagesBoxesAndTheValueUnderThePointer)
     };
     // Slice 5 of the sample day: Q+ = 0.08 + 5 * 0.01.
     EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 0.01)), QLocale().toString(0.08 + 5 * 0.01, 'g', 15));
-    EXPECT_EQ(graph().readOutAt(QPointF(1, 1)), QString());   // outside the plot
+    EXPECT_EQ(graph().readOutAt(QPointF(1, 1)), QString());  // outside the plot
 
     graph().pageLine()->setCurrentIndex(1);
     graph().checkBox(ProfileQuantity::ActiveIn)->setChecked(true);
@@ -177,7 +177,7 @@ TEST_F(ViewsTest, PagesBoxesAndTheValueUnderThePointer)
                   q == int(ProfileQuantity::ActiveIn) || q == int(ProfileQuantity::ReactiveOut));
     }
     EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveIn)->pen().width(), 2);
-    EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 0.01)), QString());   // lines give no read-out
+    EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 0.01)), QString());  // lines give no read-out
 
     graph().legendBox()->setChecked(true);
     EXPECT_TRUE(chart->legend()->isVisible());
@@ -188,7 +188,7 @@ TEST_F(ViewsTest, PagesBoxesAndTheValueUnderThePointer)
 TEST_F(ViewsTest, ColoursApplyToBothSeriesAndSurviveARestart)
 {
     prompts.answerColor(0xFF123456u);
-    prompts.answerColor(std::nullopt);   // cancelled: nothing changes
+    prompts.answerColor(std::nullopt);  // cancelled: nothing changes
     graph().swatch(ProfileQuantity::ActiveIn, 1)->click();
     graph().swatch(ProfileQuantity::ActiveOut, 0)->click();
     const QColor chosen(0x12, 0x34, 0x56);
@@ -240,7 +240,8 @@ TEST_F(ViewsTest, DiagramOfTheCurrentResultAndItsNavigation)
     ASSERT_TRUE(diagram().isVisible());
     ASSERT_TRUE(diagram().row());
     EXPECT_EQ(diagram().row()->scheme, DiagramRow::FourWire);
-    EXPECT_EQ(diagram().VS()->cellText(1, 1), QLocale().toString(dm->ADOResult.field(u"PUMeasureA").toDouble(), 'f', 2));
+    EXPECT_EQ(diagram().VS()->cellText(1, 1),
+              QLocale().toString(dm->ADOResult.field(u"PUMeasureA").toDouble(), 'f', 2));
     EXPECT_EQ(window->diagramView(), &dm->ADOResult);
 
     // The steps move the results view the window was opened for, whatever has the focus.
@@ -283,7 +284,7 @@ TEST_F(ViewsTest, BufferResultsAndTheLengthOption)
     EXPECT_EQ(window->diagramView(), &dm->ADOSinhroResult);
     diagram().resize(1000, 600);
     const auto currentLength = [&] {
-        const auto scene = diagram().scene();   // a copy: the arrow points into it
+        const auto scene = diagram().scene();  // a copy: the arrow points into it
         const PhasorArrow *i1 = scene.arrow(QStringLiteral("I1"));
         return i1 ? std::hypot(i1->to.x() - i1->from.x(), i1->to.y() - i1->from.y()) : -1.0;
     };

@@ -83,7 +83,7 @@ bool addProfile(DataView &days, DataView &slices, int meter, const SampleSize &s
 bool fillSampleData(TDM &dm, const SampleSize &size)
 {
     TDM::WriteBatch batch(dm);
-    const QStringList typeNames = {QStringLiteral("СЕ301"), QStringLiteral("Мерк.230"), QStringLiteral("СЭТ-4ТМ"),
+    const QStringList typeNames = {QStringLiteral("СЕ301"),   QStringLiteral("Мерк.230"), QStringLiteral("СЭТ-4ТМ"),
                                    QStringLiteral("ЦЭ6803В"), QStringLiteral("Альфа А1"), QStringLiteral("ПСЧ-4ТМ")};
     const QStringList streets = {QStringLiteral("ул. Ленина, 12"), QStringLiteral("пр. Мира, 7"),
                                  QStringLiteral("ТП-14, яч. 3"), QStringLiteral("ул. Садовая, 101")};

@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     SampleSize size;
-    int *fields[] = {&size.types, &size.metersPerType, &size.resultsPerMeter, &size.profileDaysPerMeter,
+    int *fields[] = {&size.types,        &size.metersPerType, &size.resultsPerMeter, &size.profileDaysPerMeter,
                      &size.slicesPerDay, &size.bufferMeters};
     for (int i = 2; i < args.size() && i - 2 < 6; ++i)
         *fields[i - 2] = args.at(i).toInt();

@@ -4,9 +4,9 @@
 // --read starts a read of the device (every question answered Yes, messages printed)
 // and takes the picture `ms` later (default 1500): the progress window over the
 // disabled main window, or its red state after a time-out.
+#include "common/ui/QtPrompts.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/Program.h"
-#include "common/ui/QtPrompts.h"
 #include "workspace/ui/UMain.h"
 
 #include <QAction>
@@ -58,10 +58,9 @@ int main(int argc, char *argv[])
         window.bufferDetailTabs()->setCurrentIndex(0);
     QTimer::singleShot(1200, &window, [&] {
         if (args.size() > 2 && !read)
-            if (TDBGrid *grid = window.grid(args.at(2)))
-            {
+            if (TDBGrid *grid = window.grid(args.at(2))) {
                 grid->setFocus(Qt::MouseFocusReason);
-                window.enterGrid(grid);   // no window manager: the focus may not arrive
+                window.enterGrid(grid);  // no window manager: the focus may not arrive
             }
     });
     int shotAt = 2500;

@@ -1,22 +1,22 @@
 // The device commands of the main window against the emulated instrument on a
 // pseudo-terminal: what lands in the exchange buffer, what goes to the device, the
 // progress window, and the ways an exchange ends.
-#include "common/AppSettings.h"
-#include "device/AsynComAscii.h"
-#include "store/DataView.h"
 #include "EmulatorProcess.h"
-#include "lang/Messages.h"
-#include "workspace/ui/Program.h"
 #include "PseudoTerminal.h"
-#include "device/RecordParser.h"
 #include "RecordTexts.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
 #include "StoreRows.h"
-#include "store/TDM.h"
 #include "TestEnvironment.h"
+#include "common/AppSettings.h"
+#include "device/AsynComAscii.h"
+#include "device/RecordParser.h"
 #include "device/ui/UCom.h"
 #include "device/ui/UFrame.h"
+#include "lang/Messages.h"
+#include "store/DataView.h"
+#include "store/TDM.h"
+#include "workspace/ui/Program.h"
 #include "workspace/ui/UMain.h"
 
 #include <QAbstractButton>
@@ -60,10 +60,12 @@ std::vector<Row> tableRows(const QString &dbPath, const QString &table)
 // How a parsed column value reads back from the store (an empty text is stored as null).
 QVariant stored(const QVariant &value)
 {
-    if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty())) return QVariant();
+    if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+        return QVariant();
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (value.typeId() == QMetaType::Int) return qlonglong(value.toInt());
+    if (value.typeId() == QMetaType::Int)
+        return qlonglong(value.toInt());
     return value;
 }
 
@@ -92,7 +94,8 @@ std::vector<BufferRecord> expectedRecords(const QString &base)
 {
     QString text;
     for (const QString &line : base.split(QLatin1Char('\n')))
-        if (!line.trimmed().startsWith(QLatin1Char('#'))) text += line.trimmed();
+        if (!line.trimmed().startsWith(QLatin1Char('#')))
+            text += line.trimmed();
     RecordParser parser;
     return parser.feed(text);
 }
@@ -156,7 +159,8 @@ public:
     QStringList bufferNumbers()
     {
         QStringList numbers;
-        for (const Row &r : tableRows(dbPath(), QStringLiteral("TSTip"))) numbers << r.value("PNumber").toString();
+        for (const Row &r : tableRows(dbPath(), QStringLiteral("TSTip")))
+            numbers << r.value("PNumber").toString();
         return numbers;
     }
 
@@ -169,12 +173,12 @@ public:
 
 TEST_F(Exchange, ReadStoresEveryRecordOfTheDeviceRowByRowUnderItsParent)
 {
-    fillBufferWithMeters({"1", "2"});   // the read replaces what the buffer held
+    fillBufferWithMeters({"1", "2"});  // the read replaces what the buffer held
     const QString base = knownBase();
     startEmulator({QStringLiteral("--base"), writeBase(base)});
     ASSERT_TRUE(run(&TFMain::readDevice));
 
-    ASSERT_EQ(user.shown().size(), 1u) << user.shownTexts().join('\n').toStdString();   // the question only
+    ASSERT_EQ(user.shown().size(), 1u) << user.shownTexts().join('\n').toStdString();  // the question only
     EXPECT_EQ(user.shown().front().text, msg(48));
     EXPECT_FALSE(engine().Connected());
 
@@ -183,9 +187,10 @@ TEST_F(Exchange, ReadStoresEveryRecordOfTheDeviceRowByRowUnderItsParent)
     const std::vector<BufferRecord> expected = expectedRecords(base);
     const QStringList tables = {"TSTip", "TSResult", "TSDataProfile", "TSProfile"};
     std::vector<std::vector<Row>> rows;
-    for (const QString &t : tables) rows.push_back(tableRows(dbPath(), t));
+    for (const QString &t : tables)
+        rows.push_back(tableRows(dbPath(), t));
     std::vector<std::size_t> next(4, 0);
-    std::vector<QVariant> lastKey(4);   // key of the last meter (0) and day (2) stored
+    std::vector<QVariant> lastKey(4);  // key of the last meter (0) and day (2) stored
     for (const BufferRecord &record : expected) {
         const std::size_t kind = record.index();
         ASSERT_LT(next[kind], rows[kind].size()) << tables[int(kind)].toStdString();
@@ -202,7 +207,8 @@ TEST_F(Exchange, ReadStoresEveryRecordOfTheDeviceRowByRowUnderItsParent)
         }
         lastKey[kind] = actual.value("PIndex");
     }
-    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(next[k], rows[k].size()) << tables[int(k)].toStdString();
+    for (std::size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(next[k], rows[k].size()) << tables[int(k)].toStdString();
     EXPECT_EQ(rows[0].size(), 3u);
     EXPECT_EQ(rows[3].size(), 49u);
 
@@ -213,7 +219,7 @@ TEST_F(Exchange, ReadStoresEveryRecordOfTheDeviceRowByRowUnderItsParent)
 
 TEST_F(Exchange, WhatTheReadCouldNotTakeOverIsReportedOnceAfterTheExchange)
 {
-    const QString longAddress = QStringLiteral("ул. Академика Королёва, 121");   // 27 of 19 characters
+    const QString longAddress = QStringLiteral("ул. Академика Королёва, 121");  // 27 of 19 characters
     startEmulator({QStringLiteral("--base"),
                    writeBase(meterText(longAddress, "1", "СЕ301", "1000") + "\n" + resultText({{"POGR", "-0.2.5"}}))});
     ASSERT_TRUE(run(&TFMain::readDevice));
@@ -232,7 +238,7 @@ TEST_F(Exchange, WrittenMetersGoInTheGridsOrderAndReadBackTheSame)
     startEmulator({QStringLiteral("--empty")});
     ASSERT_TRUE(run(&TFMain::writeDevice));
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
-    EXPECT_TRUE(dm->ADOSinhro.eof());   // the write leaves the cursor past the last row
+    EXPECT_TRUE(dm->ADOSinhro.eof());  // the write leaves the cursor past the last row
 
     ASSERT_TRUE(run(&TFMain::readDevice));
     EXPECT_EQ(bufferNumbers(), QStringList({"30", "20", "10"}));
@@ -246,14 +252,15 @@ TEST_F(Exchange, WrittenMetersGoInTheGridsOrderAndReadBackTheSame)
 TEST_F(Exchange, FullDeviceTakesTheFirstHundredAndTheWriteEndsWithItsMessage)
 {
     QStringList numbers;
-    for (int i = 1; i <= 101; ++i) numbers << QString::number(i);
+    for (int i = 1; i <= 101; ++i)
+        numbers << QString::number(i);
     fillBufferWithMeters(numbers);
     startEmulator({QStringLiteral("--empty"), QStringLiteral("--rate-char"), QStringLiteral("9")});
     ASSERT_TRUE(run(&TFMain::writeDevice));
     ASSERT_TRUE(waitUntil([&] { return !user.shown().isEmpty(); }, 3000));
     EXPECT_EQ(user.shown().front().text, TAsynComAscii::errorText(eOverflow));
     EXPECT_FALSE(engine().Connected());
-    EXPECT_EQ(dm->ADOSinhro.recordCount(), 101);   // the buffer keeps every row
+    EXPECT_EQ(dm->ADOSinhro.recordCount(), 101);  // the buffer keeps every row
 
     user.clear();
     ASSERT_TRUE(run(&TFMain::readDevice));
@@ -309,12 +316,13 @@ TEST_F(Exchange, MeterTheRecordSyntaxCannotCarryIsRefusedBeforeThePortOpens)
 TEST_F(Exchange, SilentDeviceTimesOutOnceAndLeavesTheRedWindowAndAnEmptyBuffer)
 {
     fillBufferWithMeters({"1", "2"});
-    PseudoTerminal nobody;   // a port with nothing behind it
+    PseudoTerminal nobody;  // a port with nothing behind it
     engine().setPortName(nobody.slavePath());
     QElapsedTimer t;
     t.start();
     window->readDevice();
-    ASSERT_TRUE(waitUntil([&] { return user.shown().size() == 2; }, 6000)) << user.shownTexts().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return user.shown().size() == 2; }, 6000))
+        << user.shownTexts().join('\n').toStdString();
     const qint64 waited = t.elapsed();
     EXPECT_GE(waited, 2000);
     EXPECT_LT(waited, 4000);
@@ -324,7 +332,7 @@ TEST_F(Exchange, SilentDeviceTimesOutOnceAndLeavesTheRedWindowAndAnEmptyBuffer)
     EXPECT_FALSE(window->isEnabled());
     EXPECT_TRUE(bufferNumbers().isEmpty());
 
-    runEventsFor(2500);   // no second time-out
+    runEventsFor(2500);  // no second time-out
     EXPECT_EQ(user.shown().size(), 2u);
     frame()->SpeedButton1->click();
     EXPECT_TRUE(waitUntil([&] { return window->isEnabled(); }, 1000));
@@ -339,12 +347,12 @@ TEST_F(Exchange, ClosingTheProgressWindowMidReadEndsTheExchangeQuietly)
     ASSERT_TRUE(waitUntil([&] { return frame()->received() > 40; }, 10000));
     EXPECT_EQ(frame()->LSpeedCom->text(), QStringLiteral("300"));
     EXPECT_FALSE(window->isEnabled());
-    EXPECT_TRUE(dm->ADOSinhroResult.controlsDisabled() && dm->ADOSDataProfile.controlsDisabled() &&
-                dm->ADOSinhroProfile.controlsDisabled());
+    EXPECT_TRUE(dm->ADOSinhroResult.controlsDisabled() && dm->ADOSDataProfile.controlsDisabled()
+                && dm->ADOSinhroProfile.controlsDisabled());
     frame()->SpeedButton1->click();
     EXPECT_TRUE(window->isEnabled());
-    EXPECT_FALSE(dm->ADOSinhroResult.controlsDisabled() || dm->ADOSDataProfile.controlsDisabled() ||
-                 dm->ADOSinhroProfile.controlsDisabled());
+    EXPECT_FALSE(dm->ADOSinhroResult.controlsDisabled() || dm->ADOSDataProfile.controlsDisabled()
+                 || dm->ADOSinhroProfile.controlsDisabled());
     EXPECT_FALSE(engine().Connected());
     EXPECT_FALSE(engine().ReplyTimerActive());
     runEventsFor(2600);
@@ -381,7 +389,7 @@ TEST_F(Exchange, ClearingTheBufferEmptiesEveryBufferTableAndReportsAFailure)
     EXPECT_EQ(user.shown().front().text, msg(39));
     EXPECT_EQ(user.shown().front().caption, msg(37));
     EXPECT_TRUE(dm->ADOSinhro.isActive());
-    EXPECT_EQ(dm->ADOSinhro.recordCount(), 1);   // reopened, and nothing lost
+    EXPECT_EQ(dm->ADOSinhro.recordCount(), 1);  // reopened, and nothing lost
 }
 
 TEST_F(Exchange, StartAppliesTheRememberedPortAndF3OffersTheDialog)

@@ -1,16 +1,16 @@
-#include "common/AppSettings.h"
-#include "workspace/ui/DBGrid.h"
-#include "store/DataView.h"
-#include "workspace/ui/GridDelegate.h"
-#include "workspace/ui/GridModels.h"
-#include "lang/Messages.h"
-#include "workspace/ui/Program.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
-#include "store/TDM.h"
-#include <QTest>
 #include "TestEnvironment.h"
+#include "common/AppSettings.h"
+#include "lang/Messages.h"
+#include "store/DataView.h"
+#include "store/TDM.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/GridDelegate.h"
+#include "workspace/ui/GridModels.h"
+#include "workspace/ui/Program.h"
 #include "workspace/ui/UMain.h"
+#include <QTest>
 
 #include <QAction>
 #include <QApplication>
@@ -231,7 +231,7 @@ TEST_F(MainWindowTest, PageChangeEnablesTheRightActions)
     window->leftPages()->setCurrentIndex(1);
     EXPECT_FALSE(enabled("ACopyDate"));
     EXPECT_TRUE(enabled("AImportTable"));
-    EXPECT_FALSE(enabled("AExportTable"));   // ExtDataState 2
+    EXPECT_FALSE(enabled("AExportTable"));  // ExtDataState 2
     EXPECT_TRUE(window->toolBar(QStringLiteral("TBOutData"))->isEnabled());
     for (const auto &[state, exportOn] : {std::pair{1, true}, std::pair{0, false}, std::pair{2, false}}) {
         window->setExtDataState(state);
@@ -294,7 +294,7 @@ TEST_F(MainWindowTest, NavigatorMovesClearTheSelectionAndSelectAllSelectsEveryRo
     EXPECT_EQ(types->rowMarks().kind, RowMarks::All);
     window->action(QStringLiteral("DataSetNext1"))->trigger();
     EXPECT_EQ(types->selectedViewRows(), QList<int>{1});
-    EXPECT_EQ(types->rowMarks().kind, RowMarks::None);   // the cursor row is no mark
+    EXPECT_EQ(types->rowMarks().kind, RowMarks::None);  // the cursor row is no mark
 
     // The detail grids select one row only.
     EXPECT_FALSE(window->upperDetailGrid()->multiSelect());
@@ -318,7 +318,7 @@ TEST_F(MainWindowTest, RowsMarkedWithCtrlOrShiftAreMarksAndAPlainClickIsNot)
     EXPECT_EQ(types->rowMarks().rows, QList<int>({1, 3}));
     click(2, Qt::NoModifier);
     EXPECT_EQ(types->rowMarks().kind, RowMarks::None);
-    click(2, Qt::ControlModifier);   // Ctrl-click on the only highlighted row unmarks it
+    click(2, Qt::ControlModifier);  // Ctrl-click on the only highlighted row unmarks it
     click(0, Qt::ControlModifier);
     EXPECT_EQ(types->rowMarks().rows, QList<int>({0}));
     EXPECT_EQ(types->rowMarks().kind, RowMarks::Rows);
@@ -394,9 +394,9 @@ TEST_F(MainWindowTest, DetailColumnsFollowTheConnectionScheme)
         ASSERT_TRUE(results.post());
     };
     window->enterGrid(grid("DBGridTResult"));
-    const QStringList all = {"PUMeasureA", "PUMeasureB", "PUMeasureC", "PUMeasureAB", "PUMeasureBC", "PUMeasureCA",
-                             "PIMeasureA", "PIMeasureB", "PIMeasureC", "PRectUA", "PRectUB", "PRectUC",
-                             "PRectIA", "PRectIB", "PRectIC"};
+    const QStringList all = {"PUMeasureA",  "PUMeasureB", "PUMeasureC", "PUMeasureAB", "PUMeasureBC",
+                             "PUMeasureCA", "PIMeasureA", "PIMeasureB", "PIMeasureC",  "PRectUA",
+                             "PRectUB",     "PRectUC",    "PRectIA",    "PRectIB",     "PRectIC"};
     const auto shownColumns = [&] {
         QStringList shown;
         for (const QString &f : all)
@@ -425,7 +425,7 @@ TEST_F(MainWindowTest, DetailColumnsFollowTheConnectionScheme)
     int visible = 0;
     for (int c = 0; c < window->lowerDetailModel()->columnCount(); ++c)
         visible += window->lowerDetailGrid()->isColumnHidden(c) ? 0 : 1;
-    EXPECT_EQ(visible, 3);   // U1, I1 and the angle
+    EXPECT_EQ(visible, 3);  // U1, I1 and the angle
     setResult(2, {{u"PRectIA", 999}});
     EXPECT_TRUE(window->lowerDetailGrid()->isColumnHidden(9));
 
@@ -449,9 +449,10 @@ TEST_F(MainWindowTest, GridsShowTheirColumnsFormatsAndCodes)
     QStringList titles;
     for (int c = 0; c < types->columnCount(); ++c)
         titles << types->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, QStringList({"Тип", "Uном, В", "Iном, А", "А, имп/кВт*ч", "Класс точности", "Сх. включения",
-                                   "Энергия"}));
-    EXPECT_EQ(types->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Номинальное напряжение"));
+    EXPECT_EQ(titles,
+              QStringList({"Тип", "Uном, В", "Iном, А", "А, имп/кВт*ч", "Класс точности", "Сх. включения", "Энергия"}));
+    EXPECT_EQ(types->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Номинальное напряжение"));
     // First sample type: PPhaseMode 0, PTipEnergy 0.
     EXPECT_EQ(types->data(types->index(0, 5)).toString(), QStringLiteral("1Ф2П"));
     EXPECT_EQ(types->data(types->index(0, 6)).toString(), QStringLiteral("активная"));
@@ -578,7 +579,7 @@ TEST_F(MainWindowTest, RefusedEditKeepsTheUsersValue)
     EXPECT_EQ(prompts.shown().last().text, QStringLiteral("Такой тип счетчика уже существует !"));
     EXPECT_TRUE(dm->ADOTip.isEditing());
     EXPECT_EQ(model->data(name).toString(), QStringLiteral("се301"));
-    settle();   // the editor opens again with the user's text
+    settle();  // the editor opens again with the user's text
     auto *reopened = types->findChild<QLineEdit *>();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->text(), QStringLiteral("се301"));
@@ -655,13 +656,17 @@ TEST_F(MainWindowTest, LayoutIsSavedAndRestoredAcrossRuns)
     window.reset();
 
     auto settings = openAppSettings();
-    const QStringList keys = {"ActionManager1.ARealLengthVector.<P>.Checked", "PGlobal.Panel1.PArchiv.<P>.Width",
+    const QStringList keys = {"ActionManager1.ARealLengthVector.<P>.Checked",
+                              "PGlobal.Panel1.PArchiv.<P>.Width",
                               "PGlobal.Panel1.PArchiv.Panel8.PageControl2.<P>.TabIndex",
-                              "PGlobal.Panel1.POutData.<P>.Width", "PGlobal.Panel1.POutData.PCData.<P>.TabIndex",
+                              "PGlobal.Panel1.POutData.<P>.Width",
+                              "PGlobal.Panel1.POutData.PCData.<P>.TabIndex",
                               "PGlobal.Panel1.POutData.PCData.TSSinhroData.PageControl3.<P>.TabIndex",
                               "PGlobal.PControlArhive.CBControlArhive.<P>.Checked",
-                              "PGlobal.PControlOutData.CBControlOutData.<P>.Checked", "PMControlBar.Narchive.<P>.Checked",
-                              "PMControlBar.NNavigator.<P>.Checked", "PMControlBar.NoutData.<P>.Checked",
+                              "PGlobal.PControlOutData.CBControlOutData.<P>.Checked",
+                              "PMControlBar.Narchive.<P>.Checked",
+                              "PMControlBar.NNavigator.<P>.Checked",
+                              "PMControlBar.NoutData.<P>.Checked",
                               "PMControlBar.NTable.<P>.Checked"};
     for (const QString &k : keys)
         EXPECT_TRUE(settings->contains(k)) << k.toStdString();

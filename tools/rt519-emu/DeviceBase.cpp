@@ -10,16 +10,21 @@ std::optional<QByteArray> toDeviceText(const QString &text)
 {
     QStringEncoder enc("windows-1251");
     QByteArray out = enc.encode(text);
-    if (enc.hasError()) return std::nullopt;
+    if (enc.hasError())
+        return std::nullopt;
     return out;
 }
 
-QString fromDeviceText(const QByteArray &bytes) { return QStringDecoder("windows-1251").decode(bytes); }
+QString fromDeviceText(const QByteArray &bytes)
+{
+    return QStringDecoder("windows-1251").decode(bytes);
+}
 
 static bool isClosingName(QByteArrayView name)
 {
     for (const char *c : closingNames)
-        if (name == c) return true;
+        if (name == c)
+            return true;
     return false;
 }
 
@@ -42,7 +47,8 @@ static std::optional<QList<BaseUnit>> parseUnits(const QByteArray &text, QString
         if (strayClose >= 0 && strayClose < open)
             return fail(pos, QStringLiteral("\")\" outside an item: \"%1\"")
                                  .arg(fromDeviceText(text.mid(pos, strayClose - pos + 1))));
-        if (open == pos) return fail(pos, QStringLiteral("an item without a name before \"(\""));
+        if (open == pos)
+            return fail(pos, QStringLiteral("an item without a name before \"(\""));
         const QByteArray name = text.mid(pos, open - pos);
         const qsizetype close = text.indexOf(')', open + 1);
         if (close < 0)
@@ -71,12 +77,14 @@ std::optional<QList<BaseUnit>> DeviceBase::unitsOf(const QByteArray &text, QStri
 std::optional<DeviceBase> DeviceBase::fromText(const QString &text, BaseError *error)
 {
     QByteArray joined;                        // the device text, CP1251
-    QList<std::pair<qsizetype, int>> starts; // offset in joined where each kept line starts
+    QList<std::pair<qsizetype, int>> starts;  // offset in joined where each kept line starts
     QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.first().startsWith(QChar(0xFEFF))) lines.first().remove(0, 1); // editors' BOM
+    if (!lines.isEmpty() && lines.first().startsWith(QChar(0xFEFF)))
+        lines.first().remove(0, 1);  // editors' BOM
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
         const auto bytes = toDeviceText(line);
         if (!bytes) {
             *error = {i + 1, QStringLiteral("a character that the device's code page (CP1251) cannot carry")};
@@ -91,7 +99,8 @@ std::optional<DeviceBase> DeviceBase::fromText(const QString &text, BaseError *e
     if (!units) {
         int line = starts.isEmpty() ? 1 : starts.first().second;
         for (const auto &[offset, n] : starts)
-            if (offset <= at) line = n;
+            if (offset <= at)
+                line = n;
         *error = {line, why};
         return std::nullopt;
     }
@@ -104,7 +113,8 @@ int DeviceBase::meterCount() const
 {
     int n = 0;
     for (const auto &u : units_)
-        if (u.isMeter()) ++n;
+        if (u.isMeter())
+            ++n;
     return n;
 }
 
@@ -112,14 +122,16 @@ QString DeviceBase::writtenAsText() const
 {
     QString out;
     for (const auto &u : units_)
-        if (u.written) out += fromDeviceText(u.text) + QLatin1Char('\n');
+        if (u.written)
+            out += fromDeviceText(u.text) + QLatin1Char('\n');
     return out;
 }
 
 QString DeviceBase::asText() const
 {
     QString out;
-    for (const auto &u : units_) out += fromDeviceText(u.text) + QLatin1Char('\n');
+    for (const auto &u : units_)
+        out += fromDeviceText(u.text) + QLatin1Char('\n');
     return out;
 }
 
@@ -135,7 +147,8 @@ QList<QByteArray> layoutBlocks(const QList<BaseUnit> &units, const BlockLayout &
     QByteArray current;
     QByteArray currentKind;
     auto flush = [&] {
-        if (!current.isEmpty()) blocks.append(current);
+        if (!current.isEmpty())
+            blocks.append(current);
         current.clear();
     };
     for (const auto &u : units) {
@@ -151,17 +164,20 @@ QList<QByteArray> layoutBlocks(const QList<BaseUnit> &units, const BlockLayout &
         qsizetype pos = 0;
         while (text.size() - pos > size) {
             qsizetype cut = pos + size;
-            if (!layout.splitAnywhere) cut = std::min(cut, u.closingAt);
-            if (cut <= pos) break; // the closing item alone is longer than a block
+            if (!layout.splitAnywhere)
+                cut = std::min(cut, u.closingAt);
+            if (cut <= pos)
+                break;  // the closing item alone is longer than a block
             blocks.append(text.mid(pos, cut - pos));
             pos = cut;
         }
         current = text.mid(pos);
         currentKind = u.closingName;
-        if (!layout.pack) flush();
+        if (!layout.pack)
+            flush();
     }
     flush();
     return blocks;
 }
 
-} // namespace emu
+}  // namespace emu

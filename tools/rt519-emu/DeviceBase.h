@@ -26,10 +26,10 @@ inline constexpr const char *closingNames[] = {"CONST", "Q_MINUS", "WKPHASE"};
 
 // One record as the device sends it: its text up to and including the closing item.
 struct BaseUnit {
-    QByteArray text;        // CP1251
-    QByteArray closingName; // CONST, Q_MINUS or WKPHASE
-    qsizetype closingAt = 0; // where the closing item's name starts in text
-    bool written = false;   // stored from a meter record that the PC wrote
+    QByteArray text;          // CP1251
+    QByteArray closingName;   // CONST, Q_MINUS or WKPHASE
+    qsizetype closingAt = 0;  // where the closing item's name starts in text
+    bool written = false;     // stored from a meter record that the PC wrote
 
     bool isMeter() const { return closingName == "CONST"; }
 };
@@ -64,10 +64,10 @@ private:
 };
 
 struct BlockLayout {
-    int blockSize = 128;    // most text bytes in a block (the closing item is never cut)
-    bool pack = true;       // whole records of the same kind share a block while they fit
-    bool crlf = false;      // CR LF after every record
-    bool splitAnywhere = false; // cut at blockSize even after the closing item's name
+    int blockSize = 128;         // most text bytes in a block (the closing item is never cut)
+    bool pack = true;            // whole records of the same kind share a block while they fit
+    bool crlf = false;           // CR LF after every record
+    bool splitAnywhere = false;  // cut at blockSize even after the closing item's name
 };
 
 // The texts of the data blocks that serve the base, in order. A record longer than a
@@ -80,4 +80,4 @@ QList<QByteArray> layoutBlocks(const QList<BaseUnit> &units, const BlockLayout &
 std::optional<QByteArray> toDeviceText(const QString &text);
 QString fromDeviceText(const QByteArray &bytes);
 
-} // namespace emu
+}  // namespace emu

@@ -14,13 +14,17 @@ bool isOwnFrame(FaultPoint p)
 }
 
 // "/?" [address] "!" CR LF
-bool isSignOn(const QByteArray &f) { return f.startsWith("/?") && f.endsWith("!\r\n"); }
+bool isSignOn(const QByteArray &f)
+{
+    return f.startsWith("/?") && f.endsWith("!\r\n");
+}
 
 // A password of the same length that is certainly different.
 QByteArray spoiltPassword(const QByteArray &p)
 {
     QByteArray out = p;
-    for (char &c : out) c = (c == '9') ? '0' : (c >= '0' && c < '9') ? char(c + 1) : (c == 'X' ? 'Y' : 'X');
+    for (char &c : out)
+        c = (c == '9') ? '0' : (c >= '0' && c < '9') ? char(c + 1) : (c == 'X' ? 'Y' : 'X');
     return out;
 }
 
@@ -28,28 +32,36 @@ QByteArray spoiltPassword(const QByteArray &p)
 // values without control characters, a constant that is a decimal number.
 bool isMeterRecord(const QByteArray &data)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^ADR\\([^)\\x00-\\x1f]*\\)NUM\\([^)\\x00-\\x1f]*\\)TYPE\\([^)\\x00-\\x1f]*\\)"
-        "CONST\\([0-9]+(?:[.,][0-9]+)?\\)$"));
+    static const QRegularExpression form(
+        QStringLiteral("^ADR\\([^)\\x00-\\x1f]*\\)NUM\\([^)\\x00-\\x1f]*\\)TYPE\\([^)\\x00-\\x1f]*\\)"
+                       "CONST\\([0-9]+(?:[.,][0-9]+)?\\)$"));
     return form.match(QString::fromLatin1(data)).hasMatch();
 }
 
-} // namespace
+}  // namespace
 
 DeviceCore::DeviceCore(DeviceConfig config, DeviceBase base) : config_(std::move(config)), base_(std::move(base)) {}
 
 void DeviceCore::note(const QString &text)
 {
-    if (onNote) onNote(text);
+    if (onNote)
+        onNote(text);
 }
 
-QList<DeviceCore::Action> DeviceCore::takeActions() { return std::exchange(actions_, {}); }
+QList<DeviceCore::Action> DeviceCore::takeActions()
+{
+    return std::exchange(actions_, {});
+}
 
-void DeviceCore::schedule(Action action, qint64 due) { scheduled_.append({due, std::move(action)}); }
+void DeviceCore::schedule(Action action, qint64 due)
+{
+    scheduled_.append({due, std::move(action)});
+}
 
 void DeviceCore::switchRate(int baud, qint64 now)
 {
-    if (baud == baud_) return;
+    if (baud == baud_)
+        return;
     baud_ = baud;
     schedule({Action::SetRate, {}, baud}, now);
 }
@@ -69,7 +81,8 @@ void DeviceCore::transmit(const QByteArray &frame, FaultPoint point, qint64 now,
 {
     lastFrame_ = frame;
     lastPoint_ = point;
-    if (!repeat) repeats_ = 0;
+    if (!repeat)
+        repeats_ = 0;
     QByteArray out = frame;
     if (isOwnFrame(point)) {
         ++occurrences_[static_cast<int>(point)];
@@ -119,13 +132,15 @@ bool DeviceCore::answerTakenOver(FaultPoint point, qint64 now)
 void DeviceCore::receive(QByteArrayView bytes, qint64 now)
 {
     advance(now);
-    if (bytes.isEmpty()) return;
+    if (bytes.isEmpty())
+        return;
     rx_.append(bytes);
     rxLastAt_ = now;
     lastActivity_ = now;
     for (;;) {
         const qsizetype n = frameAtFront(rx_, state_ == State::AwaitOption);
-        if (n == 0) break;
+        if (n == 0)
+            break;
         if (n < 0) {
             rx_.remove(0, 1);
             noise_ = true;
@@ -138,7 +153,10 @@ void DeviceCore::receive(QByteArrayView bytes, qint64 now)
     advance(now);
 }
 
-void DeviceCore::transmitted(qint64 now) { lastActivity_ = std::max(lastActivity_, now); }
+void DeviceCore::transmitted(qint64 now)
+{
+    lastActivity_ = std::max(lastActivity_, now);
+}
 
 void DeviceCore::advance(qint64 now)
 {
@@ -147,11 +165,13 @@ void DeviceCore::advance(qint64 now)
         note(QStringLiteral("%1 byte(s) of noise or an unfinished frame dropped").arg(rx_.size()));
         rx_.clear();
         noise_ = false;
-        if (state_ == State::Sending) repeatLast(now); // a bad reply to a block
+        if (state_ == State::Sending)
+            repeatLast(now);  // a bad reply to a block
     }
     if (state_ != State::Idle && scheduled_.isEmpty()) {
         const int limit = state_ == State::Closing ? config_.closeTimeoutMs : config_.sessionTimeoutMs;
-        if (now - lastActivity_ >= limit) endSession(QStringLiteral("no word from the PC"), now);
+        if (now - lastActivity_ >= limit)
+            endSession(QStringLiteral("no word from the PC"), now);
     }
     emitDue(now);
 }
@@ -160,7 +180,8 @@ void DeviceCore::emitDue(qint64 now)
 {
     while (!scheduled_.isEmpty() && scheduled_.first().due <= now) {
         Action a = scheduled_.takeFirst().action;
-        if (a.kind == Action::SetRate) lineBaud_ = a.baud;
+        if (a.kind == Action::SetRate)
+            lineBaud_ = a.baud;
         actions_.append(std::move(a));
         lastActivity_ = std::max(lastActivity_, now);
     }
@@ -170,8 +191,10 @@ std::optional<qint64> DeviceCore::nextDeadline() const
 {
     std::optional<qint64> next;
     auto consider = [&](qint64 t) { next = next ? std::min(*next, t) : t; };
-    if (!scheduled_.isEmpty()) consider(scheduled_.first().due);
-    if (!rx_.isEmpty() || noise_) consider(rxLastAt_ + config_.fragmentTimeoutMs);
+    if (!scheduled_.isEmpty())
+        consider(scheduled_.first().due);
+    if (!rx_.isEmpty() || noise_)
+        consider(rxLastAt_ + config_.fragmentTimeoutMs);
     if (state_ != State::Idle && scheduled_.isEmpty())
         consider(lastActivity_ + (state_ == State::Closing ? config_.closeTimeoutMs : config_.sessionTimeoutMs));
     return next;
@@ -181,12 +204,15 @@ void DeviceCore::handleFrame(const QByteArray &f, qint64 now)
 {
     noise_ = false;
     if (f.front() == '/') {
-        if (isSignOn(f)) startSession(now);
-        else note(QStringLiteral("not a sign-on; ignored"));
+        if (isSignOn(f))
+            startSession(now);
+        else
+            note(QStringLiteral("not a sign-on; ignored"));
         return;
     }
     if (f.size() == 1 && f.front() == NAK) {
-        if (state_ != State::Idle && !lastFrame_.isEmpty()) repeatLast(now);
+        if (state_ != State::Idle && !lastFrame_.isEmpty())
+            repeatLast(now);
         return;
     }
     if (f.front() == ACK && f.size() > 1) {
@@ -205,12 +231,14 @@ void DeviceCore::handleFrame(const QByteArray &f, qint64 now)
         return;
     }
     // STX frames mean nothing coming from the PC.
-    if (state_ == State::Sending) repeatLast(now);
+    if (state_ == State::Sending)
+        repeatLast(now);
 }
 
 void DeviceCore::startSession(qint64 now)
 {
-    if (state_ != State::Idle) note(QStringLiteral("sign-on in the middle of a session: starting afresh"));
+    if (state_ != State::Idle)
+        note(QStringLiteral("sign-on in the middle of a session: starting afresh"));
     dropScheduled();
     blocks_.clear();
     schedule({Action::Discard, {}, 0}, now);
@@ -221,7 +249,8 @@ void DeviceCore::startSession(qint64 now)
 
 void DeviceCore::acceptOptionSelect(const QByteArray &f, qint64 now)
 {
-    if (state_ != State::AwaitOption) return;
+    if (state_ != State::AwaitOption)
+        return;
     // ACK V Z Y CR LF: V "0" normal protocol, Y "1" programming mode.
     const int baud = f.size() == 6 ? baudForRateChar(f[2]) : 0;
     if (f.size() != 6 || f[1] != '0' || f[3] != '1' || baud == 0) {
@@ -244,40 +273,47 @@ void DeviceCore::handleCommand(const QByteArray &f, qint64 now)
     // SOH c d STX data ETX BCC, or SOH c d ETX BCC.
     const bool wellFormed = f.size() >= 5 && hasValidCheck(f) && (f[3] == STX || (f[3] == ETX && f.size() == 5));
     if (!wellFormed) {
-        if (state_ == State::Sending) repeatLast(now);
-        else if (state_ == State::AwaitPassword || state_ == State::LoggedIn) transmit(QByteArray(1, NAK), FaultPoint::P1, now);
+        if (state_ == State::Sending)
+            repeatLast(now);
+        else if (state_ == State::AwaitPassword || state_ == State::LoggedIn)
+            transmit(QByteArray(1, NAK), FaultPoint::P1, now);
         return;
     }
     const QByteArray command = f.mid(1, 2);
     const QByteArray data = f[3] == STX ? f.mid(4, f.size() - 6) : QByteArray();
     if (command == "B0") {
-        if (state_ == State::Idle) return;
+        if (state_ == State::Idle)
+            return;
         dropScheduled();
         endSession(QStringLiteral("break from the PC"), now);
         return;
     }
     switch (state_) {
-    case State::AwaitPassword:
-        if (command == "P1") checkPassword(data, now);
-        else note(QStringLiteral("command before the password; ignored"));
-        break;
-    case State::LoggedIn:
-        if (command == "R3") serveBase(data, now);
-        else if (command == "W1") storeMeterRecord(data, now);
-        else if (command == "E1") erase(data, now);
-        else transmit(errorFrame("DATA_ERR"), FaultPoint::R3, now);
-        break;
-    case State::Sending:
-        repeatLast(now);
-        break;
-    default:
-        break;
+        case State::AwaitPassword:
+            if (command == "P1")
+                checkPassword(data, now);
+            else
+                note(QStringLiteral("command before the password; ignored"));
+            break;
+        case State::LoggedIn:
+            if (command == "R3")
+                serveBase(data, now);
+            else if (command == "W1")
+                storeMeterRecord(data, now);
+            else if (command == "E1")
+                erase(data, now);
+            else
+                transmit(errorFrame("DATA_ERR"), FaultPoint::R3, now);
+            break;
+        case State::Sending: repeatLast(now); break;
+        default: break;
     }
 }
 
 void DeviceCore::checkPassword(const QByteArray &data, qint64 now)
 {
-    if (answerTakenOver(FaultPoint::P1, now)) return;
+    if (answerTakenOver(FaultPoint::P1, now))
+        return;
     if (strikes(FaultKind::P1Break, FaultPoint::P1)) {
         refuseAndEnd(QStringLiteral("fault p1-break"), now);
         return;
@@ -292,7 +328,8 @@ void DeviceCore::checkPassword(const QByteArray &data, qint64 now)
 
 void DeviceCore::serveBase(const QByteArray &data, qint64 now)
 {
-    if (answerTakenOver(FaultPoint::R3, now)) return;
+    if (answerTakenOver(FaultPoint::R3, now))
+        return;
     if (strikes(FaultKind::BaseEmpty, FaultPoint::R3) || (data == "BASE" && base_.isEmpty())) {
         transmit(errorFrame("BASE_EMPTY"), FaultPoint::R3, now);
         return;
@@ -321,7 +358,8 @@ void DeviceCore::nextBlock(qint64 now)
 
 void DeviceCore::storeMeterRecord(const QByteArray &data, qint64 now)
 {
-    if (answerTakenOver(FaultPoint::W1, now)) return;
+    if (answerTakenOver(FaultPoint::W1, now))
+        return;
     if (strikes(FaultKind::BaseOvflow, FaultPoint::W1) || base_.meterCount() >= config_.capacity) {
         transmit(errorFrame("BASE_OVFLOW"), FaultPoint::W1, now);
         return;
@@ -337,12 +375,14 @@ void DeviceCore::storeMeterRecord(const QByteArray &data, qint64 now)
     unit.written = true;
     base_.append(unit);
     transmit(QByteArray(1, ACK), FaultPoint::W1, now);
-    if (onWrittenChanged) onWrittenChanged();
+    if (onWrittenChanged)
+        onWrittenChanged();
 }
 
 void DeviceCore::erase(const QByteArray &data, qint64 now)
 {
-    if (answerTakenOver(FaultPoint::E1, now)) return;
+    if (answerTakenOver(FaultPoint::E1, now))
+        return;
     if (strikes(FaultKind::NoEraseAnswer, FaultPoint::E1)) {
         note(QStringLiteral("fault no-erase-answer: nothing erased, no answer"));
         return;
@@ -354,7 +394,8 @@ void DeviceCore::erase(const QByteArray &data, qint64 now)
     base_.clear();
     note(QStringLiteral("base erased"));
     transmit(QByteArray(1, ACK), FaultPoint::E1, now);
-    if (onWrittenChanged) onWrittenChanged();
+    if (onWrittenChanged)
+        onWrittenChanged();
 }
 
 void DeviceCore::repeatLast(qint64 now)
@@ -382,7 +423,8 @@ void DeviceCore::endSession(const QString &why, qint64 now)
     lastFrame_.clear();
     repeats_ = 0;
     switchRate(300, now);
-    if (onSessionEnded) onSessionEnded();
+    if (onSessionEnded)
+        onSessionEnded();
 }
 
-} // namespace emu
+}  // namespace emu

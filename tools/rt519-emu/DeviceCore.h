@@ -16,11 +16,11 @@
 namespace emu {
 
 struct DeviceConfig {
-    QByteArray maker = "KLV";      // three characters after the "/" of the identification
-    char rateChar = '5';           // rate the device offers (5 = 9600 baud)
+    QByteArray maker = "KLV";  // three characters after the "/" of the identification
+    char rateChar = '5';       // rate the device offers (5 = 9600 baud)
     QByteArray identText = "RT519";
-    QByteArray password = "735";   // presented in the P0 frame
-    QByteArray pcPassword = "735"; // expected in the PC's P1 frame
+    QByteArray password = "735";    // presented in the P0 frame
+    QByteArray pcPassword = "735";  // expected in the PC's P1 frame
     BlockLayout layout;
     int reactionMs = 50;           // pause before every answer
     int fragmentTimeoutMs = 1500;  // an unfinished frame this old is dropped as noise
@@ -35,9 +35,9 @@ class DeviceCore {
 public:
     struct Action {
         enum Kind {
-            Send,    // put these bytes on the line
-            SetRate, // switch the line to baud once the bytes before have left it
-            Discard, // a new sign-on: output of the abandoned exchange still queued is dropped
+            Send,     // put these bytes on the line
+            SetRate,  // switch the line to baud once the bytes before have left it
+            Discard,  // a new sign-on: output of the abandoned exchange still queued is dropped
         } kind;
         QByteArray bytes;
         int baud = 0;
@@ -100,12 +100,12 @@ private:
     DeviceConfig config_;
     DeviceBase base_;
     State state_ = State::Idle;
-    int baud_ = 300;     // rate decided, perhaps still waiting in scheduled_
-    int lineBaud_ = 300; // rate last handed out
+    int baud_ = 300;      // rate decided, perhaps still waiting in scheduled_
+    int lineBaud_ = 300;  // rate last handed out
 
     QByteArray rx_;
     qint64 rxLastAt_ = 0;
-    bool noise_ = false;        // bytes that started no frame arrived
+    bool noise_ = false;  // bytes that started no frame arrived
     qint64 lastActivity_ = 0;
 
     QList<Scheduled> scheduled_;
@@ -121,4 +121,4 @@ private:
     std::array<int, 8> occurrences_{};
 };
 
-} // namespace emu
+}  // namespace emu

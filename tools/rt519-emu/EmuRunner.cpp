@@ -20,7 +20,8 @@ EmuRunner::EmuRunner(DeviceCore &core, Link &link, WireTrace &trace, RunnerSetti
     core_.onSessionEnded = [this] { sessionEnded_ = true; };
     core_.onWrittenChanged = [this] {
         QString error;
-        if (!writeDump(&error)) emit failed(error);
+        if (!writeDump(&error))
+            emit failed(error);
     };
 }
 
@@ -28,17 +29,20 @@ bool EmuRunner::start(QString *error)
 {
     clock_.start();
     // The wall clock of time 0, to lay this trace beside the PC's.
-    trace_.note(0, QStringLiteral("started %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
+    trace_.note(0, QStringLiteral("started %1")
+                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
     return settings_.dumpWritten.isEmpty() || writeDump(error);
 }
 
 bool EmuRunner::writeDump(QString *error)
 {
-    if (settings_.dumpWritten.isEmpty()) return true;
+    if (settings_.dumpWritten.isEmpty())
+        return true;
     QSaveFile f(settings_.dumpWritten);
     if (f.open(QIODevice::WriteOnly | QIODevice::Text)) {
         f.write(core_.base().writtenAsText().toUtf8());
-        if (f.commit()) return true;
+        if (f.commit())
+            return true;
     }
     *error = QStringLiteral("cannot write %1: %2").arg(settings_.dumpWritten, f.errorString());
     return false;
@@ -51,7 +55,8 @@ void EmuRunner::onReceived(const QByteArray &bytes)
     if (!settings_.simulateRate) {
         core_.receive(bytes, qint64(now));
     } else {
-        if (in_.isEmpty()) inFreeAt_ = std::max(inFreeAt_, now); // the line was quiet
+        if (in_.isEmpty())
+            inFreeAt_ = std::max(inFreeAt_, now);  // the line was quiet
         in_.append(bytes);
     }
     pump();
@@ -66,18 +71,21 @@ void EmuRunner::releaseInput(double now)
         batch.append(in_.front());
         in_.remove(0, 1);
     }
-    if (!batch.isEmpty()) core_.receive(batch, qint64(now));
+    if (!batch.isEmpty())
+        core_.receive(batch, qint64(now));
 }
 
 void EmuRunner::takeCoreActions(double now)
 {
     for (auto &a : core_.takeActions()) {
-        if (out_.isEmpty()) outFreeAt_ = std::max(outFreeAt_, now); // the line was quiet
+        if (out_.isEmpty())
+            outFreeAt_ = std::max(outFreeAt_, now);  // the line was quiet
         if (a.kind == DeviceCore::Action::Discard) {
             // Output of an abandoned exchange never goes out; rate changes still count.
             QList<DeviceCore::Action> kept;
             for (auto &old : out_)
-                if (old.kind == DeviceCore::Action::SetRate) kept.append(old);
+                if (old.kind == DeviceCore::Action::SetRate)
+                    kept.append(old);
             out_ = kept;
             continue;
         }
@@ -91,7 +99,8 @@ void EmuRunner::releaseOutput(double now)
         auto &front = out_.first();
         if (front.kind == DeviceCore::Action::SetRate) {
             const bool lineBusy = link_.bytesPending() > 0 || (settings_.simulateRate && outFreeAt_ > now);
-            if (lineBusy) return;
+            if (lineBusy)
+                return;
             if (front.baud != lineBaud_) {
                 link_.setBaudRate(front.baud);
                 lineBaud_ = front.baud;
@@ -120,7 +129,8 @@ void EmuRunner::releaseOutput(double now)
             link_.write(part);
             front.bytes.remove(0, n);
         }
-        if (!front.bytes.isEmpty()) return;
+        if (!front.bytes.isEmpty())
+            return;
         out_.removeFirst();
     }
 }
@@ -128,7 +138,8 @@ void EmuRunner::releaseOutput(double now)
 void EmuRunner::pump()
 {
     const double now = nowMs();
-    if (settings_.simulateRate) releaseInput(now);
+    if (settings_.simulateRate)
+        releaseInput(now);
     core_.advance(qint64(now));
     takeCoreActions(now);
     releaseOutput(now);
@@ -155,7 +166,8 @@ void EmuRunner::finishOnceRead()
         quietSince_ = 0;
     }
     const qint64 t = finishClock_.elapsed();
-    if (link_.unreadByPeer() > 0) quietSince_ = t;
+    if (link_.unreadByPeer() > 0)
+        quietSince_ = t;
     if (t - quietSince_ >= 200 || t > 2000) {
         emit finished();
         return;
@@ -168,9 +180,11 @@ void EmuRunner::rearm()
     const double now = nowMs();
     double next = -1;
     auto consider = [&](double t) { next = next < 0 ? t : std::min(next, t); };
-    if (auto d = core_.nextDeadline()) consider(double(*d));
+    if (auto d = core_.nextDeadline())
+        consider(double(*d));
     if (settings_.simulateRate) {
-        if (!in_.isEmpty()) consider(inFreeAt_ + byteMs());
+        if (!in_.isEmpty())
+            consider(inFreeAt_ + byteMs());
         if (!out_.isEmpty())
             consider(out_.first().kind == DeviceCore::Action::SetRate ? outFreeAt_ : outFreeAt_ + byteMs());
     }
@@ -181,4 +195,4 @@ void EmuRunner::rearm()
     wake_.start(int(std::max(0.0, std::ceil(next - now))));
 }
 
-} // namespace emu
+}  // namespace emu

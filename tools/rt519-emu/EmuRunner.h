@@ -15,9 +15,9 @@ namespace emu {
 
 struct RunnerSettings {
     bool simulateRate = false;
-    int bitsPerChar = 11;     // start + 8 data + parity + stop
-    bool once = false;        // finish after the first session
-    QString dumpWritten;      // file that mirrors the meter records the PC wrote
+    int bitsPerChar = 11;  // start + 8 data + parity + stop
+    bool once = false;     // finish after the first session
+    QString dumpWritten;   // file that mirrors the meter records the PC wrote
 };
 
 class EmuRunner : public QObject {
@@ -51,15 +51,15 @@ private:
     QTimer wake_;
     int lineBaud_ = 300;
 
-    QList<DeviceCore::Action> out_; // waiting to go out, in order
-    QByteArray in_;                 // arrived, still "on the line" (rate simulation)
-    double outFreeAt_ = 0;          // end of the byte last put out
-    double inFreeAt_ = 0;           // end of the byte last delivered
+    QList<DeviceCore::Action> out_;  // waiting to go out, in order
+    QByteArray in_;                  // arrived, still "on the line" (rate simulation)
+    double outFreeAt_ = 0;           // end of the byte last put out
+    double inFreeAt_ = 0;            // end of the byte last delivered
     bool sessionEnded_ = false;
     bool inFlight_ = false;
     bool finishStarted_ = false;
     QElapsedTimer finishClock_;
-    qint64 quietSince_ = 0;         // bytes written since the line was last quiet
+    qint64 quietSince_ = 0;  // bytes written since the line was last quiet
 };
 
-} // namespace emu
+}  // namespace emu

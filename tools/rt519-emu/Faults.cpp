@@ -9,7 +9,7 @@ namespace {
 struct KindInfo {
     FaultKind kind;
     const char *name;
-    QList<FaultPoint> points; // the first is the default
+    QList<FaultPoint> points;  // the first is the default
     const char *meaning;
 };
 
@@ -17,9 +17,13 @@ const QList<KindInfo> &kinds()
 {
     using P = FaultPoint;
     static const QList<KindInfo> list = {
-        {FaultKind::Silence, "silence", {P::Ident, P::P0, P::P1, P::R3, P::Block, P::Break, P::W1, P::E1},
+        {FaultKind::Silence,
+         "silence",
+         {P::Ident, P::P0, P::P1, P::R3, P::Block, P::Break, P::W1, P::E1},
          "send nothing; an ignored command changes nothing"},
-        {FaultKind::Fragment, "fragment", {P::Block, P::Ident, P::P0, P::Break},
+        {FaultKind::Fragment,
+         "fragment",
+         {P::Block, P::Ident, P::P0, P::Break},
          "send the first half of the frame, then nothing (a NAK gets the whole frame)"},
         {FaultKind::BadBcc, "bad-bcc", {P::Block, P::P0, P::Break}, "send the frame with a wrong block check"},
         {FaultKind::Nak, "nak", {P::W1, P::P1, P::R3, P::E1}, "answer the command with NAK"},
@@ -37,9 +41,8 @@ const QList<KindInfo> &kinds()
 const QList<std::pair<FaultPoint, const char *>> &points()
 {
     static const QList<std::pair<FaultPoint, const char *>> list = {
-        {FaultPoint::Ident, "ident"}, {FaultPoint::P0, "p0"},       {FaultPoint::P1, "p1"},
-        {FaultPoint::R3, "r3"},       {FaultPoint::Block, "block"}, {FaultPoint::Break, "break"},
-        {FaultPoint::W1, "w1"},       {FaultPoint::E1, "e1"},
+        {FaultPoint::Ident, "ident"}, {FaultPoint::P0, "p0"},       {FaultPoint::P1, "p1"}, {FaultPoint::R3, "r3"},
+        {FaultPoint::Block, "block"}, {FaultPoint::Break, "break"}, {FaultPoint::W1, "w1"}, {FaultPoint::E1, "e1"},
     };
     return list;
 }
@@ -47,18 +50,23 @@ const QList<std::pair<FaultPoint, const char *>> &points()
 const KindInfo *kindInfo(FaultKind kind)
 {
     for (const auto &k : kinds())
-        if (k.kind == kind) return &k;
+        if (k.kind == kind)
+            return &k;
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-QString faultName(FaultKind kind) { return QLatin1String(kindInfo(kind)->name); }
+QString faultName(FaultKind kind)
+{
+    return QLatin1String(kindInfo(kind)->name);
+}
 
 QString pointName(FaultPoint point)
 {
     for (const auto &[p, name] : points())
-        if (p == point) return QLatin1String(name);
+        if (p == point)
+            return QLatin1String(name);
     return {};
 }
 
@@ -73,7 +81,8 @@ std::optional<Fault> parseFault(const QString &text, QString *error)
     }
     const KindInfo *info = nullptr;
     for (const auto &k : kinds())
-        if (m.captured(1) == QLatin1String(k.name)) info = &k;
+        if (m.captured(1) == QLatin1String(k.name))
+            info = &k;
     if (!info) {
         *error = QStringLiteral("unknown fault \"%1\"").arg(m.captured(1));
         return std::nullopt;
@@ -84,10 +93,14 @@ std::optional<Fault> parseFault(const QString &text, QString *error)
     if (m.hasCaptured(2)) {
         bool known = false;
         for (const auto &[p, name] : points())
-            if (m.captured(2) == QLatin1String(name)) { f.point = p; known = true; }
+            if (m.captured(2) == QLatin1String(name)) {
+                f.point = p;
+                known = true;
+            }
         if (!known || !info->points.contains(f.point)) {
             QStringList allowed;
-            for (FaultPoint p : info->points) allowed << pointName(p);
+            for (FaultPoint p : info->points)
+                allowed << pointName(p);
             *error = QStringLiteral("fault %1 cannot strike at \"%2\" (allowed: %3)")
                          .arg(info->name, m.captured(2), allowed.join(QStringLiteral(", ")));
             return std::nullopt;
@@ -120,8 +133,10 @@ QStringList faultHelp()
     QStringList lines;
     for (const auto &k : kinds()) {
         QStringList allowed;
-        for (FaultPoint p : k.points) allowed << pointName(p);
-        lines << QStringLiteral("  %1 @%2: %3").arg(QLatin1String(k.name), -16)
+        for (FaultPoint p : k.points)
+            allowed << pointName(p);
+        lines << QStringLiteral("  %1 @%2: %3")
+                     .arg(QLatin1String(k.name), -16)
                      .arg(allowed.join(QLatin1Char('|')), QLatin1String(k.meaning));
     }
     return lines;
@@ -130,11 +145,13 @@ QStringList faultHelp()
 bool FaultPlan::strikes(FaultKind kind, FaultPoint point, int occurrence)
 {
     for (Fault &f : faults_) {
-        if (f.kind != kind || f.point != point || occurrence < f.from || f.remaining == 0) continue;
-        if (f.remaining > 0) --f.remaining;
+        if (f.kind != kind || f.point != point || occurrence < f.from || f.remaining == 0)
+            continue;
+        if (f.remaining > 0)
+            --f.remaining;
         return true;
     }
     return false;
 }
 
-} // namespace emu
+}  // namespace emu

@@ -27,21 +27,21 @@ enum class FaultKind {
 
 // Places where the instrument sends something: its own frames, or answers to the PC's.
 enum class FaultPoint {
-    Ident,   // identification, answer to the sign-on
-    P0,      // the password frame after the option select
-    P1,      // answer to the PC's password
-    R3,      // answer to the read command
-    Block,   // every data block
-    Break,   // the closing break after the last block
-    W1,      // answer to a meter record
-    E1,      // answer to the erase command
+    Ident,  // identification, answer to the sign-on
+    P0,     // the password frame after the option select
+    P1,     // answer to the PC's password
+    R3,     // answer to the read command
+    Block,  // every data block
+    Break,  // the closing break after the last block
+    W1,     // answer to a meter record
+    E1,     // answer to the erase command
 };
 
 struct Fault {
     FaultKind kind = FaultKind::Silence;
     FaultPoint point = FaultPoint::Ident;
-    int from = 1;        // occurrence of the point at which it starts striking
-    int remaining = 1;   // strikes left; -1 for always
+    int from = 1;       // occurrence of the point at which it starts striking
+    int remaining = 1;  // strikes left; -1 for always
 };
 
 // Parses "name[@point[:k]][=n]"; on failure returns nothing and says why in *error.
@@ -63,4 +63,4 @@ private:
     QList<Fault> faults_;
 };
 
-} // namespace emu
+}  // namespace emu

@@ -9,7 +9,8 @@ namespace emu {
 char blockCheck(QByteArrayView bytes)
 {
     unsigned sum = 0;
-    for (char c : bytes) sum += static_cast<unsigned char>(c);
+    for (char c : bytes)
+        sum += static_cast<unsigned char>(c);
     return static_cast<char>(sum & 0xFF);
 }
 
@@ -33,7 +34,10 @@ QByteArray commandFrameWithoutData(QByteArrayView command)
     return withCheck(f);
 }
 
-QByteArray breakFrame() { return commandFrameWithoutData("B0"); }
+QByteArray breakFrame()
+{
+    return commandFrameWithoutData("B0");
+}
 
 QByteArray dataBlock(QByteArrayView text, char end)
 {
@@ -64,7 +68,8 @@ int baudForRateChar(char z)
 
 bool hasValidCheck(QByteArrayView frame)
 {
-    if (frame.size() < 3) return false;
+    if (frame.size() < 3)
+        return false;
     return blockCheck(frame.sliced(1, frame.size() - 2)) == frame.back();
 }
 
@@ -75,8 +80,10 @@ static constexpr qsizetype maxLineFrame = 128;
 static qsizetype untilEnd(QByteArrayView buf, char end1, char end2, qsizetype limit)
 {
     for (qsizetype i = 1; i < buf.size(); ++i) {
-        if (buf[i] == end1 || buf[i] == end2) return i + 1 < buf.size() ? i + 2 : 0;
-        if (i >= limit) return -1;
+        if (buf[i] == end1 || buf[i] == end2)
+            return i + 1 < buf.size() ? i + 2 : 0;
+        if (i >= limit)
+            return -1;
     }
     return 0;
 }
@@ -84,38 +91,40 @@ static qsizetype untilEnd(QByteArrayView buf, char end1, char end2, qsizetype li
 static qsizetype untilLineFeed(QByteArrayView buf)
 {
     const qsizetype lf = buf.indexOf(LF);
-    if (lf >= 0) return lf + 1;
+    if (lf >= 0)
+        return lf + 1;
     return buf.size() > maxLineFrame ? -1 : 0;
 }
 
 qsizetype frameAtFront(QByteArrayView buf, bool optionSelectExpected)
 {
-    if (buf.isEmpty()) return 0;
+    if (buf.isEmpty())
+        return 0;
     switch (buf[0]) {
-    case ACK: return optionSelectExpected ? untilLineFeed(buf) : 1;
-    case NAK: return 1;
-    case SOH: return untilEnd(buf, ETX, ETX, maxCommandFrame);
-    case STX: return untilEnd(buf, ETX, EOT, maxCommandFrame);
-    case '/': return untilLineFeed(buf);
-    default: return -1;
+        case ACK: return optionSelectExpected ? untilLineFeed(buf) : 1;
+        case NAK: return 1;
+        case SOH: return untilEnd(buf, ETX, ETX, maxCommandFrame);
+        case STX: return untilEnd(buf, ETX, EOT, maxCommandFrame);
+        case '/': return untilLineFeed(buf);
+        default: return -1;
     }
 }
 
 QString readableBytes(QByteArrayView bytes)
 {
-    static const char *names[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
-                                    "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
-                                    "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
-                                    "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    static const char *names[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+                                    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+                                    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
     // The upper half decoded once; bytes with no printable CP1251 letter stay hex.
     static const QString upperHalf = [] {
         QByteArray all;
-        for (int b = 0x80; b <= 0xFF; ++b) all.append(static_cast<char>(b));
+        for (int b = 0x80; b <= 0xFF; ++b)
+            all.append(static_cast<char>(b));
         QString s = QStringDecoder("windows-1251").decode(all);
         return s.size() == 128 ? s : QString(128, QChar(0xFFFD));
     }();
     QString out;
-    bool checkByte = false; // the byte after ETX or EOT is a sum, not a letter
+    bool checkByte = false;  // the byte after ETX or EOT is a sum, not a letter
     for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
         const bool isCheck = std::exchange(checkByte, c == ETX || c == EOT);
@@ -133,4 +142,4 @@ QString readableBytes(QByteArrayView bytes)
     return out;
 }
 
-} // namespace emu
+}  // namespace emu

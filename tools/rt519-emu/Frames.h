@@ -46,4 +46,4 @@ qsizetype frameAtFront(QByteArrayView buf, bool optionSelectExpected);
 // check byte after ETX or EOT as <hh>.
 QString readableBytes(QByteArrayView bytes);
 
-} // namespace emu
+}  // namespace emu

@@ -60,7 +60,9 @@ PtyLink::PtyLink(int master, int slave, QString slavePath)
     // Set up before the path is announced, so every open by the PC is seen.
     watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch_ >= 0
-        && ::inotify_add_watch(watch_, QFile::encodeName(slavePath_).constData(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        && ::inotify_add_watch(watch_, QFile::encodeName(slavePath_).constData(),
+                               IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)
+               < 0) {
         ::close(watch_);
         watch_ = -1;
     }
@@ -80,7 +82,8 @@ PtyLink::~PtyLink()
     delete readNotifier_;
     delete writeNotifier_;
     delete watchNotifier_;
-    if (watch_ >= 0) ::close(watch_);
+    if (watch_ >= 0)
+        ::close(watch_);
     ::close(slave_);
     ::close(master_);
 }
@@ -95,7 +98,8 @@ void PtyLink::readMaster()
             got.append(buf, n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             // Cannot happen while the emulator holds the slave; stop listening rather than spin.
             readNotifier_->setEnabled(false);
@@ -103,7 +107,8 @@ void PtyLink::readMaster()
         }
         break;
     }
-    if (!got.isEmpty()) emit received(got);
+    if (!got.isEmpty())
+        emit received(got);
 }
 
 void PtyLink::readWatch()
@@ -111,13 +116,16 @@ void PtyLink::readWatch()
     alignas(inotify_event) char buf[4096];
     for (;;) {
         const ssize_t n = ::read(watch_, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         for (ssize_t at = 0; at < n;) {
             const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
-            if (e->mask & IN_OPEN) ++peers_;
+            if (e->mask & IN_OPEN)
+                ++peers_;
             if (e->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
                 peers_ = std::max(0, peers_ - 1);
-                if (peers_ == 0) ::tcflush(slave_, TCIFLUSH); // unread bytes go with the port
+                if (peers_ == 0)
+                    ::tcflush(slave_, TCIFLUSH);  // unread bytes go with the port
             }
             at += ssize_t(sizeof(inotify_event) + e->len);
         }
@@ -128,7 +136,8 @@ qint64 PtyLink::unreadByPeer()
 {
     if (watch_ >= 0) {
         readWatch();
-        if (peers_ == 0) return 0;
+        if (peers_ == 0)
+            return 0;
     }
     int n = 0;
     return ::ioctl(slave_, FIONREAD, &n) == 0 ? n : 0;
@@ -139,7 +148,8 @@ void PtyLink::write(const QByteArray &bytes)
     // A close by the PC not yet taken in must drop only what was sent before it: taken
     // in after these bytes, it would drop them too, though the PC may have opened again
     // and be waiting for them.
-    if (watch_ >= 0) readWatch();
+    if (watch_ >= 0)
+        readWatch();
     out_.append(bytes);
     flushOut();
 }
@@ -152,9 +162,10 @@ void PtyLink::flushOut()
             out_.remove(0, n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            writeNotifier_->setEnabled(true); // the PC is not reading; wait for room
+            writeNotifier_->setEnabled(true);  // the PC is not reading; wait for room
             return;
         }
         emit failed(systemError("write pty"));
@@ -165,7 +176,8 @@ void PtyLink::flushOut()
     // The PC's open comes before its first byte, so its event is already queued.
     if (watch_ >= 0) {
         readWatch();
-        if (peers_ == 0) ::tcflush(slave_, TCIFLUSH); // nobody listens: the bytes are lost
+        if (peers_ == 0)
+            ::tcflush(slave_, TCIFLUSH);  // nobody listens: the bytes are lost
     }
     emit drained();
 }
@@ -190,7 +202,8 @@ SerialLink::SerialLink(std::unique_ptr<QSerialPort> port, QString device)
 {
     connect(port_.get(), &QSerialPort::readyRead, this, [this] { emit received(port_->readAll()); });
     connect(port_.get(), &QSerialPort::bytesWritten, this, [this] {
-        if (port_->bytesToWrite() == 0) emit drained();
+        if (port_->bytesToWrite() == 0)
+            emit drained();
     });
     connect(port_.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e != QSerialPort::NoError && e != QSerialPort::UnsupportedOperationError)
@@ -200,9 +213,15 @@ SerialLink::SerialLink(std::unique_ptr<QSerialPort> port, QString device)
 
 SerialLink::~SerialLink() = default;
 
-void SerialLink::write(const QByteArray &bytes) { port_->write(bytes); }
+void SerialLink::write(const QByteArray &bytes)
+{
+    port_->write(bytes);
+}
 
-qint64 SerialLink::bytesPending() const { return port_->bytesToWrite(); }
+qint64 SerialLink::bytesPending() const
+{
+    return port_->bytesToWrite();
+}
 
 void SerialLink::setBaudRate(int baud)
 {
@@ -212,4 +231,4 @@ void SerialLink::setBaudRate(int baud)
     port_->setBaudRate(baud);
 }
 
-} // namespace emu
+}  // namespace emu

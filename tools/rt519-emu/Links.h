@@ -49,7 +49,7 @@ public:
     QString slavePath() const { return slavePath_; }
     void write(const QByteArray &bytes) override;
     qint64 bytesPending() const override { return out_.size(); }
-    void setBaudRate(int) override {} // a pty has no line speed
+    void setBaudRate(int) override {}  // a pty has no line speed
     qint64 unreadByPeer() override;
     QString announcement() const override { return QStringLiteral("PTY ") + slavePath_; }
 
@@ -62,8 +62,8 @@ private:
 
     int master_ = -1;
     int slave_ = -1;
-    int watch_ = -1;   // inotify descriptor, -1 when unavailable
-    int peers_ = 0;    // descriptors of the slave open outside the emulator
+    int watch_ = -1;  // inotify descriptor, -1 when unavailable
+    int peers_ = 0;   // descriptors of the slave open outside the emulator
     QString slavePath_;
     QByteArray out_;
     QSocketNotifier *readNotifier_ = nullptr;
@@ -89,4 +89,4 @@ private:
     QString device_;
 };
 
-} // namespace emu
+}  // namespace emu

@@ -26,4 +26,4 @@ private:
 // The hex and readable columns of one trace line.
 QString traceColumns(QByteArrayView bytes);
 
-} // namespace emu
+}  // namespace emu

@@ -39,7 +39,8 @@ int failWith(const QString &why)
 
 std::optional<DeviceBase> loadBase(const EmuOptions &o, QString *error)
 {
-    if (o.emptyBase) return DeviceBase();
+    if (o.emptyBase)
+        return DeviceBase();
     const QString path = o.baseFile.isEmpty() ? QStringLiteral(":/emu/demo.base") : o.baseFile;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -48,7 +49,8 @@ std::optional<DeviceBase> loadBase(const EmuOptions &o, QString *error)
     }
     BaseError why;
     auto base = DeviceBase::fromText(QString::fromUtf8(f.readAll()), &why);
-    if (!base) *error = QStringLiteral("%1:%2: %3").arg(path).arg(why.line).arg(why.message);
+    if (!base)
+        *error = QStringLiteral("%1:%2: %3").arg(path).arg(why.line).arg(why.message);
     return base;
 }
 
@@ -72,10 +74,11 @@ bool makeLink(const QString &path, const QString &target, QString *error)
 
 void removeLink(const QString &path, const QString &target)
 {
-    if (QFileInfo(path).isSymLink() && QFile::symLinkTarget(path) == target) QFile::remove(path);
+    if (QFileInfo(path).isSymLink() && QFile::symLinkTarget(path) == target)
+        QFile::remove(path);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -85,42 +88,47 @@ int main(int argc, char **argv)
     EmuOptions options;
     QString error;
     switch (parseOptions(app.arguments(), &options, &error)) {
-    case ParseResult::Exit: return 0;
-    case ParseResult::Error: return failWith(error + QStringLiteral(" (see --help)"));
-    case ParseResult::Run: break;
+        case ParseResult::Exit: return 0;
+        case ParseResult::Error: return failWith(error + QStringLiteral(" (see --help)"));
+        case ParseResult::Run: break;
     }
     auto base = loadBase(options, &error);
-    if (!base) return failWith(error);
+    if (!base)
+        return failWith(error);
 
     WireTrace trace;
-    if (!trace.open(options.trace, &error)) return failWith(error);
+    if (!trace.open(options.trace, &error))
+        return failWith(error);
 
     std::unique_ptr<Link> link;
     QString slavePath;
     if (options.port.isEmpty()) {
         auto pty = PtyLink::open(&error);
-        if (!pty) return failWith(error);
+        if (!pty)
+            return failWith(error);
         slavePath = pty->slavePath();
         link = std::move(pty);
     } else {
         link = SerialLink::open(options.port, options.dataBits, &error);
-        if (!link) return failWith(error);
+        if (!link)
+            return failWith(error);
     }
-    if (!options.link.isEmpty() && !makeLink(options.link, slavePath, &error)) return failWith(error);
+    if (!options.link.isEmpty() && !makeLink(options.link, slavePath, &error))
+        return failWith(error);
 
     DeviceCore core(options.device, std::move(*base));
     EmuRunner runner(core, *link, trace, options.runner);
     if (!runner.start(&error)) {
-        if (!options.link.isEmpty()) removeLink(options.link, slavePath);
+        if (!options.link.isEmpty())
+            removeLink(options.link, slavePath);
         return failWith(error);
     }
 
     // The first line tells a script or a test where to connect.
     std::fprintf(stdout, "%s\n", link->announcement().toLocal8Bit().constData());
     std::fflush(stdout);
-    QTextStream(stderr) << "rt519-emu: " << core.base().units().size() << " record(s), "
-                        << core.base().meterCount() << " meter(s); rate character "
-                        << QString::fromLatin1(&options.device.rateChar, 1) << Qt::endl;
+    QTextStream(stderr) << "rt519-emu: " << core.base().units().size() << " record(s), " << core.base().meterCount()
+                        << " meter(s); rate character " << QString::fromLatin1(&options.device.rateChar, 1) << Qt::endl;
 
     int exitCode = 0;
     QObject::connect(&runner, &EmuRunner::finished, &app, [&] { app.quit(); });
@@ -137,9 +145,10 @@ int main(int argc, char **argv)
         std::signal(SIGTERM, onSignal);
         std::signal(SIGHUP, onSignal);
     }
-    std::signal(SIGPIPE, SIG_IGN); // a trace piped into a reader that has gone away
+    std::signal(SIGPIPE, SIG_IGN);  // a trace piped into a reader that has gone away
 
     app.exec();
-    if (!options.link.isEmpty()) removeLink(options.link, slavePath);
+    if (!options.link.isEmpty())
+        removeLink(options.link, slavePath);
     return exitCode;
 }

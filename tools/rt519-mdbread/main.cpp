@@ -11,7 +11,10 @@
 
 namespace {
 
-bool put(const QByteArray &frame) { return std::fwrite(frame.constData(), 1, size_t(frame.size()), stdout) == size_t(frame.size()); }
+bool put(const QByteArray &frame)
+{
+    return std::fwrite(frame.constData(), 1, size_t(frame.size()), stdout) == size_t(frame.size());
+}
 
 int refuse(const QString &why)
 {
@@ -49,7 +52,8 @@ int read(const QString &path, const QString &table)
         return refuse(QStringLiteral("cannot write the answer"));
     if (!reader->error().isEmpty())
         return refuse(reader->error());
-    return put(mdbstream::endFrame()) && std::fflush(stdout) == 0 ? 0 : refuse(QStringLiteral("cannot write the answer"));
+    return put(mdbstream::endFrame()) && std::fflush(stdout) == 0 ? 0
+                                                                  : refuse(QStringLiteral("cannot write the answer"));
 }
 
 }  // namespace

@@ -10,19 +10,19 @@ namespace {
 QMessageBox::Icon toQt(PromptIcon icon)
 {
     switch (icon) {
-    case PromptIcon::Information: return QMessageBox::Information;
-    case PromptIcon::Warning: return QMessageBox::Warning;
-    case PromptIcon::Error: return QMessageBox::Critical;
-    case PromptIcon::Question: return QMessageBox::Question;
-    case PromptIcon::None: break;
+        case PromptIcon::Information: return QMessageBox::Information;
+        case PromptIcon::Warning: return QMessageBox::Warning;
+        case PromptIcon::Error: return QMessageBox::Critical;
+        case PromptIcon::Question: return QMessageBox::Question;
+        case PromptIcon::None: break;
     }
     return QMessageBox::NoIcon;
 }
 
 constexpr std::pair<PromptButton, QMessageBox::StandardButton> buttonPairs[] = {
-    {PromptButton::Ok, QMessageBox::Ok},       {PromptButton::Cancel, QMessageBox::Cancel},
-    {PromptButton::Yes, QMessageBox::Yes},     {PromptButton::No, QMessageBox::No},
-    {PromptButton::Abort, QMessageBox::Abort}, {PromptButton::Retry, QMessageBox::Retry},
+    {PromptButton::Ok, QMessageBox::Ok},         {PromptButton::Cancel, QMessageBox::Cancel},
+    {PromptButton::Yes, QMessageBox::Yes},       {PromptButton::No, QMessageBox::No},
+    {PromptButton::Abort, QMessageBox::Abort},   {PromptButton::Retry, QMessageBox::Retry},
     {PromptButton::Ignore, QMessageBox::Ignore},
 };
 
@@ -30,30 +30,34 @@ QMessageBox::StandardButtons toQt(PromptButtons buttons)
 {
     QMessageBox::StandardButtons result;
     for (auto [ours, theirs] : buttonPairs)
-        if (buttons & ours) result |= theirs;
+        if (buttons & ours)
+            result |= theirs;
     return result;
 }
 
 PromptButton fromQt(int pressed)
 {
     for (auto [ours, theirs] : buttonPairs)
-        if (pressed == theirs) return ours;
+        if (pressed == theirs)
+            return ours;
     return PromptButton::Cancel;
 }
 
-QString joinFilters(const QStringList &filters) { return filters.join(QStringLiteral(";;")); }
+QString joinFilters(const QStringList &filters)
+{
+    return filters.join(QStringLiteral(";;"));
+}
 
 std::optional<FileDialogAnswer> runFileDialog(const FileDialogRequest &request, QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(QApplication::activeWindow(), request.caption, request.directory,
-                       joinFilters(request.filters));
+    QFileDialog dialog(QApplication::activeWindow(), request.caption, request.directory, joinFilters(request.filters));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
         dialog.selectNameFilter(request.filters.at(request.filterIndex));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return FileDialogAnswer{dialog.selectedFiles().first(),
-                            int(request.filters.indexOf(dialog.selectedNameFilter()))};
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return FileDialogAnswer{dialog.selectedFiles().first(), int(request.filters.indexOf(dialog.selectedNameFilter()))};
 }
 
 }  // namespace
@@ -79,6 +83,7 @@ std::optional<FileDialogAnswer> QtPrompts::saveFile(const FileDialogRequest &req
 std::optional<unsigned> QtPrompts::chooseColor(unsigned initial)
 {
     const QColor chosen = QColorDialog::getColor(QColor::fromRgba(initial), QApplication::activeWindow());
-    if (!chosen.isValid()) return std::nullopt;
+    if (!chosen.isValid())
+        return std::nullopt;
     return chosen.rgba();
 }

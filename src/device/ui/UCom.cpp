@@ -61,7 +61,8 @@ TFCom::TFCom(TAsynCom &engine, QWidget *parent) : QDialog(parent), engine_(engin
 void TFCom::listPorts()
 {
     TAsynCom::EnumPorts(entries_);
-    if (entries_.isEmpty()) entries_ = fallbackPorts();
+    if (entries_.isEmpty())
+        entries_ = fallbackPorts();
 }
 
 void TFCom::buildControls()
@@ -99,7 +100,10 @@ void TFCom::buildControls()
     setFixedSize(sizeHint().expandedTo(clientSize));
 }
 
-int TFCom::selectedIndex() const { return buttons_->checkedId(); }
+int TFCom::selectedIndex() const
+{
+    return buttons_->checkedId();
+}
 
 QString TFCom::selectedEntry() const
 {
@@ -121,12 +125,16 @@ void TFCom::setSelectedIndex(int index)
     }
 }
 
-void TFCom::selectRemembered() { setSelectedIndex(rememberedPosition()); }
+void TFCom::selectRemembered()
+{
+    setSelectedIndex(rememberedPosition());
+}
 
 void TFCom::apply()
 {
     const int index = selectedIndex();
-    if (index < 0) return;
+    if (index < 0)
+        return;
     engine_.setPortName(entries_.at(index));  // an open port reopens on the new one at once
     openAppSettings()->setValue(comNumKey, QString::number(index));
 }
@@ -134,8 +142,10 @@ void TFCom::apply()
 void TFCom::centreOnScreen()
 {
     QScreen *screen = parentWidget() ? parentWidget()->screen() : nullptr;
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
     QRect box(QPoint(), frameGeometry().size());
     box.moveCenter(screen->availableGeometry().center());
     move(box.topLeft());
@@ -144,8 +154,10 @@ void TFCom::centreOnScreen()
 void TFCom::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (event->spontaneous()) return;
-    if (englishChosen()) applyLanguage();
+    if (event->spontaneous())
+        return;
+    if (englishChosen())
+        applyLanguage();
     selectRemembered();
     centreOnScreen();
 }

@@ -16,16 +16,16 @@ public:
     explicit TFCom(TAsynCom &engine, QWidget *parent = nullptr);
 
     QStringList entries() const { return entries_; }
-    int selectedIndex() const;      // -1 when none
-    QString selectedEntry() const;  // "" when none
+    int selectedIndex() const;         // -1 when none
+    QString selectedEntry() const;     // "" when none
     void setSelectedIndex(int index);  // -1 or a position outside the list selects nothing
     // Hands the selected entry to the transport and remembers its position; does
     // nothing while no entry is selected.
     void apply();
 
-    QGroupBox *RGCom;       // "Доступные порты"
-    QPushButton *BitBtn1;   // OK
-    QPushButton *BitBtn2;   // "Отмена"
+    QGroupBox *RGCom;      // "Доступные порты"
+    QPushButton *BitBtn1;  // OK
+    QPushButton *BitBtn2;  // "Отмена"
 
 protected:
     void showEvent(QShowEvent *event) override;

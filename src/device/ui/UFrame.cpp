@@ -40,8 +40,8 @@ QFont stateLineFont(const QFont &base)
 }
 
 // A caption and its value; valueColumns 2 lets a long value run on under the button column.
-QLabel *addRow(QGridLayout *grid, int row, const QString &caption, const QString &value,
-               QLabel **captionLabel, int valueColumns = 1)
+QLabel *addRow(QGridLayout *grid, int row, const QString &caption, const QString &value, QLabel **captionLabel,
+               int valueColumns = 1)
 {
     *captionLabel = new QLabel(caption);
     auto *valueLabel = new QLabel(value);
@@ -52,11 +52,11 @@ QLabel *addRow(QGridLayout *grid, int row, const QString &caption, const QString
 
 }  // namespace
 
-TFFrame::TFFrame(QWidget *parent)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TFFrame::TFFrame(QWidget *parent) : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAnchor(parent);
-    if (parent) connect(parent, &QObject::destroyed, this, [this] { delete this; });
+    if (parent)
+        connect(parent, &QObject::destroyed, this, [this] { delete this; });
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -100,7 +100,10 @@ void TFFrame::fitContents()
     setFixedSize(layout()->sizeHint().expandedTo(clientSize));
 }
 
-void TFFrame::setAnchor(QWidget *anchor) { anchor_ = anchor; }
+void TFFrame::setAnchor(QWidget *anchor)
+{
+    anchor_ = anchor;
+}
 
 void TFFrame::prepare(const QString &portEntry)
 {
@@ -116,7 +119,10 @@ void TFFrame::prepare(const QString &portEntry)
     LWriteByte->setText(QStringLiteral("0"));
 }
 
-void TFFrame::setRateText(const QString &baud) { LSpeedCom->setText(baud); }
+void TFFrame::setRateText(const QString &baud)
+{
+    LSpeedCom->setText(baud);
+}
 
 void TFFrame::addReceived(qsizetype n)
 {
@@ -147,8 +153,10 @@ void TFFrame::setStateLine(const QString &text, const QColor &colour)
 void TFFrame::centreOnScreen()
 {
     QScreen *screen = anchor_ ? anchor_->screen() : nullptr;
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
     QRect box(QPoint(), size());
     box.moveCenter(screen->availableGeometry().center());
     move(box.topLeft());
@@ -157,10 +165,12 @@ void TFFrame::centreOnScreen()
 void TFFrame::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (showing_) return;  // back from minimised, not a new showing
+    if (showing_)
+        return;  // back from minimised, not a new showing
     showing_ = true;
     languageHold_ = std::make_unique<LangWriteHold>();
-    if (englishChosen()) applyLanguage();
+    if (englishChosen())
+        applyLanguage();
     centreOnScreen();
     emit shown();
 }
@@ -175,13 +185,15 @@ void TFFrame::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // hide() ends a showing as close() does, or the main window would stay disabled.
-    if (!event->spontaneous()) endShowing();
+    if (!event->spontaneous())
+        endShowing();
 }
 
 void TFFrame::endShowing()
 {
     // Qt also sends a close event to a hidden window; only the first end counts.
-    if (!showing_) return;
+    if (!showing_)
+        return;
     showing_ = false;
     emit closed();
     languageHold_.reset();

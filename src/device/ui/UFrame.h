@@ -38,12 +38,12 @@ public:
     void showFailure();
     bool failed() const { return failed_; }
 
-    QLabel *LabelCom;    // state line
-    QLabel *LCom;        // port entry
-    QLabel *LSpeedCom;   // line rate in baud
-    QLabel *LOpenPort;   // port state
-    QLabel *LReadByte;   // bytes received
-    QLabel *LWriteByte;  // bytes sent
+    QLabel *LabelCom;           // state line
+    QLabel *LCom;               // port entry
+    QLabel *LSpeedCom;          // line rate in baud
+    QLabel *LOpenPort;          // port state
+    QLabel *LReadByte;          // bytes received
+    QLabel *LWriteByte;         // bytes sent
     QPushButton *SpeedButton1;  // "Закрыть"
 
     // The fixed captions, for the English interface.

@@ -1,7 +1,7 @@
 #include "external/ui/UOpenTable.h"
 
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "lang/Messages.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -48,7 +48,8 @@ TFOpenTable::TFOpenTable(QWidget *parent) : QDialog(parent)
     layout->addWidget(buttons);
     resize(320, 360);
 
-    connect(listBoxTable_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { eTable_->setText(item->text()); });
+    connect(listBoxTable_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { eTable_->setText(item->text()); });
     connect(buttons, &QDialogButtonBox::accepted, this, &TFOpenTable::onOk);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -87,7 +88,10 @@ void TFOpenTable::setOpenMode(const QStringList &tables, const QString &listLabe
     listBoxTable_->setFocus();
 }
 
-QString TFOpenTable::tableName() const { return eTable_->text().trimmed(); }
+QString TFOpenTable::tableName() const
+{
+    return eTable_->text().trimmed();
+}
 
 void TFOpenTable::onOk()
 {
@@ -99,12 +103,13 @@ void TFOpenTable::onOk()
         // names that way.
         for (int i = 0; i < listBoxTable_->count(); ++i) {
             const QString existing = listBoxTable_->item(i)->text();
-            if (existing.compare(name, Qt::CaseInsensitive) == 0 || existing.chopped(existing.endsWith(QLatin1Char('$')) ? 1 : 0).compare(name, Qt::CaseInsensitive) == 0) {
+            if (existing.compare(name, Qt::CaseInsensitive) == 0
+                || existing.chopped(existing.endsWith(QLatin1Char('$')) ? 1 : 0).compare(name, Qt::CaseInsensitive)
+                       == 0) {
                 showMessage(ruEn(QStringLiteral("Таблица с именем \"%1\" уже существует !"),
                                  QStringLiteral("A table named \"%1\" already exists !"))
                                 .arg(name),
-                            saveCaption(),
-                            PromptIcon::Information);
+                            saveCaption(), PromptIcon::Information);
                 return;
             }
         }

@@ -1,9 +1,9 @@
 #include "external/ui/xtabExport.h"
 
-#include "lang/Messages.h"
 #include "common/Prompts.h"
-#include "store/TDM.h"
 #include "external/ui/UOpenTable.h"
+#include "lang/Messages.h"
+#include "store/TDM.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -16,7 +16,8 @@ enum : int { kNoExportData = 34, kExportCaption = 35, kCannotSave = 36, kErrorCa
 
 QString tableNotSaved()
 {
-    return ruEn(QStringLiteral("Таблица не может быть сохранена !!!"), QStringLiteral("The table can not be saved !!!"));
+    return ruEn(QStringLiteral("Таблица не может быть сохранена !!!"),
+                QStringLiteral("The table can not be saved !!!"));
 }
 
 QString tableNotOpened()
@@ -70,7 +71,8 @@ QList<ExternalFormatEntry> TFxtabExport::importFormats()
             {ExtFormat::Sqlite, QStringLiteral("SQLite database (*.sqlite)")}};
 }
 
-TableTransferResult TFxtabExport::runWithProgress(const QString &title, const std::function<TableTransferResult(const ExtProgress &)> &work)
+TableTransferResult TFxtabExport::runWithProgress(const QString &title,
+                                                  const std::function<TableTransferResult(const ExtProgress &)> &work)
 {
     // Modal: nothing else may change the grid or the store while rows move.
     QProgressDialog progress(title, ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")), 0, 0, window_);
@@ -100,9 +102,10 @@ QString TFxtabExport::chooseTable(ExtFormat format, const QString &path, bool sa
     }
     if (save) {
         picker_->setSaveMode(tables, listLabel(format, path), [format](const QString &name) {
-            return ext::validTableName(format, name)
-                       ? QString()
-                       : ruEn(QStringLiteral("Недопустимое имя таблицы \"%1\" !"), QStringLiteral("Invalid table name \"%1\" !")).arg(name);
+            return ext::validTableName(format, name) ? QString()
+                                                     : ruEn(QStringLiteral("Недопустимое имя таблицы \"%1\" !"),
+                                                            QStringLiteral("Invalid table name \"%1\" !"))
+                                                           .arg(name);
         });
     } else {
         if (tables.isEmpty())
@@ -140,10 +143,11 @@ std::optional<int> TFxtabExport::exportTable()
         if (table.isEmpty())
             return std::nullopt;
     }
-    const TableTransferResult result = runWithProgress(ruEn(QStringLiteral("Сохранение таблицы ..."), QStringLiteral("Saving the table ...")),
-                                                  [&](const ExtProgress &progress) {
-                                                      return ext::exportView(dm_.connection(), rows, {format, path, table}, progress);
-                                                  });
+    const TableTransferResult result =
+        runWithProgress(ruEn(QStringLiteral("Сохранение таблицы ..."), QStringLiteral("Saving the table ...")),
+                        [&](const ExtProgress &progress) {
+                            return ext::exportView(dm_.connection(), rows, {format, path, table}, progress);
+                        });
     if (result.outcome != TableTransferOutcome::Failed)
         return std::nullopt;
     showMessage(msg(kCannotSave), msg(kErrorCaption), PromptIcon::Information);
@@ -183,11 +187,11 @@ std::optional<int> TFxtabExport::importTable()
         if (table.isEmpty())
             return std::nullopt;
     }
-    const TableTransferResult result = runWithProgress(ruEn(QStringLiteral("Открытие таблицы ..."), QStringLiteral("Opening the table ...")),
-                                                  [&](const ExtProgress &progress) {
-                                                      return ext::importTable(dm_.connection(), dm_.ADODataSetSQL, format, path,
-                                                                              table, progress);
-                                                  });
+    const TableTransferResult result =
+        runWithProgress(ruEn(QStringLiteral("Открытие таблицы ..."), QStringLiteral("Opening the table ...")),
+                        [&](const ExtProgress &progress) {
+                            return ext::importTable(dm_.connection(), dm_.ADODataSetSQL, format, path, table, progress);
+                        });
     if (result.outcome == TableTransferOutcome::Cancelled)
         return std::nullopt;
     if (result.outcome == TableTransferOutcome::Failed)

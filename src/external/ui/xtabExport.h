@@ -18,7 +18,7 @@ class QWidget;
 
 struct ExternalFormatEntry {
     ExtFormat format;
-    QString filter;        // as the dialog shows it
+    QString filter;  // as the dialog shows it
 };
 
 class TFxtabExport : public QObject {
@@ -43,7 +43,8 @@ private:
 
     // The table inside a file (picker); empty when the user cancelled or it failed.
     QString chooseTable(ExtFormat format, const QString &path, bool save);
-    TableTransferResult runWithProgress(const QString &title, const std::function<TableTransferResult(const ExtProgress &)> &work);
+    TableTransferResult runWithProgress(const QString &title,
+                                        const std::function<TableTransferResult(const ExtProgress &)> &work);
 
     TDM &dm_;
     QWidget *window_;

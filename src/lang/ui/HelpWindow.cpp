@@ -1,7 +1,7 @@
 #include "lang/ui/HelpWindow.h"
 
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "lang/Messages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,9 +26,8 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     forward->setEnabled(false);
     connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
-    connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
-        setWindowTitle(QStringLiteral("Kelvatron RT519 - ") + browser_->documentTitle());
-    });
+    connect(browser_, &QTextBrowser::sourceChanged, this,
+            [this] { setWindowTitle(QStringLiteral("Kelvatron RT519 - ") + browser_->documentTitle()); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -40,7 +39,8 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 void THelpWindow::applyTexts()
 {
     findChild<QAction *>(QStringLiteral("HelpBack"))->setText(ruEn(QStringLiteral("Назад"), QStringLiteral("Back")));
-    findChild<QAction *>(QStringLiteral("HelpForward"))->setText(ruEn(QStringLiteral("Вперед"), QStringLiteral("Forward")));
+    findChild<QAction *>(QStringLiteral("HelpForward"))
+        ->setText(ruEn(QStringLiteral("Вперед"), QStringLiteral("Forward")));
     findChild<QAction *>(QStringLiteral("HelpContents"))
         ->setText(ruEn(QStringLiteral("Содержание"), QStringLiteral("Contents")));
 }

@@ -12,9 +12,9 @@ class TFAbout : public QDialog {
 public:
     explicit TFAbout(QWidget *parent = nullptr);
 
-    QLabel *Label1;           // the title line
-    QWidget *RussianText;     // three lines
-    QWidget *EnglishText;     // three lines, shown under the English setting
+    QLabel *Label1;        // the title line
+    QWidget *RussianText;  // three lines
+    QWidget *EnglishText;  // three lines, shown under the English setting
     QLabel *ContactText;
     QPushButton *OKButton;
 

@@ -1,8 +1,8 @@
 #include "lang/ui/USelLang.h"
 
+#include "common/Prompts.h"
 #include "lang/LangFile.h"
 #include "lang/Messages.h"
-#include "common/Prompts.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -11,12 +11,12 @@ class TFSelLang : public QDialog {
 public:
     explicit TFSelLang(QWidget *parent = nullptr);
 
-    QComboBox *ComboBox1;   // "Russian", "English"
-    QPushButton *BitBtn1;   // OK
+    QComboBox *ComboBox1;  // "Russian", "English"
+    QPushButton *BitBtn1;  // OK
 
 signals:
     void englishSelected();
-    void restartRequested();   // "Russian" and the user agreed to restart now
+    void restartRequested();  // "Russian" and the user agreed to restart now
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,10 +1,10 @@
 #include "query/ui/USQLshape.h"
 
 #include "common/NumberText.h"
+#include "common/Prompts.h"
 #include "lang/LangFile.h"
 #include "lang/Messages.h"
 #include "widgets/PlainText.h"
-#include "common/Prompts.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -12,21 +12,21 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QRegularExpression>
 #include <QValidator>
 
 #include <cmath>
@@ -217,7 +217,7 @@ QWidget *TFSQLShape::buildTreeBox(QWidget *parent)
     tv1_ = new QTreeView(box);
     tv1_->setObjectName(QStringLiteral("TV1"));
     tv1_->setHeaderHidden(true);
-    tv1_->setUniformRowHeights(true);   // a tree of 100,000 meters lays out without measuring each
+    tv1_->setUniformRowHeights(true);  // a tree of 100,000 meters lays out without measuring each
     tv1_->setModel(tree_);
     tv1_->setContextMenuPolicy(Qt::ActionsContextMenu);
     tv1_->addAction(aSelectAll_);
@@ -236,7 +236,7 @@ struct TFSQLShape::ConditionGroup {
     QCheckBox *toggle = nullptr;
     QGroupBox *group = nullptr;
     QRadioButton *modes[4] = {};
-    QWidget *fields[4] = {};    // below, above, range from, range to
+    QWidget *fields[4] = {};  // below, above, range from, range to
     QComboBox *extreme = nullptr;
 };
 
@@ -252,8 +252,8 @@ struct TFSQLShape::GroupTexts {
     QStringList extremes;
 };
 
-TFSQLShape::ConditionGroup TFSQLShape::conditionGroup(const GroupTexts &t, QWidget *(*field)(const QString &, QWidget *),
-                                                      QWidget *parent)
+TFSQLShape::ConditionGroup TFSQLShape::conditionGroup(const GroupTexts &t,
+                                                      QWidget *(*field)(const QString &, QWidget *), QWidget *parent)
 {
     ConditionGroup g;
     g.toggle = new QCheckBox(t.toggle, parent);
@@ -295,15 +295,22 @@ QWidget *TFSQLShape::layOutConditions(const ConditionGroup &g, QWidget *parent)
 
 QWidget *TFSQLShape::buildDateBox(QWidget *parent)
 {
-    const GroupTexts texts{"CheckBoxData", QStringLiteral("По дате измерения"), "GBData", QStringLiteral("Дата измерения"),
-                           {"RBDataBefore", "RBDataAfter", "RBDataFromBefore", "RBDataCondition"},
-                           {QStringLiteral("до"), QStringLiteral("после"), QStringLiteral("от "), QStringLiteral("условие")},
-                           {"DTPBefore", "DTPAfter", "DTPFrom", "DTPTo"}, "CBDataCondition",
-                           {QStringLiteral("Минимальное значение даты"), QStringLiteral("Максимальное значение даты")}};
-    const ConditionGroup g = conditionGroup(texts, [](const QString &name, QWidget *p) -> QWidget * { return datePicker(name, p); }, parent);
+    const GroupTexts texts{
+        "CheckBoxData",
+        QStringLiteral("По дате измерения"),
+        "GBData",
+        QStringLiteral("Дата измерения"),
+        {"RBDataBefore", "RBDataAfter", "RBDataFromBefore", "RBDataCondition"},
+        {QStringLiteral("до"), QStringLiteral("после"), QStringLiteral("от "), QStringLiteral("условие")},
+        {"DTPBefore", "DTPAfter", "DTPFrom", "DTPTo"},
+        "CBDataCondition",
+        {QStringLiteral("Минимальное значение даты"), QStringLiteral("Максимальное значение даты")}};
+    const ConditionGroup g = conditionGroup(
+        texts, [](const QString &name, QWidget *p) -> QWidget * { return datePicker(name, p); }, parent);
     checkBoxData_ = g.toggle;
     dateBox_ = g.group;
-    std::tie(rbDataBefore_, rbDataAfter_, rbDataFromBefore_, rbDataCondition_) = std::tie(g.modes[0], g.modes[1], g.modes[2], g.modes[3]);
+    std::tie(rbDataBefore_, rbDataAfter_, rbDataFromBefore_, rbDataCondition_) =
+        std::tie(g.modes[0], g.modes[1], g.modes[2], g.modes[3]);
     dateBefore_ = static_cast<QDateEdit *>(g.fields[0]);
     dateAfter_ = static_cast<QDateEdit *>(g.fields[1]);
     dateFrom_ = static_cast<QDateEdit *>(g.fields[2]);
@@ -314,16 +321,22 @@ QWidget *TFSQLShape::buildDateBox(QWidget *parent)
 
 QWidget *TFSQLShape::buildErrorBox(QWidget *parent)
 {
-    const GroupTexts texts{"CBMistakeCondition", QStringLiteral("По значению погрешности"), "GBResult",
-                           QStringLiteral("Значения погрешности"),
-                           {"RBResultBefore", "RBResultAfter", "RBResultFromBefore", "RBResultCondition"},
-                           {QStringLiteral("меньше"), QStringLiteral("больше"), QStringLiteral("от "), QStringLiteral("условие")},
-                           {"NEResultBefore", "NEResultAfter", "NEResultFrom", "NEResultTo"}, "CBResultCondition",
-                           {QStringLiteral("Минимальная погрешность"), QStringLiteral("Максимальная погрешность")}};
-    const ConditionGroup g = conditionGroup(texts, [](const QString &name, QWidget *p) -> QWidget * { return boundField(name, p); }, parent);
+    const GroupTexts texts{
+        "CBMistakeCondition",
+        QStringLiteral("По значению погрешности"),
+        "GBResult",
+        QStringLiteral("Значения погрешности"),
+        {"RBResultBefore", "RBResultAfter", "RBResultFromBefore", "RBResultCondition"},
+        {QStringLiteral("меньше"), QStringLiteral("больше"), QStringLiteral("от "), QStringLiteral("условие")},
+        {"NEResultBefore", "NEResultAfter", "NEResultFrom", "NEResultTo"},
+        "CBResultCondition",
+        {QStringLiteral("Минимальная погрешность"), QStringLiteral("Максимальная погрешность")}};
+    const ConditionGroup g = conditionGroup(
+        texts, [](const QString &name, QWidget *p) -> QWidget * { return boundField(name, p); }, parent);
     cbMistakeCondition_ = g.toggle;
     errorBox_ = g.group;
-    std::tie(rbResultBefore_, rbResultAfter_, rbResultFromBefore_, rbResultCondition_) = std::tie(g.modes[0], g.modes[1], g.modes[2], g.modes[3]);
+    std::tie(rbResultBefore_, rbResultAfter_, rbResultFromBefore_, rbResultCondition_) =
+        std::tie(g.modes[0], g.modes[1], g.modes[2], g.modes[3]);
     errorBelow_ = static_cast<QLineEdit *>(g.fields[0]);
     errorAbove_ = static_cast<QLineEdit *>(g.fields[1]);
     errorFrom_ = static_cast<QLineEdit *>(g.fields[2]);
@@ -445,7 +458,7 @@ QueryConditions TFSQLShape::conditions() const
                  : rbDataFromBefore_->isChecked() ? DateMode::Between
                  : rbDataCondition_->isChecked()  ? DateMode::Extreme
                                                   : DateMode::Before;
-    c.date1 = c.dateMode == DateMode::After ? dateAfter_->date()
+    c.date1 = c.dateMode == DateMode::After     ? dateAfter_->date()
               : c.dateMode == DateMode::Between ? dateFrom_->date()
                                                 : dateBefore_->date();
     c.date2 = dateTo_->date();
@@ -456,7 +469,7 @@ QueryConditions TFSQLShape::conditions() const
                   : rbResultFromBefore_->isChecked() ? ErrorMode::Between
                   : rbResultCondition_->isChecked()  ? ErrorMode::Extreme
                                                      : ErrorMode::Below;
-    c.error1 = c.errorMode == ErrorMode::Above ? errorAbove_->text()
+    c.error1 = c.errorMode == ErrorMode::Above     ? errorAbove_->text()
                : c.errorMode == ErrorMode::Between ? errorFrom_->text()
                                                    : errorBelow_->text();
     c.error2 = errorTo_->text();
@@ -470,13 +483,19 @@ void TFSQLShape::setConditions(const QueryConditions &c)
     checkBoxData_->setChecked(c.byDate);
     QRadioButton *dateModes[] = {rbDataBefore_, rbDataAfter_, rbDataFromBefore_, rbDataCondition_};
     dateModes[int(c.dateMode)]->setChecked(true);
-    (c.dateMode == DateMode::After ? dateAfter_ : c.dateMode == DateMode::Between ? dateFrom_ : dateBefore_)->setDate(c.date1);
+    (c.dateMode == DateMode::After     ? dateAfter_
+     : c.dateMode == DateMode::Between ? dateFrom_
+                                       : dateBefore_)
+        ->setDate(c.date1);
     dateTo_->setDate(c.date2);
     cbDataCondition_->setCurrentIndex(c.dateExtreme == Extreme::Minimum ? 0 : 1);
     cbMistakeCondition_->setChecked(c.byError);
     QRadioButton *errorModes[] = {rbResultBefore_, rbResultAfter_, rbResultFromBefore_, rbResultCondition_};
     errorModes[int(c.errorMode)]->setChecked(true);
-    (c.errorMode == ErrorMode::Above ? errorAbove_ : c.errorMode == ErrorMode::Between ? errorFrom_ : errorBelow_)->setText(c.error1);
+    (c.errorMode == ErrorMode::Above     ? errorAbove_
+     : c.errorMode == ErrorMode::Between ? errorFrom_
+                                         : errorBelow_)
+        ->setText(c.error1);
     errorTo_->setText(c.error2);
     cbResultCondition_->setCurrentIndex(c.errorExtreme == Extreme::Minimum ? 0 : 1);
     updateEnabling();

@@ -50,7 +50,7 @@ public:
 
     // Parts, for the main window's tests and the language switch.
     QTabWidget *pages() const { return pages_; }
-    QListWidget *fieldList(int list) const { return lists_[list]; }   // 0 types, 1 meters, 2 results
+    QListWidget *fieldList(int list) const { return lists_[list]; }  // 0 types, 1 meters, 2 results
     QTreeView *treeView() const { return tv1_; }
     MeterTreeModel *tree() const { return tree_; }
     QAction *executeAction() const { return aExecuteSQL_; }

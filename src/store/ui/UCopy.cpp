@@ -59,7 +59,7 @@ void TFCopy::applyTexts()
 {
     BStop->setText(ruEn(QStringLiteral("Прервать"), QStringLiteral("Stop")));
     if (!englishChosen())
-        return;   // the Russian texts come with the window
+        return;  // the Russian texts come with the window
     LangSection sec(QStringLiteral("FCopy"));
     setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
     setPlainText(LabelCaption, sec.text(QStringLiteral("Copy")));
@@ -90,7 +90,7 @@ void TFCopy::setCounts(const CopyCounts &counts)
     showCounts();
     // Let the counters repaint; the main window is disabled, so no input reaches it.
     QCoreApplication::processEvents();
-    sinceShown_.start();   // the pause counts from the end of this repaint
+    sinceShown_.start();  // the pause counts from the end of this repaint
 }
 
 void TFCopy::finish()
@@ -110,7 +110,7 @@ void TFCopy::showCounts()
 void TFCopy::closeEvent(QCloseEvent *event)
 {
     if (running_)
-        event->ignore();   // goes when the copy ends
+        event->ignore();  // goes when the copy ends
     else
         QWidget::closeEvent(event);
 }

@@ -27,15 +27,15 @@ public:
     bool running() const { return running_; }
     bool stopRequested() const { return stopRequested_; }
 
-    QLabel *LabelCaption;   // "Скопированно"
-    QLabel *LabelMeters;    // "Счетчиков"
-    QLabel *LabelResults;   // "Результатов"
-    QLabel *LMeters;        // meter counter
-    QLabel *LResults;       // results counter
-    QPushButton *BStop;     // "Прервать": stop after the current meter
+    QLabel *LabelCaption;  // "Скопированно"
+    QLabel *LabelMeters;   // "Счетчиков"
+    QLabel *LabelResults;  // "Результатов"
+    QLabel *LMeters;       // meter counter
+    QLabel *LResults;      // results counter
+    QPushButton *BStop;    // "Прервать": stop after the current meter
 
 signals:
-    void countersShown();   // after each repaint of the counters
+    void countersShown();  // after each repaint of the counters
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -27,9 +27,11 @@ public:
         const QString text = index.data().toString();
         const QFontMetrics fm(font);
         const QRect r = option.rect;
-        const int left = int(std::lround((r.left() + r.right()) / 2.0)) - int(std::lround(fm.horizontalAdvance(text) / 2.0));
+        const int left =
+            int(std::lround((r.left() + r.right()) / 2.0)) - int(std::lround(fm.horizontalAdvance(text) / 2.0));
         const int top = int(std::lround((r.top() + r.bottom()) / 2.0)) - int(std::lround(fm.height() / 2.0));
-        painter->drawText(QRect(left, top, fm.horizontalAdvance(text) + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop, text);
+        painter->drawText(QRect(left, top, fm.horizontalAdvance(text) + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop,
+                          text);
         painter->restore();
     }
 
@@ -65,7 +67,10 @@ LumCellProperties &LumColorStringGrid::CellProps(int column, int row)
 {
     auto it = cells_.find({column, row});
     if (it == cells_.end())
-        it = cells_.emplace(std::make_pair(column, row), LumCellProperties{palette().color(QPalette::Base), QFont(), Qt::black}).first;
+        it = cells_
+                 .emplace(std::make_pair(column, row),
+                          LumCellProperties{palette().color(QPalette::Base), QFont(), Qt::black})
+                 .first;
     return it->second;
 }
 

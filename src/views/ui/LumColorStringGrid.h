@@ -12,8 +12,8 @@
 #include <map>
 
 struct LumCellProperties {
-    QColor Color;              // background
-    QFont Font;                // fixed cells only; others use the grid's font
+    QColor Color;  // background
+    QFont Font;    // fixed cells only; others use the grid's font
     QColor FontColor;
 };
 

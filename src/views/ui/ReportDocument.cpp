@@ -17,14 +17,10 @@ namespace {
 QImage imageOf(const QVariant &resource)
 {
     switch (resource.typeId()) {
-    case QMetaType::QImage:
-        return resource.value<QImage>();
-    case QMetaType::QPixmap:
-        return resource.value<QPixmap>().toImage();
-    case QMetaType::QByteArray:
-        return QImage::fromData(resource.toByteArray());
-    default:
-        return {};
+        case QMetaType::QImage: return resource.value<QImage>();
+        case QMetaType::QPixmap: return resource.value<QPixmap>().toImage();
+        case QMetaType::QByteArray: return QImage::fromData(resource.toByteArray());
+        default: return {};
     }
 }
 
@@ -60,7 +56,8 @@ public:
                     const QTextFormat &format) override
     {
         const QString name = format.toImageFormat().name();
-        if (auto *report = qobject_cast<ReportDocument *>(document); report && report->paintPicture(*painter, rect, name))
+        if (auto *report = qobject_cast<ReportDocument *>(document);
+            report && report->paintPicture(*painter, rect, name))
             return;
         const QImage image = imageOf(document->resource(QTextDocument::ImageResource, QUrl(name)));
         if (!image.isNull())
@@ -93,7 +90,7 @@ bool ReportDocument::paintPicture(QPainter &painter, const QRectF &box, const QS
     if (!number)
         return false;
     if (!picture_ || !pictureRows_ || *number >= int(pictureRows_->size()))
-        return true;   // the row keeps an empty place in the page
+        return true;  // the row keeps an empty place in the page
     ++picturesDrawn_;
     const QSize size = pictureSize();
     painter.save();
@@ -125,7 +122,7 @@ ReportPages::~ReportPages() = default;
 int ReportPages::layout(QPrinter &printer)
 {
     const QRectF paper = printer.pageLayout().paintRectPixels(printer.resolution());
-    footer_ = printer.resolution() * 0.35;   // a line for the page number
+    footer_ = printer.resolution() * 0.35;  // a line for the page number
     const LaidOut wanted{&printer, printer.resolution(), QSizeF(paper.width(), paper.height() - footer_)};
     if (wanted == laidOut_)
         return pages_;

@@ -73,9 +73,9 @@ private:
         bool operator==(const LaidOut &) const = default;
     };
 
-    QStringList html_;   // of each piece until it is first laid out
+    QStringList html_;  // of each piece until it is first laid out
     std::vector<std::unique_ptr<ReportDocument>> pieces_;
-    std::vector<int> firstPage_;   // of each piece
+    std::vector<int> firstPage_;  // of each piece
     int pages_ = 0;
     qreal footer_ = 0;
     LaidOut laidOut_;

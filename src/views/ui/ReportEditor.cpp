@@ -1,7 +1,7 @@
 #include "views/ui/ReportEditor.h"
 
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "lang/Messages.h"
 #include "views/ReportData.h"
 #include "views/ReportTemplate.h"
 
@@ -40,7 +40,8 @@ ReportEditor::ReportEditor(ReportKind kind, bool english, const QString &folder,
 
     fields_ = new QTreeWidget(this);
     fields_->setHeaderLabel(ruEn(QStringLiteral("Наборы данных и поля"), QStringLiteral("Datasets and fields")));
-    fields_->setToolTip(ruEn(QStringLiteral("Двойной щелчок вставляет тег"), QStringLiteral("Double click inserts the tag")));
+    fields_->setToolTip(
+        ruEn(QStringLiteral("Двойной щелчок вставляет тег"), QStringLiteral("Double click inserts the tag")));
     connect(fields_, &QTreeWidget::itemDoubleClicked, this, &ReportEditor::insertTag);
     buildFieldList();
 
@@ -71,8 +72,8 @@ ReportEditor::ReportEditor(ReportKind kind, bool english, const QString &folder,
     splitter->setSizes({250, 560, 470});
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *saveButton = buttons->addButton(ruEn(QStringLiteral("Сохранить"), QStringLiteral("Save")),
-                                                 QDialogButtonBox::AcceptRole);
+    QPushButton *saveButton =
+        buttons->addButton(ruEn(QStringLiteral("Сохранить"), QStringLiteral("Save")), QDialogButtonBox::AcceptRole);
     QPushButton *saveAsButton = buttons->addButton(
         ruEn(QStringLiteral("Сохранить как..."), QStringLiteral("Save as...")), QDialogButtonBox::ActionRole);
     QPushButton *closeButton = buttons->addButton(QDialogButtonBox::Close);
@@ -143,12 +144,11 @@ void ReportEditor::updatePreview()
                                           : problems.join(QLatin1Char('\n')));
     problems_->setStyleSheet(problems.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
     if (!parsed.isValid())
-        return;   // keep the last good preview
+        return;  // keep the last good preview
     const ReportContent sample = sampleReportContent(kind_, english_, QDate::currentDate());
-    auto document =
-        std::make_unique<ReportDocument>(parsed.render(sample.root),
-                                         std::make_shared<const std::vector<QVariantMap>>(sample.pictureRows), picture_,
-                                         true, nullptr);
+    auto document = std::make_unique<ReportDocument>(
+        parsed.render(sample.root), std::make_shared<const std::vector<QVariantMap>>(sample.pictureRows), picture_,
+        true, nullptr);
     preview_->setDocument(document.get());
     document_ = std::move(document);
 }
@@ -157,9 +157,10 @@ bool ReportEditor::writeTo(const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(source_->toPlainText().toUtf8()) < 0 || !file.commit()) {
-        showMessage(ruEn(QStringLiteral("Не удалось сохранить шаблон %1"), QStringLiteral("Cannot save the template %1"))
-                        .arg(QDir::toNativeSeparators(path)),
-                    msg(37), PromptIcon::Error);
+        showMessage(
+            ruEn(QStringLiteral("Не удалось сохранить шаблон %1"), QStringLiteral("Cannot save the template %1"))
+                .arg(QDir::toNativeSeparators(path)),
+            msg(37), PromptIcon::Error);
         return false;
     }
     path_ = path;
@@ -178,8 +179,11 @@ bool ReportEditor::save()
 bool ReportEditor::saveAs()
 {
     QDir().mkpath(folder_);
-    const auto answer = prompts().saveFile({ruEn(QStringLiteral("Сохранить шаблон"), QStringLiteral("Save the template")),
-                                            folder_, {QStringLiteral("HTML (*.html)")}, 0});
+    const auto answer =
+        prompts().saveFile({ruEn(QStringLiteral("Сохранить шаблон"), QStringLiteral("Save the template")),
+                            folder_,
+                            {QStringLiteral("HTML (*.html)")},
+                            0});
     if (!answer || answer->path.isEmpty())
         return false;
     QString name = QFileInfo(answer->path).fileName();

@@ -30,7 +30,7 @@ public:
     // File name (without folder) of the last save; empty when nothing was saved.
     QString savedName() const { return savedName_; }
 
-    void updatePreview();   // also done shortly after every change
+    void updatePreview();  // also done shortly after every change
     bool save();
     bool saveAs();
 

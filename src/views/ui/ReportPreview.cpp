@@ -1,7 +1,7 @@
 #include "views/ui/ReportPreview.h"
 
-#include "widgets/PrintPreview.h"
 #include "views/ui/ReportDocument.h"
+#include "widgets/PrintPreview.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

@@ -1,9 +1,9 @@
 #include "views/ui/UDiagram.h"
 
-#include "views/ui/DiagramPicture.h"
-#include "widgets/Icons.h"
 #include "lang/LangFile.h"
+#include "views/ui/DiagramPicture.h"
 #include "views/ui/LumColorStringGrid.h"
+#include "widgets/Icons.h"
 #include "widgets/PlainText.h"
 
 #include <QHBoxLayout>
@@ -64,7 +64,8 @@ void fillTable(LumColorStringGrid *grid, const QList<QStringList> &rows, const Q
         for (int c = 0; c < 4; ++c) {
             grid->setCellText(c, r, rows.at(r).value(c));
             if (r > 0 && c > 0)
-                grid->CellProps(c, r).Color = c - 1 < titleColors.size() ? tint(titleColors.at(c - 1)) : QColor(Qt::white);
+                grid->CellProps(c, r).Color =
+                    c - 1 < titleColors.size() ? tint(titleColors.at(c - 1)) : QColor(Qt::white);
         }
     grid->viewport()->update();
 }
@@ -75,7 +76,7 @@ void TFDiagram::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!englishChosen())
-        return;   // the Russian texts come with the window
+        return;  // the Russian texts come with the window
     LangSection sec(QStringLiteral("FDiagram"));
     setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
     prior_->setToolTip(plainToolTip(sec.text(QStringLiteral("Prew"))));

@@ -1,11 +1,11 @@
 #include "views/ui/UGraph.h"
 
 #include "common/AppSettings.h"
-#include "widgets/Icons.h"
+#include "common/Prompts.h"
 #include "lang/LangFile.h"
 #include "lang/Messages.h"
+#include "widgets/Icons.h"
 #include "widgets/PlainText.h"
-#include "common/Prompts.h"
 
 #include <QAreaSeries>
 #include <QButtonGroup>
@@ -42,7 +42,7 @@ namespace {
 constexpr int kErrorCaption = 37;
 
 struct QuantityInfo {
-    const char *series;      // the area series' name; the line series adds "Line"
+    const char *series;  // the area series' name; the line series adds "Line"
     const char *title;
     QRgb defaultColor;
 };
@@ -66,7 +66,8 @@ ProfileQuantity quantity(int q)
 
 void paintSwatch(QPushButton *swatch, const QColor &color)
 {
-    swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid #606060; }").arg(color.name()));
+    swatch->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: 1px solid #606060; }").arg(color.name()));
 }
 
 // A thin date label with a pointer line, drawn over the plot at a day mark.
@@ -124,10 +125,7 @@ protected:
     }
 
 private:
-    double xOf(double slice) const
-    {
-        return chart()->mapToPosition(QPointF(slice, owner_->axisY_->min())).x();
-    }
+    double xOf(double slice) const { return chart()->mapToPosition(QPointF(slice, owner_->axisY_->min())).x(); }
 
     // The chart's value point on the view.
     QPointF pixelOf(const QPointF &value, const QRectF &plot) const
@@ -148,7 +146,8 @@ private:
         for (int q = 0; q < kProfileQuantities; ++q) {
             if (!owner_->areas_[q]->isVisible())
                 continue;
-            const QList<QPointF> points = data.drawingPoints(ProfileQuantity(q), w.position, w.end(), int(plot.width()));
+            const QList<QPointF> points =
+                data.drawingPoints(ProfileQuantity(q), w.position, w.end(), int(plot.width()));
             const QColor color = owner_->colors_[q];
             for (qsizetype i = 0; i + 1 < points.size(); ++i) {
                 const QPointF &a = points.at(i), &b = points.at(i + 1);
@@ -169,10 +168,10 @@ private:
         for (int k : axisLabelSlices(owner_->window_, plot.width(), labelWidth + 10)) {
             const double x = xOf(k);
             if (x + labelWidth / 2.0 > right)
-                break;   // a label the view would cut
+                break;  // a label the view would cut
             p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 5));
-            p.drawText(QRectF(x - labelWidth, plot.bottom() + 6, 2 * labelWidth, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
-                       data.label(k));
+            p.drawText(QRectF(x - labelWidth, plot.bottom() + 6, 2 * labelWidth, fm.height()),
+                       Qt::AlignHCenter | Qt::AlignTop, data.label(k));
         }
     }
 
@@ -188,7 +187,7 @@ private:
         for (; it != marks.end() && it->slice <= w.end(); ++it) {
             const double x = xOf(it->slice);
             if (x - lastLine < 4)
-                continue;   // marks closer than that would blacken the plot
+                continue;  // marks closer than that would blacken the plot
             const bool label = x - lastLabel >= labelWidth;
             drawDayMark(p, x, plot, it->label, label);
             lastLine = x;
@@ -209,12 +208,12 @@ TFGraph::TFGraph(QWidget *parent) : QWidget(parent, Qt::Window)
     chart_->setBackgroundBrush(Qt::white);
     chart_->setPlotAreaBackgroundBrush(Qt::white);
     chart_->setPlotAreaBackgroundVisible(true);
-    chart_->setMargins(QMargins(12, 8, 12, 26));   // room for the time labels below
+    chart_->setMargins(QMargins(12, 8, 12, 26));  // room for the time labels below
     chart_->legend()->setAlignment(Qt::AlignTop);
     chart_->legend()->setReverseMarkers(true);
     chart_->legend()->setVisible(false);
     axisX_ = new QValueAxis(chart_);
-    axisX_->setLabelsVisible(false);   // the time labels are drawn by the view
+    axisX_->setLabelsVisible(false);  // the time labels are drawn by the view
     axisX_->setGridLineVisible(false);
     axisX_->setMinorTickCount(0);
     axisX_->setTickCount(2);
@@ -317,7 +316,7 @@ QWidget *TFGraph::buildControls()
     auto *barsLayout = new QGridLayout(bars);
     auto *lines = new QWidget;
     auto *linesLayout = new QGridLayout(lines);
-    auto *barChoice = new QButtonGroup(bars);   // the radios sit in rows of their own
+    auto *barChoice = new QButtonGroup(bars);  // the radios sit in rows of their own
     for (int q = 0; q < kProfileQuantities; ++q) {
         const QString title = QString::fromUtf8(kQuantities[q].title);
         radios_[q] = new QRadioButton(title);
@@ -352,7 +351,7 @@ QWidget *TFGraph::buildControls()
     widthField_ = new QSpinBox(params);
     widthField_->setObjectName(QStringLiteral("EWidthWin"));
     widthField_->setRange(1, 1);
-    widthField_->setKeyboardTracking(false);   // typed digits apply on Enter, the arrows at once
+    widthField_->setKeyboardTracking(false);  // typed digits apply on Enter, the arrows at once
     widthField_->setMinimumWidth(90);
     connect(widthField_, &QSpinBox::valueChanged, this, &TFGraph::onWidthChanged);
     auto *widthLabel = widthLabel_ = new QLabel(QStringLiteral("Ширина окна просмотра"), params);
@@ -422,8 +421,9 @@ void TFGraph::applyWindow()
     // step costs the window's width on screen, not the day. The bars are painted by the view.
     const int columns = std::max(100, int(chart_->plotArea().width()));
     for (int q = 0; q < kProfileQuantities; ++q)
-        lines_[q]->replace(lines_[q]->isVisible() ? data_->drawingPoints(quantity(q), window_.position, window_.end(), columns)
-                                                  : QList<QPointF>());
+        lines_[q]->replace(lines_[q]->isVisible()
+                               ? data_->drawingPoints(quantity(q), window_.position, window_.end(), columns)
+                               : QList<QPointF>());
     view_->viewport()->update();
 }
 
@@ -542,13 +542,13 @@ void TFGraph::applyLanguage()
         areas_[q]->setName(title);
         lines_[q]->setName(title);
     }
-    text("OtchSutok");   // the day marks: drawn over the plot, with no legend entry
+    text("OtchSutok");  // the day marks: drawn over the plot, with no legend entry
 }
 
 void TFGraph::closeEvent(QCloseEvent *event)
 {
     QToolTip::hideText();
-    QWidget::closeEvent(event);   // hides the window; it lives on for the next chart
+    QWidget::closeEvent(event);  // hides the window; it lives on for the next chart
 }
 
 QImage TFGraph::picture(double resolution) const

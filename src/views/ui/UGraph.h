@@ -86,15 +86,15 @@ private:
     QWidget *buildControls();
     QWidget *buildToolBar();
     QWidget *quantityRow(QAbstractButton *button, ProfileQuantity q, int page);
-    void applyStyle();           // which series are shown, by the page and the boxes
-    void applyWindow();          // the axis and the series' points for the window
+    void applyStyle();   // which series are shown, by the page and the boxes
+    void applyWindow();  // the axis and the series' points for the window
     void applyValueRange();
     void applyColors();
     void onWidthChanged(int width);
     void onScrolled(int position);
     void restoreColors();
     void saveColors() const;
-    void applyLanguage();   // the English texts of the language file, at each showing
+    void applyLanguage();  // the English texts of the language file, at each showing
 
     ProfileChartView *view_ = nullptr;
     QChart *chart_ = nullptr;
@@ -111,7 +111,7 @@ private:
     QGroupBox *styleGroup_ = nullptr;
     QGroupBox *paramsGroup_ = nullptr;
     QLabel *widthLabel_ = nullptr;
-    std::array<QToolButton *, 3> toolButtons_{};   // print, preview, save
+    std::array<QToolButton *, 3> toolButtons_{};  // print, preview, save
     QCheckBox *legendBox_ = nullptr;
     QSpinBox *widthField_ = nullptr;
     QScrollBar *scrollBar_ = nullptr;

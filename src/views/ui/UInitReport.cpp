@@ -3,15 +3,15 @@
 #include "lang/LangFile.h"
 #include "widgets/PlainText.h"
 
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "lang/Messages.h"
+#include "store/TDM.h"
 #include "views/ReportData.h"
-#include "views/ui/ReportEditor.h"
-#include "views/ui/ReportPreview.h"
 #include "views/ReportTemplate.h"
 #include "views/ReportTemplates.h"
 #include "views/ReportTree.h"
-#include "store/TDM.h"
+#include "views/ui/ReportEditor.h"
+#include "views/ui/ReportPreview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,12 +38,11 @@ enum : int {
     kTemplateMissing = 58,
 };
 
-
 }  // namespace
 
 TFInitReport::TFInitReport(TDM &dm, QWidget *parent)
-    : QWidget(parent, Qt::Window), dm_(dm),
-      russianFolder_(ReportTemplates::folder(false)), englishFolder_(ReportTemplates::folder(true))
+    : QWidget(parent, Qt::Window), dm_(dm), russianFolder_(ReportTemplates::folder(false)),
+      englishFolder_(ReportTemplates::folder(true))
 {
     setObjectName(QStringLiteral("FInitReport"));
     setWindowTitle(QStringLiteral("Формирование отчетов"));
@@ -208,10 +207,13 @@ std::unique_ptr<ReportPages> TFInitReport::prepareReport()
                              ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")), 0, int(rows), this);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
-    const auto content = builder.build(QDate::currentDate(), [&](int done, int) {
-        progress.setValue(std::min(done, int(rows)));
-        return !progress.wasCanceled();
-    }, &error);
+    const auto content = builder.build(
+        QDate::currentDate(),
+        [&](int done, int) {
+            progress.setValue(std::min(done, int(rows)));
+            return !progress.wasCanceled();
+        },
+        &error);
     progress.reset();
     if (!content) {
         if (!error.isEmpty())
@@ -268,7 +270,7 @@ void TFInitReport::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!englishChosen())
-        return;   // the Russian texts come with the window
+        return;  // the Russian texts come with the window
     LangSection sec(QStringLiteral("FInitReport"), reportLanguageFilePath());
     setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
     // The file names the buttons' hints; our buttons show their hint as their text too.
@@ -289,8 +291,8 @@ void TFInitReport::showEvent(QShowEvent *event)
 
 void TFInitReport::closeEvent(QCloseEvent *event)
 {
-    for (DataView *view : {&dm_.ADOrepTip, &dm_.ADORepIdent, &dm_.ADORepResult, &dm_.ADOSinhroRepTip,
-                           &dm_.ADOSinhroRepResult})
+    for (DataView *view :
+         {&dm_.ADOrepTip, &dm_.ADORepIdent, &dm_.ADORepResult, &dm_.ADOSinhroRepTip, &dm_.ADOSinhroRepResult})
         if (view->isActive())
             view->close();
     ReportTemplates::rememberName(templates_->currentText());

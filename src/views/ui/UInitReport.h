@@ -41,7 +41,7 @@ public:
     QTreeView *tree() const { return tree_; }
     ReportTreeModel *treeModel() const { return model_; }
     QComboBox *templates() const { return templates_; }
-    QAction *action(const QString &name) const;   // "ASelectAll", "ADeSelectAll", "APreeView", "APrint", "ADesign"
+    QAction *action(const QString &name) const;  // "ASelectAll", "ADeSelectAll", "APreeView", "APrint", "ADesign"
 
     void setAllTicked(bool ticked);
     void refreshTemplates();

@@ -113,9 +113,9 @@ bool TDBGrid::sortByColumn(int column)
 {
     if (!gridModel_ || column < 0 || column >= gridModel_->columnCount())
         return false;
-    const Qt::SortOrder order = gridModel_->hasSortMarker(column) && gridModel_->sortMarker(column) == Qt::AscendingOrder
-                                    ? Qt::DescendingOrder
-                                    : Qt::AscendingOrder;
+    const Qt::SortOrder order =
+        gridModel_->hasSortMarker(column) && gridModel_->sortMarker(column) == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                                  : Qt::AscendingOrder;
     const QString clause = sortPrefix_ + gridModel_->fieldName(column)
                            + (order == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
     if (!gridModel_->view()->setSort(clause))
@@ -144,7 +144,7 @@ bool TDBGrid::selectAllRows()
     if (!multiSelect_ || !hasRows())
         return false;
     selectAll();
-    markedAll_ = true;   // after selectAll: its selection change clears the flag
+    markedAll_ = true;  // after selectAll: its selection change clears the flag
     return true;
 }
 
@@ -206,7 +206,7 @@ void TDBGrid::applyColumns()
     if (!m)
         return;
     const QFontMetrics fm = horizontalHeader()->fontMetrics();
-    if (m->columnCount() != sizedColumnCount_) {   // other columns (a new external table)
+    if (m->columnCount() != sizedColumnCount_) {  // other columns (a new external table)
         userWidths_.clear();
         sizedColumnCount_ = m->columnCount();
     }
@@ -342,7 +342,7 @@ void TDBGrid::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     if (dragSource_ && (event->buttons() & Qt::LeftButton))
-        return;   // no rubber band in drag sources: moving drags
+        return;  // no rubber band in drag sources: moving drags
     QTableView::mouseMoveEvent(event);
 }
 

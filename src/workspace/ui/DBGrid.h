@@ -14,12 +14,12 @@ class DataView;
 // What the user marked in a grid, as the commands that act on "the marked rows" read it.
 struct RowMarks {
     enum Kind {
-        None,   // nothing marked: the cursor row alone is highlighted, it is not a mark
-        Rows,   // the rows the user marked (Ctrl/Shift or several rows), sorted
-        All     // select-all: every row of the view, loaded or not
+        None,  // nothing marked: the cursor row alone is highlighted, it is not a mark
+        Rows,  // the rows the user marked (Ctrl/Shift or several rows), sorted
+        All    // select-all: every row of the view, loaded or not
     };
     Kind kind = None;
-    QList<int> rows;   // view rows, for Rows
+    QList<int> rows;  // view rows, for Rows
 };
 
 class TDBGrid : public QTableView {
@@ -100,8 +100,8 @@ private:
     bool dragSource_ = false;
     QList<const QObject *> dropSources_;
     bool syncing_ = false;
-    bool markedAll_ = false;      // select-all, until the selection changes again
-    bool markedByUser_ = false;   // the selection was made with Ctrl or Shift
+    bool markedAll_ = false;     // select-all, until the selection changes again
+    bool markedByUser_ = false;  // the selection was made with Ctrl or Shift
     bool dragArmed_ = false;
     bool sizingColumns_ = false;  // applyColumns at work: width changes are not the user's
     QSet<int> userWidths_;        // columns the user resized

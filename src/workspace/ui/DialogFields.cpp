@@ -83,7 +83,7 @@ bool NumberKeys::eventFilter(QObject *watched, QEvent *event)
         return false;
     const QString text = static_cast<QKeyEvent *>(event)->text();
     if (text.isEmpty() || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F)
-        return false;   // backspace, Enter, arrows and the like
+        return false;  // backspace, Enter, arrows and the like
     const QChar c = text.at(0);
     if (text.size() == 1 && c >= QLatin1Char('0') && c <= QLatin1Char('9'))
         return false;

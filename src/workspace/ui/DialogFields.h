@@ -14,8 +14,8 @@ class QPushButton;
 
 class RecordDialog : public QDialog {
 public:
-    QPushButton *BOk;       // "OK", the default button; runs accept()
-    QPushButton *BCancel;   // "Отмена"
+    QPushButton *BOk;      // "OK", the default button; runs accept()
+    QPushButton *BCancel;  // "Отмена"
 
 protected:
     RecordDialog(const char *name, QWidget *parent);

@@ -1,9 +1,9 @@
 #include "workspace/ui/GridDelegate.h"
 
-#include "workspace/ui/DBGrid.h"
-#include "store/DataView.h"
-#include "workspace/ui/GridModels.h"
 #include "common/Prompts.h"
+#include "store/DataView.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/GridModels.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -22,7 +22,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     const ColumnSpec *def = model ? model->columnDef(index.column()) : nullptr;
     if (def && !def->codes.isEmpty()) {
         auto *box = new QComboBox(parent);
-        box->addItem(QString());          // no code
+        box->addItem(QString());  // no code
         box->addItems(def->codes);
         openEditor_ = box;
         return box;
@@ -71,7 +71,7 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
         return;
     }
     QVariant value;
-    QVariant shown;   // what the user sees again if the value is refused
+    QVariant shown;  // what the user sees again if the value is refused
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
         value = box->currentIndex() <= 0 ? QVariant() : QVariant(box->currentIndex() - 1);
         shown = value;
@@ -89,16 +89,15 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     }
     QString problem;
     switch (grid->commitEdit(index, value, &problem)) {
-    case GridModel::EditOutcome::Posted:
-        return;
-    case GridModel::EditOutcome::Invalid:
-        if (!problem.isEmpty())
-            showMessage(problem, QStringLiteral("Ошибка"), PromptIcon::Error);
-        grid_->reopenEditor(index, shown);
-        return;
-    case GridModel::EditOutcome::Refused:
-        // The rule showed its message; the view keeps the entered values.
-        grid_->reopenEditor(index, shown);
-        return;
+        case GridModel::EditOutcome::Posted: return;
+        case GridModel::EditOutcome::Invalid:
+            if (!problem.isEmpty())
+                showMessage(problem, QStringLiteral("Ошибка"), PromptIcon::Error);
+            grid_->reopenEditor(index, shown);
+            return;
+        case GridModel::EditOutcome::Refused:
+            // The rule showed its message; the view keeps the entered values.
+            grid_->reopenEditor(index, shown);
+            return;
     }
 }

@@ -18,15 +18,13 @@ QChar decimalPoint()
 bool isNumber(const QVariant &v)
 {
     switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float: return true;
+        default: return false;
     }
 }
 
@@ -164,8 +162,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 
 CurrentRowModel::CurrentRowModel(QList<ColumnSpec> specs, QObject *parent)
     : QAbstractTableModel(parent), specs_(std::move(specs))
-{
-}
+{}
 
 void CurrentRowModel::setView(DataView *view)
 {

@@ -15,10 +15,10 @@ class DataView;
 
 struct ColumnSpec {
     QString field;
-    QString title;          // empty: the field's display label
-    QString hint;           // tooltip of the title
-    QString format;         // display format ("0.##", "dd.mm.yyyy" ...); empty: as typed
-    QStringList codes;      // code list of a coded column
+    QString title;      // empty: the field's display label
+    QString hint;       // tooltip of the title
+    QString format;     // display format ("0.##", "dd.mm.yyyy" ...); empty: as typed
+    QStringList codes;  // code list of a coded column
     bool hidden = false;
 };
 
@@ -57,7 +57,7 @@ public:
 
 private:
     QList<ColumnSpec> specs_;
-    QHash<QString, ColumnSpec> specsByName_;   // lower-case field name -> def
+    QHash<QString, ColumnSpec> specsByName_;  // lower-case field name -> def
     QHash<int, Qt::SortOrder> markers_;
 };
 
@@ -66,9 +66,9 @@ class CurrentRowModel : public QAbstractTableModel {
 public:
     explicit CurrentRowModel(QList<ColumnSpec> specs, QObject *parent = nullptr);
 
-    void setView(DataView *view);   // may be null: no row
+    void setView(DataView *view);  // may be null: no row
     DataView *view() const { return view_; }
-    void refresh();                 // re-reads the current row
+    void refresh();  // re-reads the current row
 
     int columnOf(const QString &field) const;
     const ColumnSpec &columnDef(int column) const { return specs_.at(column); }
@@ -85,5 +85,5 @@ public:
 private:
     QList<ColumnSpec> specs_;
     DataView *view_ = nullptr;
-    int rows_ = 0;   // the row count the grid was told
+    int rows_ = 0;  // the row count the grid was told
 };

@@ -68,7 +68,8 @@ int GridPrinter::layout(QPrinter &printer)
     // The date goes under the last row, or onto a page of its own when it does not fit.
     const double lastRoom = pages_ == 1 ? firstRoom : room;
     dateOwnPage_ = lastRoom - rowsOn(pages_ - 1) * rowHeight_ < dateHeight_;
-    if (dateOwnPage_) ++pages_;
+    if (dateOwnPage_)
+        ++pages_;
 
     // Fitted to the page width in proportion to the screen's column widths.
     double total = 0;
@@ -93,16 +94,19 @@ qint64 GridPrinter::rowsOn(int page) const
 
 void GridPrinter::paintPage(QPainter &painter, int page)
 {
-    if (page < 0 || page >= pages_) return;
+    if (page < 0 || page >= pages_)
+        return;
     painter.save();
     double y = paintPageHeader(painter, page);
-    if (page == 0) y = paintFirstPageTop(painter, y);
+    if (page == 0)
+        y = paintFirstPageTop(painter, y);
     const bool lastPage = page == pages_ - 1;
     if (!(lastPage && dateOwnPage_)) {
         y = paintTitles(painter, y);
         y = paintRows(painter, y, firstRowOf(page), rowsOn(page));
     }
-    if (lastPage) paintDate(painter, y);
+    if (lastPage)
+        paintDate(painter, y);
     painter.restore();
 }
 
@@ -127,7 +131,7 @@ double GridPrinter::paintFirstPageTop(QPainter &painter, double y) const
     const double model = painter.fontMetrics().height();
     painter.drawText(QRectF(0, y, width_, model), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("RT519"));
     painter.setFont(fonts_.cell);
-    y += model + painter.fontMetrics().height();   // and an empty line
+    y += model + painter.fontMetrics().height();  // and an empty line
     if (!title_.isEmpty()) {
         painter.setFont(fonts_.title);
         const double title = painter.fontMetrics().height();
@@ -186,7 +190,7 @@ double GridPrinter::paintRows(QPainter &painter, double y, qint64 first, qint64 
 void GridPrinter::paintDate(QPainter &painter, double y) const
 {
     painter.setFont(fonts_.cell);
-    y += painter.fontMetrics().height();   // an empty line
+    y += painter.fontMetrics().height();  // an empty line
     painter.setFont(fonts_.date);
     painter.setPen(Qt::black);
     painter.drawText(QRectF(0, y, width_, painter.fontMetrics().height()), Qt::AlignLeft | Qt::AlignTop, date_);

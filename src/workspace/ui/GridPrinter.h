@@ -52,7 +52,7 @@ private:
     // Layout, in the printer's device pixels.
     double width_ = 0, height_ = 0, mm_ = 1;
     double headerHeight_ = 0, topHeight_ = 0, titlesHeight_ = 0, rowHeight_ = 0, dateHeight_ = 0;
-    QList<double> columnEdges_;   // left edge of each column, then the right edge
+    QList<double> columnEdges_;  // left edge of each column, then the right edge
     qint64 firstPageRows_ = 0, pageRows_ = 0, rowCount_ = 0;
     int pages_ = 0;
     bool dateOwnPage_ = false;

@@ -10,11 +10,13 @@ GridRowSource::GridRowSource(const TDBGrid &grid) : model_(grid.model()), gridMo
 {
     const QString point = QLocale().decimalPoint();
     decimalPoint_ = point.isEmpty() ? QLatin1Char('.') : point.at(0);
-    if (!model_) return;
+    if (!model_)
+        return;
     const QHeaderView *header = grid.horizontalHeader();
     for (int visual = 0; visual < header->count(); ++visual) {
         const int column = header->logicalIndex(visual);
-        if (column < 0 || header->isSectionHidden(column)) continue;
+        if (column < 0 || header->isSectionHidden(column))
+            continue;
         columns_ << column;
         titles_ << model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         widths_ << std::max(1, header->sectionSize(column));
@@ -24,12 +26,14 @@ GridRowSource::GridRowSource(const TDBGrid &grid) : model_(grid.model()), gridMo
 GridRowSource::GridRowSource(const TDBGrid &grid, const RowMarks &marks) : GridRowSource(grid)
 {
     allRows_ = marks.kind != RowMarks::Rows;
-    if (!allRows_) rows_ = marks.rows;
+    if (!allRows_)
+        rows_ = marks.rows;
 }
 
 qint64 GridRowSource::rowCount() const
 {
-    if (!model_) return 0;
+    if (!model_)
+        return 0;
     return allRows_ ? model_->rowCount() : rows_.size();
 }
 

@@ -31,10 +31,10 @@ public:
 private:
     const QAbstractItemModel *model_ = nullptr;
     const GridModel *gridModel_ = nullptr;
-    QList<int> columns_;      // model columns, in screen order
+    QList<int> columns_;  // model columns, in screen order
     QStringList titles_;
     QList<int> widths_;
     bool allRows_ = true;
-    QList<int> rows_;         // the marked rows, when not all
+    QList<int> rows_;  // the marked rows, when not all
     QChar decimalPoint_;
 };

@@ -1,11 +1,11 @@
 #include "workspace/ui/Program.h"
 
-#include "store/TDM.h"
 #include "device/ui/UCom.h"
+#include "store/TDM.h"
 #include "workspace/ui/UMain.h"
 
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "lang/Messages.h"
 #include "lang/QtTexts.h"
 
 #include <QApplication>
@@ -43,7 +43,7 @@ std::unique_ptr<Program> Program::start()
     program->main_ = std::make_unique<TFMain>(*program->dm_);
     // The secondary windows are created here, hidden, right after the main window.
     TFMain &window = *program->main_;
-    program->com_ = new TFCom(window.AsynComAscii1(), &window);   // applies the remembered port
+    program->com_ = new TFCom(window.AsynComAscii1(), &window);  // applies the remembered port
     TFCom *com = program->com_;
     window.setActionHandler(QStringLiteral("Action5"), [com] { com->exec(); });
     return program;
@@ -56,7 +56,7 @@ Program::~Program()
 
 void Program::stop()
 {
-    com_ = nullptr;   // goes with the main window
+    com_ = nullptr;  // goes with the main window
     main_.reset();
     if (dm_)
         dm_->close();
@@ -81,7 +81,8 @@ int Program::finish(int code)
     const QString self = QCoreApplication::applicationFilePath();
     if (starter()(self, startFolder_))
         return code;
-    showMessage(ruEn(QStringLiteral("Не удалось перезапустить программу:\n%1"), QStringLiteral("Unable to restart the program:\n%1"))
+    showMessage(ruEn(QStringLiteral("Не удалось перезапустить программу:\n%1"),
+                     QStringLiteral("Unable to restart the program:\n%1"))
                     .arg(QDir::toNativeSeparators(self)),
                 msg(37), PromptIcon::Error);
     return 2;

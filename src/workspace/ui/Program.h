@@ -15,7 +15,7 @@ class Program {
 public:
     // Null when the database could not be opened; its message was shown.
     static std::unique_ptr<Program> start();
-    ~Program();   // stop(), if not done yet
+    ~Program();  // stop(), if not done yet
 
     TDM &dm() const { return *dm_; }
     TFMain &mainWindow() const { return *main_; }
@@ -38,7 +38,7 @@ private:
     QString startFolder_;
     std::unique_ptr<TDM> dm_;
     std::unique_ptr<TFMain> main_;
-    TFCom *com_ = nullptr;   // a dialog of the main window, which deletes it
+    TFCom *com_ = nullptr;  // a dialog of the main window, which deletes it
 };
 
 // The whole run: start, show the main window maximised, the event loop, stop.

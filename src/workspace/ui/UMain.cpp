@@ -2,14 +2,14 @@
 
 #include "common/AppSettings.h"
 #include "device/BufferIntake.h"
-#include "workspace/ui/DBGrid.h"
-#include "store/DataView.h"
-#include "workspace/ui/GridModels.h"
-#include "widgets/Icons.h"
-#include "lang/Messages.h"
-#include "store/TDM.h"
 #include "device/ui/UFrame.h"
+#include "lang/Messages.h"
+#include "store/DataView.h"
+#include "store/TDM.h"
+#include "widgets/Icons.h"
 #include "widgets/VerticalCaption.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/GridModels.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,10 +42,10 @@ const char kNavigatorBar[] = "PMControlBar.NNavigator.<P>.Checked";
 const char kOutDataBar[] = "PMControlBar.NoutData.<P>.Checked";
 const char kTableBar[] = "PMControlBar.NTable.<P>.Checked";
 
-const QStringList kNavigatorNames = {QStringLiteral("DataSetFirst1"), QStringLiteral("DataSetPrior1"),
-                                     QStringLiteral("DataSetNext1"),  QStringLiteral("DataSetLast1"),
+const QStringList kNavigatorNames = {QStringLiteral("DataSetFirst1"),  QStringLiteral("DataSetPrior1"),
+                                     QStringLiteral("DataSetNext1"),   QStringLiteral("DataSetLast1"),
                                      QStringLiteral("DataSetDelete1"), QStringLiteral("DataSetInsert1"),
-                                     QStringLiteral("DataSetPost1"),  QStringLiteral("DataSetCancel1")};
+                                     QStringLiteral("DataSetPost1"),   QStringLiteral("DataSetCancel1")};
 
 QLabel *captionText(const QString &text, QWidget *parent)
 {
@@ -183,9 +183,9 @@ TFMain::TFMain(TDM &dm, QWidget *parent) : QMainWindow(parent), dm_(dm)
         if (view == detailView_)
             refreshDetailPanel();
     });
-    for (DataView *view : {&dm_.ADOTip, &dm_.ADOIdent, &dm_.ADOResult, &dm_.ADODataProfile, &dm_.ADOProfile,
-                           &dm_.ADOSinhro, &dm_.ADOSinhroResult, &dm_.ADOSDataProfile, &dm_.ADOSinhroProfile,
-                           &dm_.ADODataSetSQL}) {
+    for (DataView *view :
+         {&dm_.ADOTip, &dm_.ADOIdent, &dm_.ADOResult, &dm_.ADODataProfile, &dm_.ADOProfile, &dm_.ADOSinhro,
+          &dm_.ADOSinhroResult, &dm_.ADOSDataProfile, &dm_.ADOSinhroProfile, &dm_.ADODataSetSQL}) {
         connect(view, &DataView::scrolled, this, &TFMain::updateNavigator);
         connect(view, &DataView::stateChanged, this, &TFMain::updateNavigator);
         connect(view, &DataView::rowsReset, this, &TFMain::updateNavigator);
@@ -211,7 +211,7 @@ TFMain::~TFMain()
 {
     saveLayout();
     if (fFrame_)
-        fFrame_->disconnect(this);   // it goes after this window's parts
+        fFrame_->disconnect(this);  // it goes after this window's parts
     if (asynComAscii1_) {
         asynComAscii1_->ResetExchange();
         asynComAscii1_->Close();
@@ -279,11 +279,13 @@ void TFMain::buildActions()
 {
     const auto key = [](const char *k) { return QKeySequence(QString::fromLatin1(k)); };
     addAction(QStringLiteral("APrintView"), QStringLiteral("Предварительный просморт"),
-              QStringLiteral("Предварительный просморт таблицы"))->setIcon(toolIcon(ToolIcon::Preview));
+              QStringLiteral("Предварительный просморт таблицы"))
+        ->setIcon(toolIcon(ToolIcon::Preview));
     addAction(QStringLiteral("APrint"), QStringLiteral("Печать"), QStringLiteral("Печатать таблицу"), key("Ctrl+P"))
         ->setIcon(toolIcon(ToolIcon::Print));
     addAction(QStringLiteral("ASaveTableAS"), QStringLiteral("Сохранить как"), QStringLiteral("Сохранить таблицу "),
-              key("Ctrl+S"))->setIcon(toolIcon(ToolIcon::SaveAs));
+              key("Ctrl+S"))
+        ->setIcon(toolIcon(ToolIcon::SaveAs));
     addAction(QStringLiteral("ASelectTableAll"), QStringLiteral("Выделить все"), {}, key("Ctrl+A"));
     addAction(QStringLiteral("Action5"), QStringLiteral("&Com порт"), {}, key("F3"));
     QAction *vectors = addAction(QStringLiteral("ARealLengthVector"), QStringLiteral("Длина векторов в масштабе"), {});
@@ -294,11 +296,12 @@ void TFMain::buildActions()
     addAction(QStringLiteral("APSinhro"), QStringLiteral("Из \"Буфера обмена\""), {});
     addAction(QStringLiteral("ASArhive"), QStringLiteral("Из \"Архива\""), {});
     addAction(QStringLiteral("ASSinhro"), QStringLiteral("Из \"Буфера обмена\""), {});
-    addAction(QStringLiteral("AReadData"), QStringLiteral("Считать данные"), QStringLiteral("Считать данные"), key("Ctrl+R"));
-    addAction(QStringLiteral("AWriteBase"), QStringLiteral("Передать данные"), QStringLiteral("Передать данные счетчиков"),
-              key("Ctrl+W"));
-    addAction(QStringLiteral("ABaseDelAll"), QStringLiteral("Удалить данные"), QStringLiteral("Удалить все данные в приборе"),
-              key("Ctrl+D"));
+    addAction(QStringLiteral("AReadData"), QStringLiteral("Считать данные"), QStringLiteral("Считать данные"),
+              key("Ctrl+R"));
+    addAction(QStringLiteral("AWriteBase"), QStringLiteral("Передать данные"),
+              QStringLiteral("Передать данные счетчиков"), key("Ctrl+W"));
+    addAction(QStringLiteral("ABaseDelAll"), QStringLiteral("Удалить данные"),
+              QStringLiteral("Удалить все данные в приборе"), key("Ctrl+D"));
     addAction(QStringLiteral("AHelp"), QStringLiteral("Помощь"), {}, key("F1"));
     addAction(QStringLiteral("Action2"), QStringLiteral("О программе"), {});
     const QString query = QStringLiteral("Запрос данных из архива");
@@ -346,9 +349,9 @@ void TFMain::connectOwnActions()
         if (currentGrid_)
             currentGrid_->selectAllRows();
     });
-    for (const QString &name : {QStringLiteral("DataSetFirst1"), QStringLiteral("DataSetPrior1"),
-                                QStringLiteral("DataSetNext1"), QStringLiteral("DataSetLast1"),
-                                QStringLiteral("DataSetPost1"), QStringLiteral("DataSetCancel1")})
+    for (const QString &name :
+         {QStringLiteral("DataSetFirst1"), QStringLiteral("DataSetPrior1"), QStringLiteral("DataSetNext1"),
+          QStringLiteral("DataSetLast1"), QStringLiteral("DataSetPost1"), QStringLiteral("DataSetCancel1")})
         setActionHandler(name, [this, name] { onNavigator(name); });
 }
 
@@ -385,12 +388,18 @@ void TFMain::buildToolBars()
     pmControlBar_ = new QMenu(this);
     pmControlBar_->setObjectName(QStringLiteral("PMControlBar"));
     const QList<std::tuple<QString, QString, QString, QStringList>> bars = {
-        {QStringLiteral("TBTable"), QStringLiteral("NTable"), QStringLiteral("Таблица"),
+        {QStringLiteral("TBTable"),
+         QStringLiteral("NTable"),
+         QStringLiteral("Таблица"),
          {QStringLiteral("ASaveTableAS"), QStringLiteral("APrintView"), QStringLiteral("APrint")}},
-        {QStringLiteral("TBData"), QStringLiteral("Narchive"), QStringLiteral("Работа с данными"),
+        {QStringLiteral("TBData"),
+         QStringLiteral("Narchive"),
+         QStringLiteral("Работа с данными"),
          {QStringLiteral("ASelectDate"), QStringLiteral("AClearTable"), QStringLiteral("ACopyDate"),
           QStringLiteral("AShowProfile")}},
-        {QStringLiteral("TBOutData"), QStringLiteral("NoutData"), QStringLiteral("Работа с внешними данными"),
+        {QStringLiteral("TBOutData"),
+         QStringLiteral("NoutData"),
+         QStringLiteral("Работа с внешними данными"),
          {QStringLiteral("AImportTable"), QStringLiteral("AExportTable"), QStringLiteral("BViewHelp")}},
         {QStringLiteral("TBNavigator"), QStringLiteral("NNavigator"), QStringLiteral("Навигатор"), kNavigatorNames}};
     for (const auto &[barName, itemName, title, names] : bars) {
@@ -446,16 +455,18 @@ void TFMain::wireGrid(TDBGrid *g)
 {
     connect(g, &TDBGrid::entered, this, &TFMain::enterGrid);
     connect(g, &TDBGrid::left, this, &TFMain::onGridLeft);
-    connect(g, &TDBGrid::rowsDropped, this, [this, g](TDBGrid *source, bool ordinary) { onGridDrop(g, source, ordinary); });
+    connect(g, &TDBGrid::rowsDropped, this,
+            [this, g](TDBGrid *source, bool ordinary) { onGridDrop(g, source, ordinary); });
 }
 
 void TFMain::buildGrids()
 {
-    TDBGrid *buffer = makeGrid(QStringLiteral("DBGridTTipSinch"), dm_.ADOSinhro,
-                               {col("PTipCH", QStringLiteral("Тип"), QStringLiteral("Тип счетчика")),
-                                col("PReductRate", QStringLiteral("А, имп/кВт*ч"), QStringLiteral("Постоянная счетчика")),
-                                col("PNumber", QStringLiteral("Номер"), QStringLiteral("Серийный номер счетчика")),
-                                col("PAddress", QStringLiteral("Адрес"), QStringLiteral("Адресс счетчика"))});
+    TDBGrid *buffer =
+        makeGrid(QStringLiteral("DBGridTTipSinch"), dm_.ADOSinhro,
+                 {col("PTipCH", QStringLiteral("Тип"), QStringLiteral("Тип счетчика")),
+                  col("PReductRate", QStringLiteral("А, имп/кВт*ч"), QStringLiteral("Постоянная счетчика")),
+                  col("PNumber", QStringLiteral("Номер"), QStringLiteral("Серийный номер счетчика")),
+                  col("PAddress", QStringLiteral("Адрес"), QStringLiteral("Адресс счетчика"))});
     buffer->setSortable(true);
     TDBGrid *bufferResults = makeGrid(QStringLiteral("DBGridTSinhroResult"), dm_.ADOSinhroResult,
                                       resultColumns(QStringLiteral("Погр. , %")));
@@ -463,26 +474,27 @@ void TFMain::buildGrids()
     makeGrid(QStringLiteral("DBGridEh2"), dm_.ADOSinhroProfile, profileSliceColumns());
     TDBGrid *external = makeGrid(QStringLiteral("DBGridSQL"), dm_.ADODataSetSQL, {});
 
-    TDBGrid *types = makeGrid(
-        QStringLiteral("DBGridTtip"), dm_.ADOTip,
-        {col("PTipCH", QStringLiteral("Тип"), QStringLiteral("Тип")),
-         col("PUnom", QStringLiteral("Uном, В"), QStringLiteral("Номинальное напряжение")),
-         col("PInom", QStringLiteral("Iном, А"), QStringLiteral("Номинальный ток")),
-         col("PReductRate", QStringLiteral("А, имп/кВт*ч"), QStringLiteral("Постоянная счетчика")),
-         col("PClassT", QStringLiteral("Класс точности")),
-         coded("PPhaseMode", QStringLiteral("Сх. включения"),
-               {QStringLiteral("1Ф2П"), QStringLiteral("3Ф3П"), QStringLiteral("3Ф4П"), QStringLiteral("-")}),
-         coded("PTipEnergy", QStringLiteral("Энергия"),
-               {QStringLiteral("активная"), QStringLiteral("реактивная"), QStringLiteral("-")})});
+    TDBGrid *types =
+        makeGrid(QStringLiteral("DBGridTtip"), dm_.ADOTip,
+                 {col("PTipCH", QStringLiteral("Тип"), QStringLiteral("Тип")),
+                  col("PUnom", QStringLiteral("Uном, В"), QStringLiteral("Номинальное напряжение")),
+                  col("PInom", QStringLiteral("Iном, А"), QStringLiteral("Номинальный ток")),
+                  col("PReductRate", QStringLiteral("А, имп/кВт*ч"), QStringLiteral("Постоянная счетчика")),
+                  col("PClassT", QStringLiteral("Класс точности")),
+                  coded("PPhaseMode", QStringLiteral("Сх. включения"),
+                        {QStringLiteral("1Ф2П"), QStringLiteral("3Ф3П"), QStringLiteral("3Ф4П"), QStringLiteral("-")}),
+                  coded("PTipEnergy", QStringLiteral("Энергия"),
+                        {QStringLiteral("активная"), QStringLiteral("реактивная"), QStringLiteral("-")})});
     types->setSortable(true);
     types->setEditableInPlace(true);
-    TDBGrid *meters = makeGrid(QStringLiteral("DBGridTIdent"), dm_.ADOIdent,
-                               {col("PNumber", QStringLiteral("Номер")), col("PMaker", QStringLiteral("Изготовитель")),
-                                col("PYearOutput", QStringLiteral("Год выпуска")),
-                                col("PAddress", QStringLiteral("Адрес"))});
+    TDBGrid *meters =
+        makeGrid(QStringLiteral("DBGridTIdent"), dm_.ADOIdent,
+                 {col("PNumber", QStringLiteral("Номер")), col("PMaker", QStringLiteral("Изготовитель")),
+                  col("PYearOutput", QStringLiteral("Год выпуска")), col("PAddress", QStringLiteral("Адрес"))});
     meters->setSortable(true, QStringLiteral("PSecindex ASC, "));
     meters->setEditableInPlace(true);
-    TDBGrid *archiveResults = makeGrid(QStringLiteral("DBGridTResult"), dm_.ADOResult, resultColumns(QStringLiteral("Погр, %")));
+    TDBGrid *archiveResults =
+        makeGrid(QStringLiteral("DBGridTResult"), dm_.ADOResult, resultColumns(QStringLiteral("Погр, %")));
     makeGrid(QStringLiteral("DBGridDataProfile"), dm_.ADODataProfile, profileDayColumns());
     makeGrid(QStringLiteral("DBGridProfile"), dm_.ADOProfile, profileSliceColumns());
 
@@ -499,16 +511,16 @@ void TFMain::buildGrids()
     // The detail panel: one row of the results view last entered.
     const QStringList powerTypes = {QStringLiteral("Активная"), QStringLiteral("Реактивная")};
     const QStringList conTypes = {QStringLiteral("3Ф4П"), QStringLiteral("3Ф3П"), QStringLiteral("1Ф2П")};
-    upperModel_ = new CurrentRowModel(
-        {col("PPowerPMeasure", QStringLiteral("P, Вт"), {}, QStringLiteral("0.###")),
-         col("PPowerQMeasure", QStringLiteral("Q, Вар"), {}, QStringLiteral("0.###")),
-         col("PPowerSMeasure", QStringLiteral("S, ВA"), {}, QStringLiteral("0.###")),
-         col("PINDICATION", QStringLiteral("Показание сч. пр.")),
-         col("PIndicationInverse", QStringLiteral("Показание сч. обр.")),
-         coded("PPowerType", QStringLiteral("Энергия"), powerTypes),
-         coded("PConType", QStringLiteral("Сх. вкл."), conTypes),
-         hidden(coded("PPhaseIndex", QStringLiteral("Раб. фаза."), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}))},
-        this);
+    upperModel_ = new CurrentRowModel({col("PPowerPMeasure", QStringLiteral("P, Вт"), {}, QStringLiteral("0.###")),
+                                       col("PPowerQMeasure", QStringLiteral("Q, Вар"), {}, QStringLiteral("0.###")),
+                                       col("PPowerSMeasure", QStringLiteral("S, ВA"), {}, QStringLiteral("0.###")),
+                                       col("PINDICATION", QStringLiteral("Показание сч. пр.")),
+                                       col("PIndicationInverse", QStringLiteral("Показание сч. обр.")),
+                                       coded("PPowerType", QStringLiteral("Энергия"), powerTypes),
+                                       coded("PConType", QStringLiteral("Сх. вкл."), conTypes),
+                                       hidden(coded("PPhaseIndex", QStringLiteral("Раб. фаза."),
+                                                    {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}))},
+                                      this);
     const QString u = QStringLiteral("0.##"), i = QStringLiteral("0.####");
     lowerModel_ = new CurrentRowModel(
         {col("PUMeasureA", QStringLiteral("U1, В"), {}, u), col("PUMeasureB", QStringLiteral("U2, В"), {}, u),
@@ -568,7 +580,8 @@ QWidget *TFMain::buildWorkArea()
 
     auto *row = new QHBoxLayout;
     row->setSpacing(2);
-    const auto strip = [this, global](const QString &name, const QString &caption, QCheckBox **box, const QString &hint) {
+    const auto strip = [this, global](const QString &name, const QString &caption, QCheckBox **box,
+                                      const QString &hint) {
         auto *panel = new QFrame(global);
         panel->setObjectName(name);
         panel->setFrameShape(QFrame::StyledPanel);
@@ -661,7 +674,8 @@ QWidget *TFMain::buildArchivePane()
     auto *pane = new QSplitter(Qt::Vertical, this);
     pane->setObjectName(QStringLiteral("PArchiv"));
     pane->setChildrenCollapsible(false);
-    pane->addWidget(withCaption(captionBar(QStringLiteral("Типы счетчиков"), pane), grid(QStringLiteral("DBGridTtip")), pane));
+    pane->addWidget(
+        withCaption(captionBar(QStringLiteral("Типы счетчиков"), pane), grid(QStringLiteral("DBGridTtip")), pane));
     QWidget *metersCaption = captionBar(QStringLiteral("Сведения о счетчиках типа    "), pane, nullptr, &typeName_);
     typeName_->setObjectName(QStringLiteral("LTipName"));
     pane->addWidget(withCaption(metersCaption, grid(QStringLiteral("DBGridTIdent")), pane));
@@ -701,7 +715,7 @@ void TFMain::showEvent(QShowEvent *event)
         return;
     shownOnce_ = true;
     for (auto it = toolBarItems_.constBegin(); it != toolBarItems_.constEnd(); ++it) {
-        const QString bar = it.key() == QLatin1String("NTable")   ? QStringLiteral("TBTable")
+        const QString bar = it.key() == QLatin1String("NTable")     ? QStringLiteral("TBTable")
                             : it.key() == QLatin1String("Narchive") ? QStringLiteral("TBData")
                             : it.key() == QLatin1String("NoutData") ? QStringLiteral("TBOutData")
                                                                     : QStringLiteral("TBNavigator");
@@ -835,8 +849,7 @@ void TFMain::updateExportEnabling()
 
 void TFMain::updateBufferCount()
 {
-    bufferCount_->setText(bufferCountPrefix_ + QString::number(dm_.ADOSinhro.recordCount())
-                          + QLatin1Char(' '));
+    bufferCount_->setText(bufferCountPrefix_ + QString::number(dm_.ADOSinhro.recordCount()) + QLatin1Char(' '));
 }
 
 void TFMain::enterGrid(TDBGrid *g)
@@ -919,7 +932,7 @@ void TFMain::onNavigator(const QString &name)
 void TFMain::updateNavigator()
 {
     if (!isEnabled())
-        return;   // an exchange runs; brought up to date when the window is enabled again
+        return;  // an exchange runs; brought up to date when the window is enabled again
     DataView *view = navigatorGrid_ ? navigatorGrid_->dataView() : nullptr;
     const bool active = view && view->isActive();
     const int row = active ? view->currentRow() : -1;
@@ -944,7 +957,8 @@ void TFMain::refreshDetailPanel()
         return;
     upperModel_->refresh();
     lowerModel_->refresh();
-    if (currentGrid_ != grid(QStringLiteral("DBGridTResult")) && currentGrid_ != grid(QStringLiteral("DBGridTSinhroResult")))
+    if (currentGrid_ != grid(QStringLiteral("DBGridTResult"))
+        && currentGrid_ != grid(QStringLiteral("DBGridTSinhroResult")))
         return;
     const QVariant conType = detailView_->field(u"PConType");
     if (conType.isNull() || !conType.isValid())
@@ -955,7 +969,7 @@ void TFMain::refreshDetailPanel()
 void TFMain::applyDetailColumns(int conType)
 {
     if (conType < 0 || conType > 2)
-        return;   // other values leave the columns as they were
+        return;  // other values leave the columns as they were
     enum { U1, U2, U3, U12, U23, U31, I1, I2, I3, AngleU12, AngleU23, AngleU31, AngleI1, AngleI2, AngleI3 };
     const auto show = [this](int column, bool visible) { dbGridDop_->setColumnHidden(column, !visible); };
     const auto valueOf = [this](const char *field) { return detailView_->field(QString::fromLatin1(field)); };

@@ -48,7 +48,7 @@ public:
     TDM &dm() const { return dm_; }
 
     // ---- actions ----
-    QAction *action(const QString &name) const;       // null when unknown
+    QAction *action(const QString &name) const;  // null when unknown
     QStringList actionNames() const;
     // Connects a feature to its action; from then on the window's state enables it.
     void setActionHandler(const QString &name, std::function<void()> handler);
@@ -56,7 +56,7 @@ public:
     bool actionWanted(const QString &name) const;
 
     // ---- grids and state ----
-    TDBGrid *grid(const QString &name) const;         // "DBGridTtip", "DBGridTIdent" ...
+    TDBGrid *grid(const QString &name) const;  // "DBGridTtip", "DBGridTIdent" ...
     QList<TDBGrid *> grids() const;
     TDBGrid *currentGrid() const { return currentGrid_; }
     // What entering a grid does (the grid's focus-in calls it).
@@ -68,7 +68,7 @@ public:
     void refreshDetailPanel();
     void updateBufferCount();
     int extDataState() const { return extDataState_; }
-    void setExtDataState(int state);                   // 0 table, 1 query result, 2 empty/failed
+    void setExtDataState(int state);  // 0 table, 1 query result, 2 empty/failed
     void updateExportEnabling();
     QString helpFile() const { return helpFile_; }
     QPlainTextEdit *exchangeLogSent() const { return logSent_; }
@@ -89,7 +89,7 @@ public:
     void clearPageInFront();
 
     // ---- parts of the window ----
-    QTabWidget *leftPages() const { return pcData_; }            // device work / external data
+    QTabWidget *leftPages() const { return pcData_; }  // device work / external data
     QTabWidget *bufferDetailTabs() const { return pageControl3_; }
     QTabWidget *archiveDetailTabs() const { return pageControl2_; }
     QWidget *bufferPane() const { return pOutData_; }
@@ -104,8 +104,8 @@ public:
     TDBGrid *lowerDetailGrid() const { return dbGridDop_; }
     CurrentRowModel *upperDetailModel() const { return upperModel_; }
     CurrentRowModel *lowerDetailModel() const { return lowerModel_; }
-    QToolBar *toolBar(const QString &name) const;       // "TBTable", "TBData", "TBOutData", "TBNavigator"
-    QAction *toolBarItem(const QString &name) const;    // "NTable", "Narchive", "NoutData", "NNavigator"
+    QToolBar *toolBar(const QString &name) const;     // "TBTable", "TBData", "TBOutData", "TBNavigator"
+    QAction *toolBarItem(const QString &name) const;  // "NTable", "Narchive", "NoutData", "NNavigator"
     QMenu *toolBarMenu() const { return pmControlBar_; }
 
     QMenu *createPopupMenu() override;
@@ -178,7 +178,7 @@ private:
     void runCopy(const std::function<void(class Transfers &)> &copy);
     void insertType();
     void insertMeter();
-    TFCopy *fCopy_ = nullptr;          // a window of its own: usable while this one is disabled
+    TFCopy *fCopy_ = nullptr;  // a window of its own: usable while this one is disabled
     TFNewTip *fNewTip_ = nullptr;
     TFNewIdent *fNewIdent_ = nullptr;
     bool copying_ = false;
@@ -200,11 +200,12 @@ private:
     void connectQuery();
     void runArchiveQuery(const struct BuiltQuery &query);
     void loadBufferSelection(const struct BuiltQuery &selection);
-    class TFSQLShape *fSQLShape_ = nullptr;            // a child window
+    class TFSQLShape *fSQLShape_ = nullptr;  // a child window
     std::shared_ptr<struct QueryHalves> sqlQuery_;
 
     // ---- load-profile chart and vector diagram (UMainViews.cpp) ----
     void connectViews();
+
 public:
     TFGraph *FGraph() const { return fGraph_; }
     TFDiagram *FDiagram() const { return fDiagram_; }
@@ -212,18 +213,20 @@ public:
     void showGraphicView();
     // The results view the diagram window steps through (null before the first diagram).
     DataView *diagramView() const { return diagramView_; }
+
 private:
     void showProfileChart(DataView &days, DataView &slices);
     void openDiagram(DataView &results);
     void stepDiagram(bool forward);
-    TFGraph *fGraph_ = nullptr;       // windows of their own, made once, children of this one
+    TFGraph *fGraph_ = nullptr;  // windows of their own, made once, children of this one
     TFDiagram *fDiagram_ = nullptr;
     DataView *diagramView_ = nullptr;
 
     // ---- grid printing and save-as (UMainPrinting.cpp) ----
     void connectPrinting();
-    std::shared_ptr<class QPrinter> printer_;   // one printer for preview and print, made when first needed
+    std::shared_ptr<class QPrinter> printer_;  // one printer for preview and print, made when first needed
     QPrinter &gridPrinter();
+
 public:
     // The commands behind APrintView, APrint and ASaveTableAS, on the current grid.
     void previewCurrentGrid();
@@ -231,19 +234,19 @@ public:
     void saveCurrentGrid();
     // The line printed over a grid, by the data it shows; empty for none.
     QString printTitle(const TDBGrid *grid) const;
-private:
 
+private:
     // ---- external tables (UMainExternal.cpp) ----
     void connectExternal();
-    class TFxtabExport *xtabExport_ = nullptr;   // a child of the window
+    class TFxtabExport *xtabExport_ = nullptr;  // a child of the window
 public:
     TFxtabExport *xtabExport() const { return xtabExport_; }
-private:
 
+private:
     // ---- reports (UMainReports.cpp) ----
     void connectReports();
     void openReports(int kind);
-    std::shared_ptr<class TFInitReport> fInitReport_;   // its own window: usable while this one is disabled
+    std::shared_ptr<class TFInitReport> fInitReport_;  // its own window: usable while this one is disabled
 
     // ---- language, help and about (UMainLanguage.cpp) ----
 public:
@@ -292,12 +295,12 @@ private:
 
     TDM &dm_;
     std::unique_ptr<TAsynComAscii> asynComAscii1_;
-    std::unique_ptr<TFFrame> fFrame_;   // a window of its own: usable while this one is disabled
-    std::unique_ptr<BufferIntake> intake_;   // during a read
+    std::unique_ptr<TFFrame> fFrame_;       // a window of its own: usable while this one is disabled
+    std::unique_ptr<BufferIntake> intake_;  // during a read
     struct {
         QString maker, text;
         QChar rate;
-    } ident_;                           // of the last identification
+    } ident_;  // of the last identification
     QHash<QString, ActionEntry> actions_;
     QStringList actionOrder_;
     QHash<QString, std::function<void()>> handlers_;
@@ -309,7 +312,7 @@ private:
     TDBGrid *navigatorGrid_ = nullptr;
     DataView *detailView_ = nullptr;
     int extDataState_ = 2;
-    int bufferWidth_ = 600;      // remembered while the archive pane is hidden
+    int bufferWidth_ = 600;  // remembered while the archive pane is hidden
     int archiveWidth_ = 700;
     bool shownOnce_ = false;
     QString helpFile_;

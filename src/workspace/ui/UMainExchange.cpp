@@ -3,14 +3,14 @@
 // progress window, the intake and the outgoing meter list.
 #include "workspace/ui/UMain.h"
 
-#include "device/BufferIntake.h"
-#include "workspace/ui/DBGrid.h"
-#include "device/DeviceItems.h"
-#include "lang/Messages.h"
-#include "device/OutgoingRecord.h"
 #include "common/Prompts.h"
-#include "store/TDM.h"
+#include "device/BufferIntake.h"
+#include "device/DeviceItems.h"
+#include "device/OutgoingRecord.h"
 #include "device/ui/UFrame.h"
+#include "lang/Messages.h"
+#include "store/TDM.h"
+#include "workspace/ui/DBGrid.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -101,7 +101,7 @@ void TFMain::readDevice()
         return;
     }
     if (!askYesNo(msg(kReadQuestion), msg(kDeleteCaption), PromptIcon::Question)) {
-        asynComAscii1_->Close();   // nothing else would close it until the next exchange
+        asynComAscii1_->Close();  // nothing else would close it until the next exchange
         return;
     }
     ClearExchangeBuffer();
@@ -211,7 +211,7 @@ void TFMain::finishIntake(bool cancelled)
     IntakeCounts counts = intake_->finish();
     intake_.reset();
     if (cancelled)
-        counts.unfinishedRecords = 0;   // the user stopped the read; the rest was never sent
+        counts.unfinishedRecords = 0;  // the user stopped the read; the rest was never sent
     showIntakeReport(counts);
 }
 
@@ -220,12 +220,12 @@ void TFMain::finishIntake(bool cancelled)
 void TFMain::AsynComAscii1BeginFrame()
 {
     ShowExchangeWindow();
-    dm_.ADOSinhro.first();   // a write sends from the first meter
+    dm_.ADOSinhro.first();  // a write sends from the first meter
 }
 
 void TFMain::AsynComAscii1EndFrame()
 {
-    fFrame_->close();   // its close brings the buffer count up to date
+    fFrame_->close();  // its close brings the buffer count up to date
 }
 
 void TFMain::AsynComAscii1SetError(TTransError)

@@ -4,16 +4,16 @@
 #include "workspace/ui/UMain.h"
 
 #include "common/AppSettings.h"
-#include "workspace/ui/DBGrid.h"
-#include "workspace/ui/GridModels.h"
-#include "lang/ui/HelpWindow.h"
 #include "lang/LangFile.h"
 #include "lang/Messages.h"
-#include "widgets/PlainText.h"
 #include "lang/ReportAliases.h"
+#include "lang/ui/HelpWindow.h"
 #include "lang/ui/UAbaut.h"
 #include "lang/ui/USelLang.h"
+#include "widgets/PlainText.h"
 #include "widgets/VerticalCaption.h"
+#include "workspace/ui/DBGrid.h"
+#include "workspace/ui/GridModels.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,7 +45,8 @@ const LayoutCell layoutCells[] = {
 
 QString helpPath(bool english)
 {
-    return QDir::current().filePath(english ? QStringLiteral("help/eng/index.html") : QStringLiteral("help/rus/index.html"));
+    return QDir::current().filePath(english ? QStringLiteral("help/eng/index.html")
+                                            : QStringLiteral("help/rus/index.html"));
 }
 
 // The first label of a caption bar: its caption text.
@@ -76,7 +77,7 @@ void retitle(TDBGrid *grid, LangSection &sec, const QStringList &keys, const QSt
             def.hint = hints.at(c);
         model->setColumnDef(c, def);
     }
-    grid->applyColumns();   // widths follow the new titles
+    grid->applyColumns();  // widths follow the new titles
 }
 
 void retitle(CurrentRowModel *model, LangSection &sec, const QStringList &keys)
@@ -102,19 +103,19 @@ void recode(CurrentRowModel *model, int column, const QStringList &codes)
     model->setColumnDef(column, def);
 }
 
-const QStringList resultKeys = {QStringLiteral("U_V"),      QStringLiteral("I_A"),  QStringLiteral("F_Hz"),
+const QStringList resultKeys = {QStringLiteral("U_V"),      QStringLiteral("I_A"),      QStringLiteral("F_Hz"),
                                 QStringLiteral("K_pow"),    QStringLiteral("Time_izm"), QStringLiteral("Pogr"),
                                 QStringLiteral("Date_Time")};
 const QStringList dayKeys = {QStringLiteral("PData"), QStringLiteral("PInterval")};
-const QStringList sliceKeys = {QStringLiteral("PBeginTime"),    QStringLiteral("PEndTime"),
-                               QStringLiteral("PActEnergy"),    QStringLiteral("PActEnergyNot"),
+const QStringList sliceKeys = {QStringLiteral("PBeginTime"),   QStringLiteral("PEndTime"),
+                               QStringLiteral("PActEnergy"),   QStringLiteral("PActEnergyNot"),
                                QStringLiteral("PReactEnergy"), QStringLiteral("PReactEnergyNot")};
 
 }  // namespace
 
 void TFMain::connectLanguage()
 {
-    typeName_->setTextFormat(Qt::PlainText);   // a type name is data, never markup
+    typeName_->setTextFormat(Qt::PlainText);  // a type name is data, never markup
 
     QAction *fields = action(QStringLiteral("BViewHelp"));
     setActionHandler(QStringLiteral("BViewHelp"), [] {});
@@ -194,30 +195,31 @@ void TFMain::applyMainSection()
     applyMenuTexts(sec);
 
     const QList<std::pair<const char *, const char *>> hints = {
-        {"B_Save", "ASaveTableAS"},     {"B_Prew", "APrintView"},       {"B_Print", "APrint"},
-        {"B_OpenTable", "AImportTable"}, {"B_SaveData", "AExportTable"}, {"B_ViewHelp", "BViewHelp"},
-        {"B_Call", "ASelectDate"},       {"B_DelData", "AClearTable"},   {"B_ToArhiv", "ACopyDate"},
-        {"B_GraphView", "AShowProfile"}, {"B_First", "DataSetFirst1"},   {"B_Previous", "DataSetPrior1"},
-        {"B_Next", "DataSetNext1"},      {"B_Final", "DataSetLast1"},    {"B_DelRec", "DataSetDelete1"},
+        {"B_Save", "ASaveTableAS"},        {"B_Prew", "APrintView"},         {"B_Print", "APrint"},
+        {"B_OpenTable", "AImportTable"},   {"B_SaveData", "AExportTable"},   {"B_ViewHelp", "BViewHelp"},
+        {"B_Call", "ASelectDate"},         {"B_DelData", "AClearTable"},     {"B_ToArhiv", "ACopyDate"},
+        {"B_GraphView", "AShowProfile"},   {"B_First", "DataSetFirst1"},     {"B_Previous", "DataSetPrior1"},
+        {"B_Next", "DataSetNext1"},        {"B_Final", "DataSetLast1"},      {"B_DelRec", "DataSetDelete1"},
         {"B_InsertRec", "DataSetInsert1"}, {"B_SaveChange", "DataSetPost1"}, {"B_CanselChange", "DataSetCancel1"}};
     for (const auto &[key, name] : hints)
         setHint(action(QLatin1String(name)), sec.text(QLatin1String(key)));
 
     const QList<std::pair<const char *, const char *>> bars = {{"Table", "NTable"},
-                                                                 {"Data processing", "Narchive"},
-                                                                 {"External data processing", "NoutData"},
-                                                                 {"Navigator", "NNavigator"}};
+                                                               {"Data processing", "Narchive"},
+                                                               {"External data processing", "NoutData"},
+                                                               {"Navigator", "NNavigator"}};
     for (const auto &[key, item] : bars)
         toolBarItem(QLatin1String(item))->setText(sec.text(QLatin1String(key)));
 
     applyBufferTexts(sec);
     applyArchiveTexts(sec);
     applyDetailTexts(sec);
-    sec.flush();   // the template lists the sections in the order they are read
+    sec.flush();  // the template lists the sections in the order they are read
 
     LangSection dm(QStringLiteral("DM"));
     retitle(grid(QStringLiteral("DBGridTTipSinch")), dm,
-            {QStringLiteral("PTipCH"), QStringLiteral("PReductRate"), QStringLiteral("PNumber"), QStringLiteral("PAddress")},
+            {QStringLiteral("PTipCH"), QStringLiteral("PReductRate"), QStringLiteral("PNumber"),
+             QStringLiteral("PAddress")},
             {QStringLiteral("Meter type"), QStringLiteral("Meter constant"), QStringLiteral("Meter serial number"),
              QStringLiteral("Meter address")});
     ReportAliases::set(ReportAliases::readEnglish(dm));
@@ -285,11 +287,13 @@ void TFMain::applyArchiveTexts(LangSection &sec)
              QStringLiteral("PClassT"), QStringLiteral("PPhaseMode"), QStringLiteral("PTipEnergy")},
             {QStringLiteral("Type"), QStringLiteral("Nominal voltage"), QStringLiteral("Nominal current"),
              QStringLiteral("Meter constant")});
-    recode(types->gridModel(), 5, {QStringLiteral("1p2w"), QStringLiteral("3p3w"), QStringLiteral("3p4w"), QStringLiteral("-")});
+    recode(types->gridModel(), 5,
+           {QStringLiteral("1p2w"), QStringLiteral("3p3w"), QStringLiteral("3p4w"), QStringLiteral("-")});
     recode(types->gridModel(), 6, {QStringLiteral("Active"), QStringLiteral("Reactive"), QStringLiteral("-")});
     setCaption(captionOf(typeName_->parentWidget()), sec.text(QStringLiteral("SvedCh")));
     retitle(grid(QStringLiteral("DBGridTIdent")), sec,
-            {QStringLiteral("PNumber"), QStringLiteral("PMaker"), QStringLiteral("PYearOutput"), QStringLiteral("PAddress")});
+            {QStringLiteral("PNumber"), QStringLiteral("PMaker"), QStringLiteral("PYearOutput"),
+             QStringLiteral("PAddress")});
     pageControl2_->setTabText(0, sec.text(QStringLiteral("ResPov")));
     retitle(grid(QStringLiteral("DBGridTResult")), sec, resultKeys);
     pageControl2_->setTabText(1, sec.text(QStringLiteral("ResSr")));
@@ -307,8 +311,8 @@ void TFMain::applyDetailTexts(LangSection &sec)
             {QStringLiteral("PUMeasureA"), QStringLiteral("PUMeasureB"), QStringLiteral("PUMeasureC"),
              QStringLiteral("PUMeasureAB"), QStringLiteral("PUMeasureBC"), QStringLiteral("PUMeasureCA"),
              QStringLiteral("PIMeasureA"), QStringLiteral("PIMeasureB"), QStringLiteral("PIMeasureC"),
-             QStringLiteral("PRectUA"), QStringLiteral("PRectUB"), QStringLiteral("PRectUC"),
-             QStringLiteral("PRectIA"), QStringLiteral("PRectIB"), QStringLiteral("PRectIC")});
+             QStringLiteral("PRectUA"), QStringLiteral("PRectUB"), QStringLiteral("PRectUC"), QStringLiteral("PRectIA"),
+             QStringLiteral("PRectIB"), QStringLiteral("PRectIC")});
     dbGridDop1_->applyColumns();
     dbGridDop_->applyColumns();
 }
@@ -316,8 +320,12 @@ void TFMain::applyDetailTexts(LangSection &sec)
 // Texts of the main window that the language file has no key for.
 void TFMain::applyBuiltInEnglish()
 {
-    findChild<QWidget *>(QStringLiteral("PControlOutData"))->findChild<VerticalCaption *>()->setText(QStringLiteral("Exchange buffer"));
-    findChild<QWidget *>(QStringLiteral("PControlArhive"))->findChild<VerticalCaption *>()->setText(QStringLiteral("Archive"));
+    findChild<QWidget *>(QStringLiteral("PControlOutData"))
+        ->findChild<VerticalCaption *>()
+        ->setText(QStringLiteral("Exchange buffer"));
+    findChild<QWidget *>(QStringLiteral("PControlArhive"))
+        ->findChild<VerticalCaption *>()
+        ->setText(QStringLiteral("Archive"));
     cbControlOutData_->setToolTip(QStringLiteral("Show or hide the exchange buffer"));
     cbControlArhive_->setToolTip(QStringLiteral("Show or hide the archive"));
     action(QStringLiteral("Action3"))->setText(QStringLiteral("Language"));

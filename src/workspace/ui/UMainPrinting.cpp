@@ -2,15 +2,15 @@
 // CSV, HTML, RTF or Excel file.
 #include "workspace/ui/UMain.h"
 
+#include "common/Prompts.h"
+#include "lang/Messages.h"
+#include "store/TDM.h"
+#include "widgets/PrintPreview.h"
+#include "workspace/SavePath.h"
+#include "workspace/TableFiles.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridPrinter.h"
 #include "workspace/ui/GridRowSource.h"
-#include "lang/Messages.h"
-#include "widgets/PrintPreview.h"
-#include "common/Prompts.h"
-#include "store/TDM.h"
-#include "workspace/SavePath.h"
-#include "workspace/TableFiles.h"
 
 #include <QDate>
 #include <QDir>
@@ -24,9 +24,15 @@ namespace {
 constexpr int kErrorCaption = 37;
 
 // The date after a printed grid: the day of printing, in the system's short format.
-QString today() { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); }
+QString today()
+{
+    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+}
 
-QString saveCaption() { return ruEn(QStringLiteral("Сохранить как"), QStringLiteral("Save as")); }
+QString saveCaption()
+{
+    return ruEn(QStringLiteral("Сохранить как"), QStringLiteral("Save as"));
+}
 
 }  // namespace
 
@@ -39,7 +45,8 @@ void TFMain::connectPrinting()
 
 QPrinter &TFMain::gridPrinter()
 {
-    if (!printer_) printer_ = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    if (!printer_)
+        printer_ = std::make_shared<QPrinter>(QPrinter::HighResolution);
     return *printer_;
 }
 
@@ -47,11 +54,12 @@ QString TFMain::printTitle(const TDBGrid *grid) const
 {
     const DataView *view = grid ? grid->dataView() : nullptr;
     const std::pair<const DataView *, int> titled[] = {
-        {&dm_.ADOTip, 1},     {&dm_.ADOIdent, 2},   {&dm_.ADOResult, 3},       {&dm_.ADOProfile, 4},
+        {&dm_.ADOTip, 1},      {&dm_.ADOIdent, 2},  {&dm_.ADOResult, 3},       {&dm_.ADOProfile, 4},
         {&dm_.ADOTableTip, 5}, {&dm_.ADOSinhro, 6}, {&dm_.ADOSinhroResult, 7},
     };
     for (const auto &[titledView, message] : titled)
-        if (view == titledView) return msg(message);
+        if (view == titledView)
+            return msg(message);
     // The buffer's slices have a title of their own, not the archive's.
     if (view == &dm_.ADOSinhroProfile)
         return ruEn(QStringLiteral("Буфер обмена - Результаты среза профиля"),
@@ -62,7 +70,8 @@ QString TFMain::printTitle(const TDBGrid *grid) const
 void TFMain::previewCurrentGrid()
 {
     TDBGrid *grid = currentGrid();
-    if (!grid) return;
+    if (!grid)
+        return;
     grid->clearRowSelection();
     GridRowSource rows(*grid);
     GridPrinter document(rows, printTitle(grid), today());
@@ -74,9 +83,11 @@ void TFMain::previewCurrentGrid()
 void TFMain::printCurrentGrid()
 {
     TDBGrid *grid = currentGrid();
-    if (!grid) return;
+    if (!grid)
+        return;
     grid->clearRowSelection();
-    if (!choosePrinter(gridPrinter(), this)) return;
+    if (!choosePrinter(gridPrinter(), this))
+        return;
     GridRowSource rows(*grid);
     GridPrinter document(rows, printTitle(grid), today());
     printDocument(gridPrinter(), document.pageSource(), this);
@@ -85,30 +96,34 @@ void TFMain::printCurrentGrid()
 void TFMain::saveCurrentGrid()
 {
     TDBGrid *grid = currentGrid();
-    if (!grid) return;
+    if (!grid)
+        return;
     // The marked rows are saved; with nothing marked, the whole grid.
     const RowMarks marks = grid->rowMarks();
     const std::optional<FileDialogAnswer> answer =
         prompts().saveFile({saveCaption(), QString(), TableFiles::filters(), 0});
-    if (!answer) return;
+    if (!answer)
+        return;
     const std::optional<TableFiles::FileType> type = TableFiles::typeOfFilter(answer->filterIndex);
-    if (!type) return;
+    if (!type)
+        return;
     const std::optional<QString> path = confirmSavePath(answer->path, type->extension);
-    if (!path) return;
+    if (!path)
+        return;
 
     GridRowSource rows(*grid, marks);
     const QString title = printTitle(grid);
     QProgressDialog progress(ruEn(QStringLiteral("Сохранение таблицы..."), QStringLiteral("Saving the table...")),
                              ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")), 0, 100, this);
     progress.setWindowTitle(saveCaption());
-    progress.setWindowModality(Qt::WindowModal);   // nothing may change the rows under the write
+    progress.setWindowModality(Qt::WindowModal);  // nothing may change the rows under the write
     progress.setMinimumDuration(500);
-    const TableFiles::Result result = TableFiles::write(
-        rows, *path, type->kind, title.isEmpty() ? QFileInfo(*path).completeBaseName() : title,
-        [&](qint64 done, qint64 total) {
-            progress.setValue(total > 0 ? int(done * 100 / total) : 100);
-            return !progress.wasCanceled();
-        });
+    const TableFiles::Result result =
+        TableFiles::write(rows, *path, type->kind, title.isEmpty() ? QFileInfo(*path).completeBaseName() : title,
+                          [&](qint64 done, qint64 total) {
+                              progress.setValue(total > 0 ? int(done * 100 / total) : 100);
+                              return !progress.wasCanceled();
+                          });
     progress.reset();
     if (result.status == TableFiles::Result::Failed)
         showMessage(ruEn(QStringLiteral("Не удалось сохранить таблицу в файл \"%1\".\n%2"),

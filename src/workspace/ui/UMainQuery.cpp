@@ -3,15 +3,15 @@
 #include "workspace/ui/UMain.h"
 
 #include "common/AppSettings.h"
+#include "common/Prompts.h"
+#include "lang/Messages.h"
 #include "query/BufferSelection.h"
+#include "query/MeterTree.h"
+#include "query/QueryColumns.h"
+#include "query/ui/USQLshape.h"
+#include "store/TDM.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
-#include "lang/Messages.h"
-#include "query/MeterTree.h"
-#include "common/Prompts.h"
-#include "query/QueryColumns.h"
-#include "store/TDM.h"
-#include "query/ui/USQLshape.h"
 
 #include <QApplication>
 #include <QTabWidget>

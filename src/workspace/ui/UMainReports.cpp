@@ -2,8 +2,8 @@
 // window for their kind with this window disabled until it closes.
 #include "workspace/ui/UMain.h"
 
-#include "views/ui/DiagramPicture.h"
 #include "views/ReportDatasets.h"
+#include "views/ui/DiagramPicture.h"
 #include "views/ui/UInitReport.h"
 
 #include <QAction>

@@ -2,15 +2,15 @@
 // meter-type and meter dialogs, insert and delete.
 #include "workspace/ui/UMain.h"
 
-#include "workspace/ui/DBGrid.h"
-#include "store/DataView.h"
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "device/ui/UFrame.h"
+#include "lang/Messages.h"
+#include "store/DataView.h"
 #include "store/RowDeletion.h"
 #include "store/TDM.h"
 #include "store/Transfers.h"
 #include "store/ui/UCopy.h"
-#include "device/ui/UFrame.h"
+#include "workspace/ui/DBGrid.h"
 #include "workspace/ui/UNewIdent.h"
 #include "workspace/ui/UNewTip.h"
 
@@ -27,8 +27,7 @@ class CloseAfterCopy : public QObject {
 public:
     CloseAfterCopy(QObject *window, const bool *copying, bool *wanted)
         : QObject(window), copying_(copying), wanted_(wanted)
-    {
-    }
+    {}
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() != QEvent::Close || !*copying_)
@@ -76,12 +75,17 @@ QString deleteQuestion(const CascadeCounts &with, bool types)
                                       "и срезы профиля (%3)."),
                        QStringLiteral("Their meters (%1), verification results (%2) and profile slices (%3) "
                                       "will be deleted with the types."))
-                      .arg(with.meters).arg(with.results).arg(with.slices);
+                      .arg(with.meters)
+                      .arg(with.results)
+                      .arg(with.slices);
     else if (!types && with.results + with.slices > 0)
         text += QStringLiteral("\n\n")
-                + ruEn(QStringLiteral("Вместе со счетчиками будут удалены их результаты проверки (%1) и срезы профиля (%2)."),
-                       QStringLiteral("Their verification results (%1) and profile slices (%2) will be deleted with the meters."))
-                      .arg(with.results).arg(with.slices);
+                + ruEn(QStringLiteral(
+                           "Вместе со счетчиками будут удалены их результаты проверки (%1) и срезы профиля (%2)."),
+                       QStringLiteral(
+                           "Their verification results (%1) and profile slices (%2) will be deleted with the meters."))
+                      .arg(with.results)
+                      .arg(with.slices);
     return text;
 }
 
@@ -91,7 +95,8 @@ void TFMain::connectTransfers()
 {
     fCopy_ = new TFCopy(this);
     fNewTip_ = new TFNewTip(dm_.ADOQueryIdent, this);
-    fNewIdent_ = new TFNewIdent(dm_.ADOQueryIdent, [this] { return dm_.ADOTip.currentKey(); }, this);
+    fNewIdent_ = new TFNewIdent(
+        dm_.ADOQueryIdent, [this] { return dm_.ADOTip.currentKey(); }, this);
     installEventFilter(new CloseAfterCopy(this, &copying_, &closeAfterCopy_));
 
     setActionHandler(QStringLiteral("ACopyDate"), [this] { copyAllToArchive(); });
@@ -126,7 +131,7 @@ void TFMain::runCopy(const std::function<void(Transfers &)> &copy)
     const QList<DataView *> quiet = {&dm_.ADOSinhroProfile, &dm_.ADOProfile, &dm_.ADOSinhroResult, &dm_.ADOResult};
     for (DataView *view : quiet)
         view->disableControls();
-    setEnabled(false);   // no read, clear, delete or second copy meanwhile
+    setEnabled(false);  // no read, clear, delete or second copy meanwhile
     fCopy_->start();
     Transfers transfers(dm_, [this](const CopyCounts &counts) {
         fCopy_->setCounts(counts);
@@ -160,9 +165,8 @@ void TFMain::copyDroppedRows(TDBGrid *target, TDBGrid *source)
     if (source == grid(QStringLiteral("DBGridTTipSinch")))
         runCopy([source](Transfers &transfers) { transfers.copyBufferMeters(markedKeys(source)); });
     else if (source == grid(QStringLiteral("DBGridSQL")))
-        runCopy([this, source](Transfers &transfers) {
-            transfers.addExternalRows(dm_.ADODataSetSQL, markedRows(source));
-        });
+        runCopy(
+            [this, source](Transfers &transfers) { transfers.addExternalRows(dm_.ADODataSetSQL, markedRows(source)); });
 }
 
 void TFMain::putMarkedTypesInBuffer()
@@ -209,12 +213,11 @@ void TFMain::insertType()
     if (!settlePendingEdits() || fNewTip_->exec() != QDialog::Accepted)
         return;
     DataView &tip = dm_.ADOTip;
-    const bool filled = tip.append() && tip.setField(u"PTipCH", fNewTip_->typeName())
-                        && tip.setField(u"PUnom", fNewTip_->unom()) && tip.setField(u"PInom", fNewTip_->inom())
-                        && tip.setField(u"PReductRate", fNewTip_->reductRate())
-                        && tip.setField(u"PClassT", fNewTip_->classT())
-                        && tip.setField(u"PPhaseMode", fNewTip_->phaseMode())
-                        && tip.setField(u"PTipEnergy", fNewTip_->tipEnergy());
+    const bool filled =
+        tip.append() && tip.setField(u"PTipCH", fNewTip_->typeName()) && tip.setField(u"PUnom", fNewTip_->unom())
+        && tip.setField(u"PInom", fNewTip_->inom()) && tip.setField(u"PReductRate", fNewTip_->reductRate())
+        && tip.setField(u"PClassT", fNewTip_->classT()) && tip.setField(u"PPhaseMode", fNewTip_->phaseMode())
+        && tip.setField(u"PTipEnergy", fNewTip_->tipEnergy());
     if (!filled) {
         tip.cancel();
         showMessage(tip.lastError(), msg(kErrorCaption), PromptIcon::Error);
@@ -276,7 +279,7 @@ void TFMain::deleteMarkedRecords()
     const bool pendingInsert = view->state() == ViewState::Insert;
     QList<qint64> keys = markedKeys(g);
     if (keys.isEmpty() && g->rowMarks().kind == RowMarks::None && !pendingInsert && view->currentKey())
-        keys = {*view->currentKey()};   // nothing marked: the current row
+        keys = {*view->currentKey()};  // nothing marked: the current row
 
     bool counted = true;
     QString error;
@@ -289,7 +292,7 @@ void TFMain::deleteMarkedRecords()
                   PromptIcon::Question))
         return;
 
-    view->cancel();   // a pending insert of this view is the current row: it just goes
+    view->cancel();  // a pending insert of this view is the current row: it just goes
     QApplication::setOverrideCursor(Qt::WaitCursor);
     view->disableControls();
     int deleted = 0;
@@ -302,6 +305,7 @@ void TFMain::deleteMarkedRecords()
     if (!ok)
         showMessage(error + QLatin1Char('\n')
                         + ruEn(QStringLiteral("Удалено записей: %1 из %2."), QStringLiteral("Rows deleted: %1 of %2."))
-                              .arg(deleted).arg(keys.size()),
+                              .arg(deleted)
+                              .arg(keys.size()),
                     msg(kErrorCaption), PromptIcon::Error);
 }

@@ -3,11 +3,11 @@
 // and "Длина векторов в масштабе" redraws the diagram.
 #include "workspace/ui/UMain.h"
 
-#include "workspace/ui/DBGrid.h"
 #include "store/DataView.h"
 #include "store/TDM.h"
 #include "views/ui/UDiagram.h"
 #include "views/ui/UGraph.h"
+#include "workspace/ui/DBGrid.h"
 
 #include <QAction>
 
@@ -69,7 +69,7 @@ void TFMain::showProfileChart(DataView &days, DataView &slices)
     const QVariant interval = days.field(u"PInterval");
     if (!fGraph_->LoadProfileChart(readProfileSlices(slices), days.fieldDateTime(u"PData"),
                                    interval.isNull() ? 0 : interval.toInt()))
-        return;   // no slice length or no start: the earlier chart stays, as for an empty day
+        return;  // no slice length or no start: the earlier chart stays, as for an empty day
     bringUp(fGraph_);
 }
 
@@ -79,7 +79,7 @@ void TFMain::openDiagram(DataView &results)
         return;
     const QVariantMap row = currentRowMap(results);
     if (!DiagramRow::fromMap(row))
-        return;   // single-phase or no scheme: no diagram, nothing said
+        return;  // single-phase or no scheme: no diagram, nothing said
     diagramView_ = &results;
     fDiagram_->showRow(row);
     bringUp(fDiagram_);

@@ -1,9 +1,9 @@
 #include "workspace/ui/UNewIdent.h"
 
-#include "workspace/ui/DialogFields.h"
-#include "lang/Messages.h"
 #include "common/Prompts.h"
+#include "lang/Messages.h"
 #include "store/Transfers.h"
+#include "workspace/ui/DialogFields.h"
 
 #include <QLineEdit>
 
@@ -19,7 +19,7 @@ TFNewIdent::TFNewIdent(DataView &lookupQuery, std::function<std::optional<qint64
     : RecordDialog("FNewIdent", parent), query_(lookupQuery), typeKey_(std::move(typeKey))
 {
     ENum = addEdit("ENum", 10);
-    EMaker = addEdit("EMaker", 16);     // what PMaker holds
+    EMaker = addEdit("EMaker", 16);  // what PMaker holds
     EYear = addEdit("EYear", 4);
     EAddress = addEdit("EAddress", 19);
     new NumberKeys(EYear, false);
@@ -56,7 +56,8 @@ void TFNewIdent::accept()
     ENum->setText(number());
     EAddress->setText(address());
     const std::optional<qint64> type = typeKey_ ? typeKey_() : std::nullopt;
-    const LookupResult found = type ? findArchiveMeter(query_, *type, number(), address()) : LookupResult{true, 0, 0, {}};
+    const LookupResult found =
+        type ? findArchiveMeter(query_, *type, number(), address()) : LookupResult{true, 0, 0, {}};
     if (!found.ok) {
         showMessage(found.error, msg(kErrorCaption), PromptIcon::Error);
         return;
@@ -68,7 +69,19 @@ void TFNewIdent::accept()
     RecordDialog::accept();
 }
 
-QString TFNewIdent::number() const { return trimRight(ENum->text()); }
-QString TFNewIdent::maker() const { return EMaker->text(); }
-int TFNewIdent::year() const { return int(std::lround(numberFieldValue(EYear))); }
-QString TFNewIdent::address() const { return trimRight(EAddress->text()); }
+QString TFNewIdent::number() const
+{
+    return trimRight(ENum->text());
+}
+QString TFNewIdent::maker() const
+{
+    return EMaker->text();
+}
+int TFNewIdent::year() const
+{
+    return int(std::lround(numberFieldValue(EYear)));
+}
+QString TFNewIdent::address() const
+{
+    return trimRight(EAddress->text());
+}

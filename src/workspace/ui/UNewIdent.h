@@ -21,10 +21,10 @@ public:
     QLineEdit *EYear;
     QLineEdit *EAddress;
 
-    QString number() const;    // trimmed
+    QString number() const;  // trimmed
     QString maker() const;
     int year() const;
-    QString address() const;   // trimmed
+    QString address() const;  // trimmed
 
 public slots:
     void accept() override;

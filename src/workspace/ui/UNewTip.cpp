@@ -1,10 +1,10 @@
 #include "workspace/ui/UNewTip.h"
 
-#include "workspace/ui/DialogFields.h"
+#include "common/Prompts.h"
 #include "lang/LangFile.h"
 #include "lang/Messages.h"
-#include "common/Prompts.h"
 #include "store/Transfers.h"
+#include "workspace/ui/DialogFields.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -115,10 +115,31 @@ void TFNewTip::accept()
     RecordDialog::accept();
 }
 
-QString TFNewTip::typeName() const { return trimRight(ETip->text()); }
-double TFNewTip::unom() const { return numberFieldValue(EUnom); }
-double TFNewTip::inom() const { return numberFieldValue(EInom); }
-double TFNewTip::reductRate() const { return numberFieldValue(EReduct); }
-double TFNewTip::classT() const { return numberFieldValue(EClassT); }
-int TFNewTip::phaseMode() const { return CBPhaseMode->currentIndex(); }
-int TFNewTip::tipEnergy() const { return CBTipEnergy->currentIndex(); }
+QString TFNewTip::typeName() const
+{
+    return trimRight(ETip->text());
+}
+double TFNewTip::unom() const
+{
+    return numberFieldValue(EUnom);
+}
+double TFNewTip::inom() const
+{
+    return numberFieldValue(EInom);
+}
+double TFNewTip::reductRate() const
+{
+    return numberFieldValue(EReduct);
+}
+double TFNewTip::classT() const
+{
+    return numberFieldValue(EClassT);
+}
+int TFNewTip::phaseMode() const
+{
+    return CBPhaseMode->currentIndex();
+}
+int TFNewTip::tipEnergy() const
+{
+    return CBTipEnergy->currentIndex();
+}

@@ -21,13 +21,13 @@ public:
     QComboBox *CBPhaseMode;
     QComboBox *CBTipEnergy;
 
-    QString typeName() const;   // trimmed
+    QString typeName() const;  // trimmed
     double unom() const;
     double inom() const;
     double reductRate() const;
     double classT() const;
-    int phaseMode() const;      // 0 "1ф", 1 "3ф3п", 2 "3ф4п"
-    int tipEnergy() const;      // 0 active, 1 reactive
+    int phaseMode() const;  // 0 "1ф", 1 "3ф3п", 2 "3ф4п"
+    int tipEnergy() const;  // 0 active, 1 reactive
 
 public slots:
     void accept() override;

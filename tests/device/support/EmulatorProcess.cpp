@@ -22,7 +22,8 @@ EmulatorProcess::EmulatorProcess(QStringList args)
     if (!traceDir.isEmpty() && !args.contains(QStringLiteral("--trace"))) {
         static int started = 0;
         args << QStringLiteral("--trace")
-             << QDir(traceDir).filePath(QStringLiteral("emu-%1-%2.trace").arg(QCoreApplication::applicationPid()).arg(++started));
+             << QDir(traceDir).filePath(
+                    QStringLiteral("emu-%1-%2.trace").arg(QCoreApplication::applicationPid()).arg(++started));
     }
     process.setProgram(binary());
     process.setArguments(args);

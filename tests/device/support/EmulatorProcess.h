@@ -18,5 +18,5 @@ public:
     static QString binary();
 
     QProcess process;
-    QString port;   // the pseudo-terminal's path, empty when the emulator did not start
+    QString port;  // the pseudo-terminal's path, empty when the emulator did not start
 };

@@ -30,13 +30,15 @@ ExchangeOutcome ExchangeRun::run(char mode, int timeoutMs)
     engine_.OnReadBuffer = [&](const QByteArray &s, const TPortStatus &, quint32, quint32) { out.received += s; };
     engine_.OnWriteBuffer = [&](const QByteArray &s) { out.sent += s; };
 
-    if (!engine_.Connected() && !engine_.Open()) return out;
+    if (!engine_.Connected() && !engine_.Open())
+        return out;
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     limit.start(timeoutMs);
     engine_.StartExchange(mode);
-    if (!out.ended && !out.error) loop.exec();
+    if (!out.ended && !out.error)
+        loop.exec();
     out.finished = out.ended || out.error.has_value();
 
     engine_.OnReadIdent = {};

@@ -9,14 +9,14 @@
 #include <optional>
 
 struct ExchangeOutcome {
-    bool finished = false;   // ended or failed before the time limit
-    bool ended = false;      // OnEndFrame was raised
+    bool finished = false;  // ended or failed before the time limit
+    bool ended = false;     // OnEndFrame was raised
     std::optional<TTransError> error;
-    QStringList idents;      // "XXX Z Ident" per OnReadIdent
-    QStringList records;     // every OnReadBase text
+    QStringList idents;        // "XXX Z Ident" per OnReadIdent
+    QStringList records;       // every OnReadBase text
     int recordsRequested = 0;  // OnWriteBase calls
-    QByteArray received;     // every chunk of OnReadBuffer
-    QByteArray sent;         // every OnWriteBuffer text
+    QByteArray received;       // every chunk of OnReadBuffer
+    QByteArray sent;           // every OnWriteBuffer text
 };
 
 class ExchangeRun {

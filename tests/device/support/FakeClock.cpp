@@ -28,13 +28,17 @@ public:
     quint64 order_ = 0;
 };
 
-std::unique_ptr<OneShotTimer> FakeClock::createTimer() { return std::make_unique<Timer>(*this); }
+std::unique_ptr<OneShotTimer> FakeClock::createTimer()
+{
+    return std::make_unique<Timer>(*this);
+}
 
 FakeClock::Timer *FakeClock::nextDue(qint64 limit) const
 {
     Timer *best = nullptr;
     for (Timer *t : timers_) {
-        if (!t->active_ || t->deadline_ > limit) continue;
+        if (!t->active_ || t->deadline_ > limit)
+            continue;
         if (!best || t->deadline_ < best->deadline_ || (t->deadline_ == best->deadline_ && t->order_ < best->order_))
             best = t;
     }
@@ -55,7 +59,8 @@ std::optional<qint64> FakeClock::untilNext() const
 {
     std::optional<qint64> next;
     for (const Timer *t : timers_)
-        if (t->active_ && (!next || t->deadline_ - now_ < *next)) next = t->deadline_ - now_;
+        if (t->active_ && (!next || t->deadline_ - now_ < *next))
+            next = t->deadline_ - now_;
     return next;
 }
 

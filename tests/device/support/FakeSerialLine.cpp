@@ -2,7 +2,8 @@
 
 bool FakeSerialLine::open(const QString &portName, const LineSettings &settings)
 {
-    if (!openSucceeds) return false;
+    if (!openSucceeds)
+        return false;
     open_ = true;
     settings_ = settings;
     opened << portName;
@@ -12,27 +13,35 @@ bool FakeSerialLine::open(const QString &portName, const LineSettings &settings)
 
 bool FakeSerialLine::write(const QByteArray &bytes)
 {
-    if (!open_ || !writeSucceeds) return false;
+    if (!open_ || !writeSucceeds)
+        return false;
     writes << bytes;
     unread_ += bytes;
-    if (handOverAtOnce) handOver();
+    if (handOverAtOnce)
+        handOver();
     return true;
 }
 
 void FakeSerialLine::receive(const QByteArray &chunk)
 {
-    if (events_.received) events_.received(chunk);
+    if (events_.received)
+        events_.received(chunk);
 }
 
 void FakeSerialLine::handOver()
 {
-    if (events_.handedOver) events_.handedOver();
+    if (events_.handedOver)
+        events_.handedOver();
 }
 
 void FakeSerialLine::loseLine()
 {
     open_ = false;
-    if (events_.lost) events_.lost();
+    if (events_.lost)
+        events_.lost();
 }
 
-QByteArray FakeSerialLine::takeWritten() { return std::exchange(unread_, {}); }
+QByteArray FakeSerialLine::takeWritten()
+{
+    return std::exchange(unread_, {});
+}

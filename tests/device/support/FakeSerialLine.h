@@ -19,8 +19,8 @@ public:
 
     // The instrument's side.
     void receive(const QByteArray &chunk);
-    void handOver();   // the driver has taken every byte written
-    void loseLine();   // the device vanished: the line closes itself and says so
+    void handOver();  // the driver has taken every byte written
+    void loseLine();  // the device vanished: the line closes itself and says so
 
     const LineSettings &settings() const { return settings_; }
     QByteArray takeWritten();  // every byte written since the last call
@@ -28,9 +28,9 @@ public:
     bool openSucceeds = true;
     bool writeSucceeds = true;
     bool handOverAtOnce = true;
-    QStringList opened;             // port names, one per successful open
+    QStringList opened;  // port names, one per successful open
     QList<LineSettings> openedWith;
-    QByteArrayList writes;          // every write, in order
+    QByteArrayList writes;  // every write, in order
     QList<bool> rtsChanges;
 
 private:

@@ -13,7 +13,8 @@
 PseudoTerminal::PseudoTerminal()
 {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master_ < 0) return;
+    if (master_ < 0)
+        return;
     if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
         closeMaster();
         return;
@@ -21,15 +22,20 @@ PseudoTerminal::PseudoTerminal()
     slavePath_ = QString::fromLocal8Bit(ptsname(master_));
 }
 
-PseudoTerminal::~PseudoTerminal() { closeMaster(); }
+PseudoTerminal::~PseudoTerminal()
+{
+    closeMaster();
+}
 
 void PseudoTerminal::write(const QByteArray &bytes)
 {
     qsizetype done = 0;
     while (master_ >= 0 && done < bytes.size()) {
         const ssize_t n = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0) done += n;
-        else if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return;
     }
 }
 
@@ -39,13 +45,17 @@ QByteArray PseudoTerminal::readWaiting()
     char buf[4096];
     while (master_ >= 0) {
         const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         out.append(buf, n);
     }
     return out;
 }
 
-QByteArray PseudoTerminal::readFor(int ms) { return readBytes(-1, ms); }
+QByteArray PseudoTerminal::readFor(int ms)
+{
+    return readBytes(-1, ms);
+}
 
 QByteArray PseudoTerminal::readBytes(qsizetype count, int ms)
 {
@@ -63,17 +73,20 @@ QByteArray PseudoTerminal::readBytes(qsizetype count, int ms)
 void PseudoTerminal::onBytes(std::function<void(const QByteArray &)> handler)
 {
     handler_ = std::move(handler);
-    if (notifier_ || master_ < 0) return;
+    if (notifier_ || master_ < 0)
+        return;
     notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         const QByteArray bytes = readWaiting();
-        if (!bytes.isEmpty() && handler_) handler_(bytes);
+        if (!bytes.isEmpty() && handler_)
+            handler_(bytes);
     });
 }
 
 void PseudoTerminal::closeMaster()
 {
     notifier_.reset();
-    if (master_ >= 0) ::close(master_);
+    if (master_ >= 0)
+        ::close(master_);
     master_ = -1;
 }
