@@ -4,6 +4,7 @@
 #include "external/FormatUnits.h"
 #include "store/Connection.h"
 #include "store/DataView.h"
+#include "store/FieldValue.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,7 +205,7 @@ QList<ExtColumn> exportColumns(sqlite3 *db, const QString &source, const QList<C
         } else if (info.kind == ColumnKind::DateTime && ints == 0 && reals == 0) {
             c.kind = ExtKind::DateTime;
         } else if (info.kind == ColumnKind::Text || texts > 0
-                   || (ints == 0 && reals == 0 && info.kind != ColumnKind::Integer && info.kind != ColumnKind::Real)) {
+                   || (ints == 0 && reals == 0 && !FieldValue::isNumeric(info.kind))) {
             c.kind = ExtKind::Text;
             c.size = std::max({info.textSize, longest, 1});
         } else if (reals > 0 || info.kind == ColumnKind::Real) {

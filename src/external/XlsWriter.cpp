@@ -1,6 +1,7 @@
 #include "external/XlsWriter.h"
 
 #include "external/FileReplacement.h"
+#include "store/FieldValue.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -269,18 +270,7 @@ QString validDefinedName(QString name)
 
 bool isNumber(const QVariant &value)
 {
-    switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Bool: return true;
-        case QMetaType::Double:
-        case QMetaType::Float: return std::isfinite(value.toDouble());
-        default: return false;
-    }
+    return value.typeId() == QMetaType::Bool || (FieldValue::isNumeric(value) && std::isfinite(value.toDouble()));
 }
 
 struct GsfInit {

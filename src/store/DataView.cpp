@@ -3,21 +3,19 @@
 #include "common/Prompts.h"
 #include "lang/Messages.h"
 #include "store/Connection.h"
+#include "store/FieldValue.h"
+#include "store/SortClause.h"
 #include "store/StoredTime.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
-#include <cmath>
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
 namespace {
 
-constexpr int kPageSize = 64;      // rows read by one page query
-constexpr int kCacheLimit = 2048;  // rows of values kept at most
 const QString kErrorCaption = QStringLiteral("Ошибка");
 
 QString quoted(const QString &identifier)
@@ -25,17 +23,6 @@ QString quoted(const QString &identifier)
     QString q = identifier;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-int codePointCount(const QString &text)
-{
-    int n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        ++n;
-    }
-    return n;
 }
 
 int nextStatementViewId()
@@ -99,11 +86,6 @@ QString DataView::sourceName() const
     return statement_ ? QStringLiteral("temp.") + quoted(table_) : quoted(table_);
 }
 
-QString DataView::selectList() const
-{
-    return keyColumn_ + (sqlNames_.isEmpty() ? QString() : QStringLiteral(", ") + sqlNames_.join(QStringLiteral(", ")));
-}
-
 int DataView::fieldIndex(QStringView name) const
 {
     return columnByName_.value(name.toString().toLower(), -1);
@@ -162,9 +144,9 @@ bool DataView::open()
         dropStatementSource();
         return fail(error);
     }
-    row_ = keys_.empty() ? -1 : 0;
+    row_ = pages_.isEmpty() ? -1 : 0;
     bof_ = true;
-    eof_ = keys_.empty();
+    eof_ = pages_.isEmpty();
     setState(ViewState::Browse);
     afterRowsReplaced(true);
     return true;
@@ -176,8 +158,7 @@ void DataView::close()
         return;
     buffer_.clear();
     modified_.clear();
-    keys_.clear();
-    cache_.clear();
+    pages_.clear();
     row_ = -1;
     bof_ = eof_ = true;
     loadedFor_.reset();
@@ -199,9 +180,9 @@ bool DataView::requery()
     }
     if (!loadKeys())
         return false;
-    row_ = keys_.empty() ? -1 : 0;
+    row_ = pages_.isEmpty() ? -1 : 0;
     bof_ = true;
-    eof_ = keys_.empty();
+    eof_ = pages_.isEmpty();
     afterRowsReplaced(true);
     return true;
 }
@@ -266,15 +247,7 @@ void DataView::dropStatementSource()
 
 bool DataView::prepareStatements()
 {
-    QStringList marks;
-    for (int i = 0; i < kPageSize; ++i)
-        marks.append(QStringLiteral("?"));
-    pageStatement_ = connection_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                                             .arg(selectList(), sourceName(), keyColumn_, marks.join(QLatin1Char(','))),
-                                         &lastError_);
-    rowStatement_ = connection_.prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(selectList(), sourceName(), keyColumn_), &lastError_);
-    if (!pageStatement_ || !rowStatement_)
+    if (!pages_.prepare(sourceName(), keyColumn_, sqlNames_, &lastError_))
         return false;
     if (statement_)
         return true;
@@ -296,8 +269,7 @@ bool DataView::prepareStatements()
 
 void DataView::releaseStatements()
 {
-    pageStatement_.reset();
-    rowStatement_.reset();
+    pages_.release();
     insertStatement_.reset();
 }
 
@@ -310,105 +282,21 @@ std::optional<qint64> DataView::masterKey() const
 
 bool DataView::loadKeys()
 {
-    keys_.clear();
-    cache_.clear();
-    if (master_) {
-        loadedFor_ = masterKey();
-        if (!loadedFor_)
-            return true;  // no current parent row: no child rows
+    if (!master_)
+        return pages_.loadKeys(QString(), {}, orderBy_, &lastError_);
+    loadedFor_ = masterKey();
+    if (!loadedFor_) {
+        pages_.clear();
+        return true;  // no current parent row: no child rows
     }
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(keyColumn_, sourceName());
-    if (master_)
-        sql += QStringLiteral(" WHERE PSecIndex = ?");
-    sql += QStringLiteral(" ORDER BY ") + (orderBy_.isEmpty() ? keyColumn_ : orderBy_);
-    auto query = connection_.prepare(sql, &lastError_);
-    if (!query)
-        return false;
-    try {
-        if (master_)
-            query->bind(1, static_cast<int64_t>(*loadedFor_));
-        while (query->executeStep())
-            keys_.push_back(query->getColumn(0).getInt64());
-    } catch (const std::exception &e) {
-        keys_.clear();
-        return fail(QString::fromUtf8(e.what()));
-    }
-    return true;
+    return pages_.loadKeys(QStringLiteral("PSecIndex = ?"), {QVariant(qlonglong(*loadedFor_))}, orderBy_, &lastError_);
 }
 
 // ---- reading -------------------------------------------------------------------
 
-DataView::Row DataView::readRow(SQLite::Statement &statement) const
-{
-    Row row(columns_.size());
-    for (int i = 0; i < columns_.size(); ++i)
-        row[i] = columnValue(statement.getColumn(i + 1));
-    return row;
-}
-
-// Keeps the cache within its limit, whatever fills it (pages, re-reads, posts).
-void DataView::makeRoomInCache() const
-{
-    if (cache_.size() >= kCacheLimit)
-        cache_.clear();
-}
-
-bool DataView::fetchPage(int row) const
-{
-    if (!pageStatement_)
-        return false;
-    makeRoomInCache();
-    const int start = row - row % kPageSize;
-    const int end = std::min<int>(start + kPageSize, int(keys_.size()));
-    try {
-        int index = 1;
-        for (int r = start; r < end; ++r)
-            if (!cache_.contains(keys_[r]))
-                pageStatement_->bind(index++, static_cast<int64_t>(keys_[r]));
-        while (index <= kPageSize)
-            pageStatement_->bind(index++);
-        while (pageStatement_->executeStep())
-            cache_.insert(pageStatement_->getColumn(0).getInt64(), readRow(*pageStatement_));
-        pageStatement_->reset();
-    } catch (const std::exception &e) {
-        pageStatement_->tryReset();
-        lastError_ = QString::fromUtf8(e.what());
-        return false;
-    }
-    return true;
-}
-
 const DataView::Row *DataView::rowData(int row) const
 {
-    if (row < 0 || row >= int(keys_.size()))
-        return nullptr;
-    const qint64 key = keys_[row];
-    auto it = cache_.constFind(key);
-    if (it == cache_.constEnd()) {
-        fetchPage(row);
-        it = cache_.constFind(key);
-        if (it == cache_.constEnd())
-            return nullptr;  // removed behind the view's back
-    }
-    return &it.value();
-}
-
-bool DataView::reread(qint64 key)
-{
-    try {
-        rowStatement_->bind(1, static_cast<int64_t>(key));
-        makeRoomInCache();
-        if (rowStatement_->executeStep())
-            cache_.insert(key, readRow(*rowStatement_));
-        else
-            cache_.remove(key);
-        rowStatement_->reset();
-    } catch (const std::exception &e) {
-        rowStatement_->tryReset();
-        cache_.remove(key);
-        return fail(QString::fromUtf8(e.what()));
-    }
-    return true;
+    return pages_.row(row, &lastError_);
 }
 
 // The new row as stored: every value was already converted to its column's stored
@@ -417,11 +305,10 @@ bool DataView::reread(qint64 key)
 // appended row on long intakes.
 void DataView::rememberInserted(qint64 key)
 {
-    makeRoomInCache();
     Row row = buffer_;
     if (keyIndex_ >= 0)
         row[keyIndex_] = QVariant(qlonglong(key));
-    cache_.insert(key, std::move(row));
+    pages_.appendInserted(key, std::move(row));
 }
 
 QVariant DataView::value(int row, int column) const
@@ -458,22 +345,17 @@ QDateTime DataView::fieldDateTime(QStringView name) const
 
 std::optional<qint64> DataView::currentKey() const
 {
-    if (row_ < 0 || row_ >= int(keys_.size()))
-        return std::nullopt;
-    return keys_[row_];
+    return pages_.keyAt(row_);
 }
 
 std::optional<qint64> DataView::keyAt(int row) const
 {
-    if (row < 0 || row >= int(keys_.size()))
-        return std::nullopt;
-    return keys_[row];
+    return pages_.keyAt(row);
 }
 
 int DataView::rowOfKey(qint64 key) const
 {
-    const auto it = std::find(keys_.begin(), keys_.end(), key);
-    return it == keys_.end() ? -1 : int(it - keys_.begin());
+    return pages_.rowOfKey(key);
 }
 
 // ---- cursor --------------------------------------------------------------------
@@ -513,9 +395,9 @@ void DataView::followMaster(bool force)
         setState(ViewState::Browse);
     }
     loadKeys();
-    row_ = keys_.empty() ? -1 : 0;
+    row_ = pages_.isEmpty() ? -1 : 0;
     bof_ = true;
-    eof_ = keys_.empty();
+    eof_ = pages_.isEmpty();
     afterRowsReplaced(force);
 }
 
@@ -536,31 +418,31 @@ bool DataView::moveCursor(int row, bool bof, bool eof)
 
 bool DataView::first()
 {
-    return moveCursor(keys_.empty() ? -1 : 0, true, keys_.empty());
+    return moveCursor(pages_.isEmpty() ? -1 : 0, true, pages_.isEmpty());
 }
 
 bool DataView::last()
 {
-    return moveCursor(int(keys_.size()) - 1, keys_.empty(), true);
+    return moveCursor(pages_.size() - 1, pages_.isEmpty(), true);
 }
 
 bool DataView::next()
 {
-    if (row_ + 1 < int(keys_.size()))
+    if (row_ + 1 < pages_.size())
         return moveCursor(row_ + 1, false, false);
-    return moveCursor(row_, keys_.empty(), true);
+    return moveCursor(row_, pages_.isEmpty(), true);
 }
 
 bool DataView::prior()
 {
     if (row_ > 0)
         return moveCursor(row_ - 1, false, false);
-    return moveCursor(row_, true, keys_.empty());
+    return moveCursor(row_, true, pages_.isEmpty());
 }
 
 bool DataView::moveTo(int row)
 {
-    if (row < 0 || row >= int(keys_.size()))
+    if (row < 0 || row >= pages_.size())
         return fail(QStringLiteral("No row %1").arg(row));
     return moveCursor(row, false, false);
 }
@@ -581,14 +463,14 @@ bool DataView::locate(const QString &columnNames, const QVariantList &values)
         const int column = fieldIndex(names.at(i));
         if (column < 0)
             return fail(QStringLiteral("Unknown column %1").arg(names.at(i)));
-        const std::optional<QVariant> v = coerce(column, values.at(i));
+        const std::optional<QVariant> v = FieldValue::convert(columns_.at(column), values.at(i), &lastError_);
         if (!v)
             return false;  // a value the column cannot hold matches no row
         conditions.append(
             QStringLiteral("%1 IS ? COLLATE %2").arg(sqlNames_.at(column), QLatin1String(kFoldCollation)));
         bound.append(*v);
     }
-    if (keys_.empty())
+    if (pages_.isEmpty())
         return false;
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(keyColumn_, sourceName());
     if (master_) {
@@ -610,88 +492,13 @@ bool DataView::locate(const QString &columnNames, const QVariantList &values)
     }
     if (matches.isEmpty())
         return false;
-    for (int r = 0; r < int(keys_.size()); ++r)
-        if (matches.contains(keys_[r]))
+    for (int r = 0; r < pages_.size(); ++r)
+        if (matches.contains(*pages_.keyAt(r)))
             return moveTo(r);
     return false;
 }
 
 // ---- editing -------------------------------------------------------------------
-
-std::optional<QVariant> DataView::coerce(int column, const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return QVariant();
-    const ColumnInfo &info = columns_.at(column);
-    const bool isText = value.typeId() == QMetaType::QString;
-    const QString text = isText ? value.toString().trimmed() : QString();
-    auto refuse = [&]() -> std::optional<QVariant> {
-        lastError_ = ruEn(QStringLiteral("Поле %1: недопустимое значение \"%2\""),
-                          QStringLiteral("Field %1: invalid value \"%2\""))
-                         .arg(info.name, value.toString());
-        return std::nullopt;
-    };
-    switch (info.kind) {
-        case ColumnKind::Integer: {
-            if (isText) {
-                if (text.isEmpty())
-                    return QVariant();
-                bool ok = false;
-                const qlonglong n = text.toLongLong(&ok);
-                if (ok)
-                    return QVariant(n);
-                const double d = QLocale::c().toDouble(text, &ok);
-                if (ok && std::isfinite(d))
-                    return QVariant(qlonglong(std::llround(d)));
-                return refuse();
-            }
-            if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-                const double d = value.toDouble();
-                if (!std::isfinite(d))
-                    return refuse();
-                return QVariant(qlonglong(std::llround(d)));
-            }
-            bool ok = false;
-            const qlonglong n = value.toLongLong(&ok);
-            return ok ? std::optional<QVariant>(QVariant(n)) : refuse();
-        }
-        case ColumnKind::Real: {
-            bool ok = false;
-            if (isText) {
-                if (text.isEmpty())
-                    return QVariant();
-                const double d = QLocale::c().toDouble(text, &ok);
-                return ok ? std::optional<QVariant>(QVariant(d)) : refuse();
-            }
-            const double d = value.toDouble(&ok);
-            return ok ? std::optional<QVariant>(QVariant(d)) : refuse();
-        }
-        case ColumnKind::Text: {
-            const QString s = value.toString();
-            return s.isEmpty() ? QVariant() : QVariant(s);
-        }
-        case ColumnKind::DateTime: {
-            if (value.typeId() == QMetaType::QDateTime) {
-                const QDateTime t = value.toDateTime();
-                return t.isValid() ? std::optional<QVariant>(QVariant(storedTimeText(t))) : refuse();
-            }
-            if (value.typeId() == QMetaType::QDate) {
-                const QDate d = value.toDate();
-                const QDateTime midnight(d, QTime(0, 0), Qt::UTC);
-                return d.isValid() ? std::optional<QVariant>(QVariant(storedTimeText(midnight))) : refuse();
-            }
-            if (!isText)
-                return refuse();
-            if (text.isEmpty())
-                return QVariant();
-            const std::optional<QDateTime> t = parseStoredTime(text);
-            return t ? std::optional<QVariant>(QVariant(storedTimeText(*t))) : refuse();
-        }
-        case ColumnKind::Blob: return QVariant(value.toByteArray());
-        case ColumnKind::Other: break;
-    }
-    return value;
-}
 
 bool DataView::setField(int column, const QVariant &value)
 {
@@ -701,7 +508,7 @@ bool DataView::setField(int column, const QVariant &value)
         return fail(QStringLiteral("Unknown column"));
     if (column == keyIndex_)
         return fail(QStringLiteral("The key %1 cannot be changed").arg(keyColumn_));
-    const std::optional<QVariant> v = coerce(column, value);
+    const std::optional<QVariant> v = FieldValue::convert(columns_.at(column), value, &lastError_);
     if (!v)
         return false;
     buffer_[column] = *v;
@@ -775,14 +582,11 @@ void DataView::cancel()
 bool DataView::checkTextSizes()
 {
     for (int i = 0; i < columns_.size(); ++i) {
-        const ColumnInfo &c = columns_.at(i);
-        if (c.textSize <= 0 || !modified_.at(i) || buffer_.at(i).isNull())
+        if (!modified_.at(i))
             continue;
-        if (codePointCount(buffer_.at(i).toString()) > c.textSize) {
-            showStoreError(
-                ruEn(QStringLiteral("Поле %1: не более %2 символов"), QStringLiteral("Field %1: at most %2 characters"))
-                    .arg(c.name)
-                    .arg(c.textSize));
+        const QString error = FieldValue::textSizeError(columns_.at(i), buffer_.at(i));
+        if (!error.isEmpty()) {
+            showStoreError(error);
             return false;
         }
     }
@@ -828,7 +632,7 @@ bool DataView::writeUpdate()
     try {
         for (int i = 0; i < values.size(); ++i)
             bindValue(*update, i + 1, values.at(i));
-        update->bind(int(values.size()) + 1, static_cast<int64_t>(keys_[row_]));
+        update->bind(int(values.size()) + 1, static_cast<int64_t>(*pages_.keyAt(row_)));
     } catch (const std::exception &e) {
         lastError_ = QString::fromUtf8(e.what());
         return false;
@@ -865,8 +669,7 @@ bool DataView::post()
         rememberInserted(key);
         buffer_.clear();
         modified_.clear();
-        keys_.push_back(key);
-        row_ = int(keys_.size()) - 1;
+        row_ = pages_.size() - 1;
         bof_ = eof_ = false;
         setState(ViewState::Browse);
         display(&DataView::rowInserted, row_);
@@ -877,7 +680,7 @@ bool DataView::post()
             commitAfterRefusal();
             return false;
         }
-        reread(keys_[row_]);
+        pages_.reread(*pages_.keyAt(row_), &lastError_);
         buffer_.clear();
         modified_.clear();
         setState(ViewState::Browse);
@@ -912,11 +715,10 @@ bool DataView::deleteRecord()
         return false;
     }
     const int removed = row_;
-    keys_.erase(keys_.begin() + removed);
-    cache_.remove(*key);
-    row_ = std::min(removed, int(keys_.size()) - 1);
-    bof_ = keys_.empty();
-    eof_ = keys_.empty();
+    pages_.remove(removed);
+    row_ = std::min(removed, pages_.size() - 1);
+    bof_ = pages_.isEmpty();
+    eof_ = pages_.isEmpty();
     display(&DataView::rowRemoved, removed);
     afterCursorMoved(false);
     return true;
@@ -932,42 +734,18 @@ bool DataView::checkBrowseMode()
 
 // ---- sort ----------------------------------------------------------------------
 
-bool DataView::parseSort(const QString &clause, QString *orderBy)
-{
-    static const QRegularExpression item(
-        QStringLiteral("^(\\[[^\\]]+\\]|\"[^\"]+\"|[^\\s,\\[\\]\"]+)(?:\\s+(ASC|DESC))?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    QStringList parts;
-    if (clause.trimmed().isEmpty()) {
-        orderBy->clear();
-        return true;
-    }
-    for (const QString &raw : clause.split(QLatin1Char(','))) {
-        const auto m = item.match(raw.trimmed());
-        if (!m.hasMatch())
-            return fail(QStringLiteral("Invalid sort clause: %1").arg(clause));
-        QString name = m.captured(1);
-        if (name.startsWith(QLatin1Char('[')) || name.startsWith(QLatin1Char('"')))
-            name = name.mid(1, name.size() - 2);
-        const int column = fieldIndex(name);
-        if (column < 0)
-            return fail(QStringLiteral("Invalid sort clause: unknown column %1").arg(name));
-        const QString direction = m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0
-                                      ? QStringLiteral("DESC")
-                                      : QStringLiteral("ASC");
-        parts.append(
-            QStringLiteral("%1 COLLATE %2 %3").arg(sqlNames_.at(column), QLatin1String(kFoldCollation), direction));
-    }
-    parts.append(keyColumn_);  // equal values keep a stable order
-    *orderBy = parts.join(QStringLiteral(", "));
-    return true;
-}
-
 bool DataView::setSort(const QString &clause)
 {
-    QString orderBy;
-    if (!parseSort(clause, &orderBy))
+    const std::optional<QString> parsed = SortClause::orderBy(
+        clause,
+        [this](const QString &name) {
+            const int column = fieldIndex(name);
+            return column < 0 ? QString() : sqlNames_.at(column);
+        },
+        keyColumn_, &lastError_);
+    if (!parsed)
         return false;
+    const QString orderBy = *parsed;
     if (!isActive()) {
         sortClause_ = clause;
         orderBy_ = orderBy;
@@ -981,9 +759,9 @@ bool DataView::setSort(const QString &clause)
     if (!loadKeys())
         return false;
     row_ = key ? rowOfKey(*key) : -1;
-    if (row_ < 0 && !keys_.empty())
+    if (row_ < 0 && !pages_.isEmpty())
         row_ = 0;
-    bof_ = eof_ = keys_.empty();
+    bof_ = eof_ = pages_.isEmpty();
     afterRowsReplaced(false);
     return true;
 }

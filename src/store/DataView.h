@@ -30,6 +30,7 @@
 // Signals: scrolled(), stateChanged() and posted() always come. The display signals
 // (rows*, current*) are held while controls are disabled (disableControls(), nested)
 // and replaced by one rowsReset() + currentChanged() when they are enabled again.
+#include "store/RowPages.h"
 #include "store/Schema.h"
 
 #include <QDateTime>
@@ -66,7 +67,6 @@ public:
     ~DataView() override;
 
     QString tableName() const { return table_; }
-    DataView *master() const { return master_; }
     bool isStatementView() const { return statement_; }
     bool isReadOnly() const { return statement_; }
 
@@ -92,8 +92,8 @@ public:
 
     // Cursor. Moves first post a pending edit; they return false when that post was
     // refused (the cursor stays) or the view is closed.
-    int recordCount() const { return int(keys_.size()); }
-    bool isEmpty() const { return keys_.empty(); }
+    int recordCount() const { return pages_.size(); }
+    bool isEmpty() const { return pages_.isEmpty(); }
     int currentRow() const { return row_; }  // 0-based, -1 when empty
     int recNo() const { return row_ + 1; }   // 1-based, 0 when empty
     bool bof() const { return bof_; }
@@ -160,22 +160,17 @@ signals:
     void currentDataChanged();
 
 private:
-    using Row = QVector<QVariant>;
+    using Row = RowPages::Row;
 
     void initColumns(const QList<ColumnInfo> &columns);
     QString sourceName() const;
-    QString selectList() const;
     bool openStatementSource();
     void dropStatementSource();
     bool prepareStatements();
     void releaseStatements();
     bool loadKeys();
     std::optional<qint64> masterKey() const;
-    Row readRow(SQLite::Statement &statement) const;
     const Row *rowData(int row) const;
-    void makeRoomInCache() const;
-    bool fetchPage(int row) const;
-    bool reread(qint64 key);
     void rememberInserted(qint64 key);
     bool moveCursor(int row, bool bof, bool eof);
     void setState(ViewState state);
@@ -185,8 +180,6 @@ private:
     bool checkTextSizes();
     bool writeInsert(qint64 *newKey);
     bool writeUpdate();
-    bool parseSort(const QString &clause, QString *orderBy);
-    std::optional<QVariant> coerce(int column, const QVariant &value);
     bool fail(const QString &error);
     void showStoreError(const QString &error);
     void commitAfterRefusal();
@@ -207,7 +200,7 @@ private:
     int keyIndex_ = -1;                 // column holding the key, -1 when not shown
 
     ViewState state_ = ViewState::Inactive;
-    std::vector<qint64> keys_;
+    RowPages pages_{connection_};  // keys in view order and the cached rows
     int row_ = -1;
     bool bof_ = true;
     bool eof_ = true;
@@ -215,14 +208,11 @@ private:
     QString sortClause_;
     QString orderBy_;
 
-    mutable QHash<qint64, Row> cache_;
     Row buffer_;
     QVector<bool> modified_;
     BeforePost beforePost_;
     int disabled_ = 0;
     mutable QString lastError_;
 
-    mutable std::unique_ptr<SQLite::Statement> pageStatement_;
-    std::unique_ptr<SQLite::Statement> rowStatement_;
     std::unique_ptr<SQLite::Statement> insertStatement_;
 };

@@ -1,5 +1,6 @@
 #include "store/DisplayFormat.h"
 
+#include "store/FieldValue.h"
 #include "store/StoredTime.h"
 
 #include <QRegularExpression>
@@ -137,12 +138,9 @@ QString cell(const QVariant &raw, const QString &pattern, QChar decimalPoint)
         return QString();
     if (!pattern.isEmpty() && isDatePattern(pattern))
         return dateTime(parseStored(raw), pattern);
-    const int type = raw.metaType().id();
-    if (type == QMetaType::Double || type == QMetaType::Float)
-        return number(raw.toDouble(), pattern, decimalPoint);
-    if (!pattern.isEmpty()
-        && (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
-            || type == QMetaType::ULongLong))
+    // Floats always show as numbers; integers only when a pattern formats them.
+    const bool floating = raw.typeId() == QMetaType::Double || raw.typeId() == QMetaType::Float;
+    if (FieldValue::isNumeric(raw) && (floating || !pattern.isEmpty()))
         return number(raw.toDouble(), pattern, decimalPoint);
     return raw.toString();
 }

@@ -216,6 +216,26 @@ void TDM::close()
                     msg(37), PromptIcon::Error);
 }
 
+bool TDM::emptyExchangeBuffer(QString *error)
+{
+    for (DataView *view : {&ADOSinhroProfile, &ADOSinhroResult, &ADOSDataProfile, &ADOSinhro})
+        view->close();
+    // Profile days go too: left behind, they would attach to the next meter given their key.
+    bool ok = true;
+    for (const char *table : {"TSResult", "TSProfile", "TSDataProfile", "TSTip"}) {
+        ADOExport.setSql(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        if (!ADOExport.execute()) {
+            if (error)
+                *error = ADOExport.lastError();
+            ok = false;
+            break;
+        }
+    }
+    for (DataView *view : {&ADOSinhro, &ADOSDataProfile, &ADOSinhroResult, &ADOSinhroProfile})
+        view->open();
+    return ok;
+}
+
 void TDM::emitTypeName()
 {
     emit currentTypeNameChanged(ADOTip.field(u"PTipCH").toString());

@@ -40,6 +40,12 @@ public:
     QString lastError() const { return lastError_; }  // why open() failed, for logs
     Connection &connection() { return connection_; }
 
+    // Empties the exchange buffer (TSTip with the results, days and slices read for
+    // its meters) and opens its views again. A table that cannot be emptied stops
+    // the emptying there: false, with the store's error in *error for the caller's
+    // message; the views are open again either way.
+    bool emptyExchangeBuffer(QString *error = nullptr);
+
     // Groups the commits of the posts made while it lives (nesting allowed); every
     // post before a refused one is committed at the refusal.
     class WriteBatch {

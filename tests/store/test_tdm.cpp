@@ -1,5 +1,5 @@
 // The data module: opening (and refusing) the file, the working views and their
-// notifications, clearing pictures and compacting at close.
+// notifications, emptying the exchange buffer, clearing pictures and compacting at close.
 #include "StoreFixture.h"
 #include "store/Compaction.h"
 
@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <vector>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -357,4 +358,57 @@ TEST(SchemaFile, BuiltInTextIsTheShippedSchemaAndNewFilesMatchIt)
     EXPECT_FALSE(Schema::createDatabase(path, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readAll(path), before);
+}
+
+class ExchangeBuffer : public StoreTest {
+protected:
+    // A buffer meter with one result and one profile day holding one slice.
+    void addBufferRows(const QString &number)
+    {
+        ASSERT_GT(addBufferMeter("T", number, "x"), 0);
+        for (DataView *view : {&dm->ADOSinhroResult, &dm->ADOSDataProfile, &dm->ADOSinhroProfile}) {
+            ASSERT_TRUE(view->append());
+            ASSERT_TRUE(view->post()) << view->lastError().toStdString();
+        }
+    }
+    std::vector<DataView *> bufferViews() const
+    {
+        return {&dm->ADOSinhro, &dm->ADOSinhroResult, &dm->ADOSDataProfile, &dm->ADOSinhroProfile};
+    }
+};
+
+TEST_F(ExchangeBuffer, EmptyingClearsEveryBufferTableKeepsTheArchiveAndReopensTheViews)
+{
+    addTip("A");
+    addIdent("1", "x");
+    addBufferRows("1");
+    addBufferRows("2");
+    QString error;
+    EXPECT_TRUE(dm->emptyExchangeBuffer(&error)) << error.toStdString();
+    for (const char *table : {"TSTip", "TSResult", "TSDataProfile", "TSProfile"})
+        EXPECT_EQ(count(table), 0) << table;
+    EXPECT_EQ(count("TTip"), 1);
+    EXPECT_EQ(count("TIdent"), 1);
+    for (DataView *view : bufferViews())
+        EXPECT_TRUE(view->isActive() && view->isEmpty()) << view->objectName().toStdString();
+    EXPECT_TRUE(user.shown().isEmpty());
+
+    // Filled again at once, as a read from the device does next.
+    addBufferRows("3");
+    EXPECT_EQ(count("TSProfile"), 1);
+}
+
+TEST_F(ExchangeBuffer, ATableThatCannotBeEmptiedStopsTheEmptyingAndIsReportedToTheCaller)
+{
+    addBufferRows("1");
+    execSql(dbPath(), "CREATE TRIGGER keep BEFORE DELETE ON TSTip BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    QString error;
+    EXPECT_FALSE(dm->emptyExchangeBuffer(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("locked"))) << error.toStdString();
+    EXPECT_TRUE(user.shown().isEmpty());  // the caller tells the user
+    EXPECT_EQ(count("TSTip"), 1);
+    EXPECT_EQ(count("TSResult"), 0);  // emptied before the refusing table
+    for (DataView *view : bufferViews())
+        EXPECT_TRUE(view->isActive()) << view->objectName().toStdString();
+    EXPECT_EQ(dm->ADOSinhro.recordCount(), 1);
 }

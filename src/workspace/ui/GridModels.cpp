@@ -2,6 +2,7 @@
 
 #include "store/DataView.h"
 #include "store/DisplayFormat.h"
+#include "store/FieldValue.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -13,19 +14,6 @@ QChar decimalPoint()
 {
     const QString point = QLocale().decimalPoint();
     return point.isEmpty() ? QLatin1Char('.') : point.at(0);
-}
-
-bool isNumber(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float: return true;
-        default: return false;
-    }
 }
 
 QIcon markerIcon(Qt::SortOrder order)
@@ -53,7 +41,7 @@ QString columnText(const ColumnSpec &def, const QVariant &raw)
 
 Qt::Alignment columnAlignment(const ColumnSpec &def, const QVariant &raw)
 {
-    if (def.codes.isEmpty() && isNumber(raw))
+    if (def.codes.isEmpty() && FieldValue::isNumeric(raw))
         return Qt::AlignRight | Qt::AlignVCenter;
     return Qt::AlignLeft | Qt::AlignVCenter;
 }

@@ -150,18 +150,8 @@ void TFMain::clearPageInFront()
 
 void TFMain::ClearExchangeBuffer()
 {
-    for (DataView *view : {&dm_.ADOSinhroProfile, &dm_.ADOSinhroResult, &dm_.ADOSDataProfile, &dm_.ADOSinhro})
-        view->close();
-    // Profile days go too: left behind, they would attach to the next meter given their key.
-    for (const char *table : {"TSResult", "TSProfile", "TSDataProfile", "TSTip"}) {
-        dm_.ADOExport.setSql(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
-        if (!dm_.ADOExport.execute()) {
-            showMessage(msg(kQueryFailed), msg(kErrorCaption), PromptIcon::Error);
-            break;
-        }
-    }
-    for (DataView *view : {&dm_.ADOSinhro, &dm_.ADOSDataProfile, &dm_.ADOSinhroResult, &dm_.ADOSinhroProfile})
-        view->open();
+    if (!dm_.emptyExchangeBuffer())
+        showMessage(msg(kQueryFailed), msg(kErrorCaption), PromptIcon::Error);
     updateBufferCount();
 }
 
