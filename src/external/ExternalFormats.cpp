@@ -110,9 +110,6 @@ bool validSqlName(const QString &name)
     return name.size() <= 128 && !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
 }
 
-const QString kDatabaseRu = QStringLiteral("Таблицы базы \"%1\"");
-const QString kDatabaseEn = QStringLiteral("Tables of database \"%1\"");
-
 ExternalFormat dbase(ExtFormat id, const char *label, int exportPlace)
 {
     const QString name = QLatin1String(label);
@@ -145,6 +142,8 @@ ExternalFormat paradox(ExtFormat id, const char *label, int exportPlace,
 // self-contained SQLite file takes its place, first in the export dialog.
 QList<ExternalFormat> makeFormats()
 {
+    const QString databaseRu = QStringLiteral("Таблицы базы \"%1\"");
+    const QString databaseEn = QStringLiteral("Tables of database \"%1\"");
     return {
         {.id = ExtFormat::Access,
          .label = QStringLiteral("Access"),
@@ -154,8 +153,8 @@ QList<ExternalFormat> makeFormats()
          .list = listAccess,
          .open = openAccess,
          .validName = validSqlName,
-         .pickerRu = kDatabaseRu,
-         .pickerEn = kDatabaseEn},
+         .pickerRu = databaseRu,
+         .pickerEn = databaseEn},
         dbase(ExtFormat::Dbase3, "dBASE III", 1),
         dbase(ExtFormat::Dbase4, "dBASE IV", 2),
         paradox(ExtFormat::Paradox3, "Pradox 3.x", -1, nullptr),
@@ -188,8 +187,8 @@ QList<ExternalFormat> makeFormats()
          .create = createSqlite,
          .addsToFile = true,
          .validName = validSqlName,
-         .pickerRu = kDatabaseRu,
-         .pickerEn = kDatabaseEn},
+         .pickerRu = databaseRu,
+         .pickerEn = databaseEn},
     };
 }
 
