@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1 || size > 64 * 1024)
         return 0;
-    const ReportKind kind = ReportKind(1 + data[0] % 4);
+    const ReportKind kind = ReportKinds::all()[data[0] % ReportKinds::all().size()].kind;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     if (splitAtPageBreaks(text).isEmpty())
         std::abort();  // raw template text, as the editor's preview and a report may meet it

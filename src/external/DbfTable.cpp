@@ -1,7 +1,7 @@
 // dBASE III/IV tables through shapelib. Numbers and dates are written and read as the
 // field's own text (no C-locale functions); every write of the library is checked
 // through its file hooks, since DBFClose reports nothing.
-#include "external/FormatUnits.h"
+#include "external/ExternalTable.h"
 
 #include <QFile>
 #include <QFileInfo>

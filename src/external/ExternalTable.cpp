@@ -1,11 +1,6 @@
 #include "external/ExternalTable.h"
 
-#include "external/FormatUnits.h"
-#include "external/MdbTable.h"
-
 #include <QDate>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -23,23 +18,6 @@ bool isDbase(ExtFormat f)
 bool isParadox(ExtFormat f)
 {
     return f == ExtFormat::Paradox3 || f == ExtFormat::Paradox4 || f == ExtFormat::Paradox5 || f == ExtFormat::Paradox7;
-}
-
-bool namesTablesInside(ExtFormat f)
-{
-    return !isDbase(f) && !isParadox(f);
-}
-
-QString suffixOf(ExtFormat f)
-{
-    switch (f) {
-        case ExtFormat::Access: return QStringLiteral("mdb");
-        case ExtFormat::Dbase3:
-        case ExtFormat::Dbase4: return QStringLiteral("dbf");
-        case ExtFormat::Excel: return QStringLiteral("xls");
-        case ExtFormat::Sqlite: return QStringLiteral("sqlite");
-        default: return QStringLiteral("db");
-    }
 }
 
 QString declaredType(const ExtColumn &c)
@@ -243,110 +221,6 @@ QStringList uniqueNames(const QStringList &names, int maxBytes, const QByteArray
         out.append(name);
     }
     return out;
-}
-
-namespace {
-
-QByteArray head(const QString &path, int size)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.read(size);
-}
-
-quint16 le16(const QByteArray &b, int at)
-{
-    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
-}
-
-bool dbaseHeader(const QByteArray &b)
-{
-    if (b.size() < 32)
-        return false;
-    static const QSet<quint8> versions{0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x43,
-                                       0x63, 0x83, 0x8B, 0x8C, 0xCB, 0xF5, 0xFB};
-    const quint8 month = quint8(b[2]), day = quint8(b[3]);
-    const int headerLength = le16(b, 8), recordLength = le16(b, 10);
-    return versions.contains(quint8(b[0])) && month >= 1 && month <= 12 && day >= 1 && day <= 31 && headerLength >= 33
-           && recordLength >= 1;
-}
-
-bool paradoxHeader(const QByteArray &b)
-{
-    if (b.size() < 0x58)
-        return false;
-    const int headerSize = le16(b, 2);
-    const quint8 type = quint8(b[4]), blockKb = quint8(b[5]), version = quint8(b[0x39]);
-    return le16(b, 0) > 0 && headerSize > 0 && headerSize % 0x800 == 0 && (type == 0 || type == 2) && blockKb >= 1
-           && blockKb <= 32 && version >= 3 && version <= 0x0C;
-}
-
-}  // namespace
-
-bool validTableName(ExtFormat f, const QString &name)
-{
-    if (name.trimmed().isEmpty() || name != name.trimmed())
-        return false;
-    for (const QChar c : name)
-        if (c.category() == QChar::Other_Control)
-            return false;
-    if (f == ExtFormat::Excel) {
-        // Both a sheet name and a defined name: a letter or "_" first, then letters,
-        // digits, "_" and "."; nothing a cell reference could be read as.
-        static const QRegularExpression defined(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_.]{0,30}$"));
-        static const QRegularExpression cell(QStringLiteral("^([A-Za-z]{1,3}\\d+|[Rr]\\d*([Cc]\\d*)?|[Cc]\\d*)$"));
-        return defined.match(name).hasMatch() && !cell.match(name).hasMatch();
-    }
-    if (f == ExtFormat::Sqlite || f == ExtFormat::Access)
-        return name.size() <= 128 && !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
-    return true;
-}
-
-bool isSqliteFile(const QString &path)
-{
-    return head(path, 16) == QByteArray("SQLite format 3\0", 16);
-}
-
-bool hasSignature(ExtFormat f, const QString &path)
-{
-    const QByteArray b = head(path, 128);
-    switch (f) {
-        case ExtFormat::Access: return b.mid(4, 15) == "Standard Jet DB" || b.mid(4, 15) == "Standard ACE DB";
-        case ExtFormat::Excel: return b.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"));
-        case ExtFormat::Sqlite: return isSqliteFile(path);
-        default: return isDbase(f) ? dbaseHeader(b) && !paradoxHeader(b) : paradoxHeader(b);
-    }
-}
-
-bool listTables(ExtFormat f, const QString &path, QStringList *names, QString *error)
-{
-    names->clear();
-    if (f == ExtFormat::Sqlite || (f == ExtFormat::Access && isSqliteFile(path)))
-        return listSqlite(path, names, error);
-    if (f == ExtFormat::Access)
-        return listMdb(path, names, error);
-    if (f == ExtFormat::Excel)
-        return listXls(path, names, error);
-    names->append(QFileInfo(path).completeBaseName());
-    return true;
-}
-
-std::unique_ptr<TableReader> openTable(ExtFormat f, const QString &path, const QString &table, QString *error)
-{
-    if (!hasSignature(f, path) && !(f == ExtFormat::Access && isSqliteFile(path))) {
-        *error = QStringLiteral("%1 is not a file of the chosen format").arg(path);
-        return nullptr;
-    }
-    if (f == ExtFormat::Sqlite || (f == ExtFormat::Access && isSqliteFile(path)))
-        return openSqlite(path, table, error);
-    if (f == ExtFormat::Access)
-        return openMdb(path, table, error);
-    if (f == ExtFormat::Excel)
-        return openXls(path, table, error);
-    if (isDbase(f))
-        return openDbf(path, error);
-    return openParadox(path, error);
 }
 
 }  // namespace ext

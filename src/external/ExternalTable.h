@@ -12,6 +12,8 @@
 // Values in a row: a null QVariant, qint64 (Short, Integer, BigInt), double (Float),
 // bool (Boolean), QByteArray (Binary) or QString (Text, Memo; DateTime as
 // "YYYY-MM-DD HH:MM:SS", Date "YYYY-MM-DD", Time "HH:MM:SS").
+#include "external/ExternalFormats.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -29,8 +31,6 @@ struct ExtColumn {
 };
 
 using ExtRow = QVariantList;
-
-enum class ExtFormat { Access, Dbase3, Dbase4, Paradox3, Paradox4, Paradox5, Paradox7, Excel, Sqlite };
 
 class TableReader {
 public:
@@ -81,7 +81,8 @@ namespace ext {
 
 bool isDbase(ExtFormat f);
 bool isParadox(ExtFormat f);
-// Whether the format names its table in the file (picker) or by the file itself.
+// Whether the format names its table in the file (picker) or by the file itself. This
+// and the functions below that take a format read its row (ExternalFormats.h).
 bool namesTablesInside(ExtFormat f);
 QString suffixOf(ExtFormat f);  // "dbf", "db", "xls", "mdb", "sqlite"
 
@@ -107,7 +108,8 @@ QStringList uniqueNames(const QStringList &names, int maxBytes = 0, const QByteA
 // Whether a new table may take this name in a file of the format.
 bool validTableName(ExtFormat f, const QString &name);
 
-// Whether a file starts as the format says (a .dbf under the Paradox filter is not).
+// Whether a file starts as the format says (a .dbf under the Paradox filter is not;
+// under Access an SQLite file does, as the export writes one in its place).
 bool hasSignature(ExtFormat f, const QString &path);
 bool isSqliteFile(const QString &path);
 

@@ -1,7 +1,6 @@
 #include "external/ExternalTransfer.h"
 
-#include "external/BiffRecords.h"
-#include "external/FormatUnits.h"
+#include "external/ExternalFormats.h"
 #include "store/Connection.h"
 #include "store/DataView.h"
 #include "store/FieldValue.h"
@@ -10,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QtEndian>
 #include <sqlite3.h>
 
 namespace ext {
@@ -93,34 +91,12 @@ private:
     QString error_;
 };
 
-// Rows of the sheet under a workbook's defined name, from its DIMENSIONS record; -1
-// when the workbook or the name is not as written.
-qint64 workbookRows(const QString &path, const QString &table, QString *error)
-{
-    QByteArray stream;
-    if (!biff::readWorkbookStream(path, &stream, error))
-        return -1;
-    const biff::Globals g = biff::readGlobals(stream);
-    for (const biff::Name &n : g.names) {
-        if (!g.ok || n.name != table || n.sheet < 0)
-            continue;
-        biff::Walk walk(stream, g.sheets[n.sheet].position);
-        biff::Record r;
-        while (walk.next(r) && r.type != biff::kEof)
-            if (r.type == 0x0200 && r.data.size() >= 8)  // DIMENSIONS: first and last-plus-one row
-                return qint64(qFromLittleEndian<quint32>(r.data.data() + 4))
-                       - qFromLittleEndian<quint32>(r.data.data());
-    }
-    return -1;
-}
-
 // A table just written, opened again through the format's reader: its header's count
 // must be the rows written (the readers check the file holds what the header says).
 bool countBack(ExtFormat format, const QString &path, const QString &table, qint64 written, QString *error)
 {
-    if (format == ExtFormat::Excel)  // the sheet's DIMENSIONS record says it without reading every cell
-        return workbookRows(path, table, error) == written + 1
-               || (*error = QStringLiteral("the workbook does not hold %1 rows").arg(written), false);
+    if (const auto holdsRows = formatOf(format).holdsRows)
+        return holdsRows(path, table, written, error);
     auto reader = openTable(format, path, table, error);
     if (!reader)
         return false;
@@ -135,7 +111,7 @@ bool countBack(ExtFormat format, const QString &path, const QString &table, qint
 QString exportFilePath(ExtFormat format, const QString &chosen)
 {
     const QFileInfo info(chosen);
-    if (isDbase(format) || isParadox(format))
+    if (!namesTablesInside(format))
         return info.dir().filePath(info.completeBaseName() + QLatin1Char('.') + suffixOf(format));
     if (info.suffix().isEmpty())
         return chosen + QLatin1Char('.') + suffixOf(format);
@@ -226,10 +202,10 @@ TableTransferResult exportRows(sqlite3 *db, const QString &source, const QList<C
     const QList<ExtColumn> out = exportColumns(db, source, columns, &error);
     if (out.isEmpty())
         return failed(error.isEmpty() ? QStringLiteral("no columns") : error);
-    // SQLite and Excel add a table to an existing file (in one transaction, or by
+    // Some formats add a table to an existing file (SQLite in one transaction, Excel by
     // replacing the workbook in one step once the new one has been read back).
-    const bool inPlace =
-        (target.format == ExtFormat::Sqlite || target.format == ExtFormat::Excel) && QFileInfo::exists(target.path);
+    const ExternalFormat &format = formatOf(target.format);
+    const bool inPlace = format.addsToFile && QFileInfo::exists(target.path);
     if (!inPlace && existsIgnoringCase(target.path))
         return failed(QStringLiteral("%1 exists").arg(target.path));
     const QString file = inPlace ? target.path : temporaryPath(target.path);
@@ -244,8 +220,9 @@ TableTransferResult exportRows(sqlite3 *db, const QString &source, const QList<C
             total = sqlite3_column_int64(count, 0);
         sqlite3_finalize(count);
     }
-    // A sheet holds 65,536 rows with the title row: refused before anything is written.
-    if (target.format == ExtFormat::Excel && total >= 65536)
+    // More rows than a table of the format holds (a sheet: 65,536 with the title row) are
+    // refused before anything is written.
+    if (format.maxRows >= 0 && total > format.maxRows)
         return failed(QStringLiteral("%1 rows do not fit one sheet").arg(total));
     auto writer = createTable(target.format, file, target.table, out, &error);
     if (!writer)

@@ -4,7 +4,7 @@
 // the rows every other reader gives.
 #include "external/MdbTable.h"
 #include "common/ChildProcess.h"
-#include "external/FormatUnits.h"
+#include "external/ExternalTable.h"
 #include "external/MdbStream.h"
 
 #include <QCoreApplication>

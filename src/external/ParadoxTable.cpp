@@ -2,7 +2,7 @@
 // header has been checked against the file; values are decoded from the record bytes.
 // Writing lets pxlib lay out the header and then writes the data blocks directly:
 // the library's own record writer manages about a thousand records a second.
-#include "external/FormatUnits.h"
+#include "external/ExternalTable.h"
 #include "external/ParadoxHeaderCheck.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // SQLite database files as external tables: a self-contained file any tool opens.
 // The file is opened by its path (never through SQL); a table name reaches SQL only
 // after it was found among the file's tables, or checked as a new name, and quoted.
-#include "external/FormatUnits.h"
+#include "external/ExternalTable.h"
 
 #include <QFile>
 #include <QFileInfo>

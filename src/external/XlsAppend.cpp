@@ -7,8 +7,8 @@
 // result replaces the file in one step once it has been read back.
 #include "external/BiffCells.h"
 #include "external/BiffRecords.h"
+#include "external/ExternalTable.h"
 #include "external/FileReplacement.h"
-#include "external/FormatUnits.h"
 #include "external/XlsWriter.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 // A table written as a sheet of an Excel workbook (BIFF8), through the project's
 // XlsWriter, with a defined name equal to the table's name over the title row and rows.
-#include "external/FormatUnits.h"
+#include "external/ExternalTable.h"
 #include "external/XlsWriter.h"
 
 #include <QDateTime>

@@ -4,9 +4,10 @@
 // a whole sheet as "Sheet$".
 #include "external/BiffCells.h"
 #include "external/BiffRecords.h"
-#include "external/FormatUnits.h"
+#include "external/ExternalTable.h"
 #include "external/OleHeaderCheck.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -185,6 +186,27 @@ private:
     int row_ = 0;
 };
 
+// Rows of the sheet under a workbook's defined name, from its DIMENSIONS record; -1
+// when the workbook or the name is not as written.
+qint64 workbookRows(const QString &path, const QString &table, QString *error)
+{
+    QByteArray stream;
+    if (!biff::readWorkbookStream(path, &stream, error))
+        return -1;
+    const biff::Globals g = biff::readGlobals(stream);
+    for (const biff::Name &n : g.names) {
+        if (!g.ok || n.name != table || n.sheet < 0)
+            continue;
+        biff::Walk walk(stream, g.sheets[n.sheet].position);
+        biff::Record r;
+        while (walk.next(r) && r.type != biff::kEof)
+            if (r.type == 0x0200 && r.data.size() >= 8)  // DIMENSIONS: first and last-plus-one row
+                return qint64(qFromLittleEndian<quint32>(r.data.data() + 4))
+                       - qFromLittleEndian<quint32>(r.data.data());
+    }
+    return -1;
+}
+
 }  // namespace
 
 bool listXls(const QString &path, QStringList *names, QString *error)
@@ -210,6 +232,12 @@ std::unique_ptr<TableReader> openXls(const QString &path, const QString &table, 
         return nullptr;
     }
     return reader;
+}
+
+bool xlsHoldsRows(const QString &path, const QString &table, qint64 rows, QString *error)
+{
+    return workbookRows(path, table, error) == rows + 1
+           || (*error = QStringLiteral("the workbook does not hold %1 rows").arg(rows), false);
 }
 
 }  // namespace ext

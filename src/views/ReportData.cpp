@@ -26,57 +26,6 @@ struct LevelRow {
     QVariantMap raw;  // column -> stored value
 };
 
-// Types (PIndex, PTipCH) that have something to report, in key order.
-QString typeStatement(ReportKind kind)
-{
-    switch (kind) {
-        case ReportKind::ArchiveResults:
-            return QStringLiteral(
-                "SELECT t.PIndex, t.PTipCH FROM TTip t WHERE EXISTS (SELECT 1 FROM TIdent i "
-                "JOIN TResult r ON r.PSecIndex = i.PIndex WHERE i.PSecIndex = t.PIndex) ORDER BY t.PIndex");
-        case ReportKind::BufferResults:
-            return QStringLiteral(
-                "SELECT s.PIndex, s.PTipCH FROM TSTip s "
-                "WHERE EXISTS (SELECT 1 FROM TSResult r WHERE r.PSecIndex = s.PIndex) ORDER BY s.PIndex");
-        case ReportKind::ArchiveProfiles:
-            return QStringLiteral(
-                "SELECT t.PIndex, t.PTipCH FROM TTip t WHERE EXISTS (SELECT 1 FROM TIdent i "
-                "JOIN TDataProfile d ON d.PSecIndex = i.PIndex JOIN TProfile p ON p.PSecIndex = d.PIndex "
-                "WHERE i.PSecIndex = t.PIndex) ORDER BY t.PIndex");
-        case ReportKind::BufferProfiles:
-            return QStringLiteral("SELECT s.PIndex, s.PTipCH FROM TSTip s WHERE EXISTS (SELECT 1 FROM TSDataProfile d "
-                                  "JOIN TSProfile p ON p.PSecIndex = d.PIndex WHERE d.PSecIndex = s.PIndex) "
-                                  "ORDER BY s.PIndex");
-    }
-    return {};
-}
-
-// The children of one type row (bound to ?): meter key, serial number, and for kind 3
-// the day's key and start. A buffer row is its own type and meter.
-QString childStatement(ReportKind kind)
-{
-    switch (kind) {
-        case ReportKind::ArchiveResults:
-            return QStringLiteral(
-                "SELECT i.PIndex, i.PNumber FROM TIdent i WHERE i.PSecIndex = ? "
-                "AND EXISTS (SELECT 1 FROM TResult r WHERE r.PSecIndex = i.PIndex) ORDER BY i.PIndex");
-        case ReportKind::BufferResults:
-            return QStringLiteral("SELECT s.PIndex, s.PNumber FROM TSTip s WHERE s.PIndex = ? "
-                                  "AND EXISTS (SELECT 1 FROM TSResult r WHERE r.PSecIndex = s.PIndex)");
-        case ReportKind::ArchiveProfiles:
-            return QStringLiteral(
-                "SELECT i.PIndex, i.PNumber, d.PIndex, d.PData FROM TIdent i JOIN TDataProfile d ON d.PSecIndex = "
-                "i.PIndex "
-                "WHERE i.PSecIndex = ? AND EXISTS (SELECT 1 FROM TProfile p WHERE p.PSecIndex = d.PIndex) "
-                "ORDER BY i.PIndex, d.PData, d.PIndex");
-        case ReportKind::BufferProfiles:
-            return QStringLiteral(
-                "SELECT s.PIndex, s.PNumber FROM TSTip s WHERE s.PIndex = ? AND EXISTS (SELECT 1 FROM "
-                "TSDataProfile d JOIN TSProfile p ON p.PSecIndex = d.PIndex WHERE d.PSecIndex = s.PIndex)");
-    }
-    return {};
-}
-
 QString text(SQLite::Statement &st, int column)
 {
     const SQLite::Column c = st.getColumn(column);
@@ -166,7 +115,7 @@ std::vector<ReportTreeGroup> loadReportTypes(Connection &connection, ReportKind 
     std::vector<ReportTreeGroup> groups;
     QHash<QString, size_t> groupOfName;  // folded, trimmed name: the key of grouping and sorting
     try {
-        auto st = connection.prepare(typeStatement(kind), error);
+        auto st = connection.prepare(ReportKinds::of(kind).typeStatement, error);
         if (!st)
             return {};
         while (st->executeStep()) {
@@ -196,10 +145,10 @@ std::vector<ReportTreeChild> loadReportChildren(Connection &connection, ReportKi
 {
     std::vector<ReportTreeChild> children;
     try {
-        auto st = connection.prepare(childStatement(kind), error);
+        auto st = connection.prepare(ReportKinds::of(kind).childStatement, error);
         if (!st)
             return {};
-        const bool days = kind == ReportKind::ArchiveProfiles;
+        const bool days = ReportKinds::of(kind).ticksDays;
         for (const qint64 typeKey : typeKeys) {
             st->bind(1, static_cast<int64_t>(typeKey));
             while (st->executeStep()) {
@@ -274,30 +223,8 @@ bool ReportDataBuilder::select(const std::vector<qint64> &keys, QString *error)
 // Rows of dataset `level` that belong to the ticked keys.
 QString ReportDataBuilder::condition(int level) const
 {
-    const QString identsOfDays = QStringLiteral("(SELECT PSecIndex FROM TDataProfile WHERE PIndex IN %1)").arg(kKeys);
-    switch (kind_) {
-        case ReportKind::ArchiveResults: {
-            const QString conditions[] = {QStringLiteral("PIndex IN (SELECT PSecIndex FROM TIdent WHERE PIndex IN %1)"),
-                                          QStringLiteral("PIndex IN %1"), QStringLiteral("PSecIndex IN %1")};
-            return conditions[level].arg(kKeys);
-        }
-        case ReportKind::BufferResults:
-            return (level == 0 ? QStringLiteral("PIndex IN %1") : QStringLiteral("PSecIndex IN %1")).arg(kKeys);
-        case ReportKind::ArchiveProfiles: {
-            const QString conditions[] = {QStringLiteral("PIndex IN (SELECT PSecIndex FROM TIdent WHERE PIndex IN %1)"),
-                                          QStringLiteral("PIndex IN %1"), QStringLiteral("PIndex IN %1"),
-                                          QStringLiteral("PSecIndex IN %1")};
-            const QString keys[] = {identsOfDays, identsOfDays, kKeys, kKeys};
-            return conditions[level].arg(keys[level]);
-        }
-        case ReportKind::BufferProfiles: {
-            const QString conditions[] = {QStringLiteral("PIndex IN %1"), QStringLiteral("PSecIndex IN %1"),
-                                          QStringLiteral("PSecIndex IN (SELECT PIndex FROM TSDataProfile "
-                                                         "WHERE PSecIndex IN %1)")};
-            return conditions[level].arg(kKeys);
-        }
-    }
-    return QStringLiteral("0");
+    const QStringList &conditions = ReportKinds::of(kind_).conditions;
+    return level < conditions.size() ? conditions[level].arg(kKeys) : QStringLiteral("0");
 }
 
 qint64 ReportDataBuilder::detailRowCount(QString *error)

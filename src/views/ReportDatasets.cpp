@@ -1,6 +1,7 @@
 #include "views/ReportDatasets.h"
 
 #include "lang/ReportAliases.h"
+#include "views/ReportKinds.h"
 
 namespace {
 
@@ -135,43 +136,59 @@ ReportDataset results(const char *name, const char *table, const char16_t *pictu
     return set;
 }
 
+// Every dataset a kind may name (ReportKinds), in the order allNames() gives.
+struct Named {
+    const char *name;
+    ReportDataset (*make)(bool english);
+};
+
+const Named kDatasets[] = {
+    {"DBTip", [](bool english) { return dataset("DBTip", "TTip", kTip, english); }},
+    {"DBIdent", [](bool english) { return dataset("DBIdent", "TIdent", kIdent, english); }},
+    {"DBResult", [](bool english) { return results("DBResult", "TResult", u"Вектораня диаграмма", english); }},
+    {"DBProfileData", [](bool english) { return dataset("DBProfileData", "TDataProfile", kDataProfile, english); }},
+    {"DBProfile", [](bool english) { return dataset("DBProfile", "TProfile", kProfile, english); }},
+    {"DBSinhroTip", [](bool english) { return dataset("DBSinhroTip", "TSTip", kSinhroTip, english); }},
+    {"DBSinhroResult",
+     [](bool english) { return results("DBSinhroResult", "TSResult", u"Векторная диаграмма", english); }},
+    {"DBSinhroProfileData",
+     [](bool english) { return dataset("DBSinhroProfileData", "TSDataProfile", kDataProfile, english); }},
+    {"DBSinhroProfile", [](bool english) { return dataset("DBSinhroProfile", "TSProfile", kProfile, english); }},
+};
+
 }  // namespace
 
 namespace ReportDatasets {
 
+std::optional<ReportDataset> named(const QString &name, bool english)
+{
+    for (const Named &d : kDatasets)
+        if (name == QLatin1String(d.name))
+            return d.make(english);
+    return std::nullopt;
+}
+
 std::vector<ReportDataset> forKind(ReportKind kind, bool english)
 {
-    switch (kind) {
-        case ReportKind::ArchiveResults:
-            return {dataset("DBTip", "TTip", kTip, english), dataset("DBIdent", "TIdent", kIdent, english),
-                    results("DBResult", "TResult", u"Вектораня диаграмма", english)};
-        case ReportKind::BufferResults:
-            return {dataset("DBSinhroTip", "TSTip", kSinhroTip, english),
-                    results("DBSinhroResult", "TSResult", u"Векторная диаграмма", english)};
-        case ReportKind::ArchiveProfiles:
-            return {dataset("DBTip", "TTip", kTip, english), dataset("DBIdent", "TIdent", kIdent, english),
-                    dataset("DBProfileData", "TDataProfile", kDataProfile, english),
-                    dataset("DBProfile", "TProfile", kProfile, english)};
-        case ReportKind::BufferProfiles:
-            return {dataset("DBSinhroTip", "TSTip", kSinhroTip, english),
-                    dataset("DBSinhroProfileData", "TSDataProfile", kDataProfile, english),
-                    dataset("DBSinhroProfile", "TSProfile", kProfile, english)};
-    }
-    return {};
+    std::vector<ReportDataset> out;
+    for (const QString &name : ReportKinds::of(kind).datasets)
+        if (std::optional<ReportDataset> set = named(name, english))
+            out.push_back(std::move(*set));
+    return out;
 }
 
 QString markerDataset(ReportKind kind)
 {
-    return forKind(kind, false).back().name;
+    const QStringList &names = ReportKinds::of(kind).datasets;
+    return names.isEmpty() ? QString() : names.back();
 }
 
 QStringList allNames()
 {
-    return {QStringLiteral("DBTip"),          QStringLiteral("DBIdent"),
-            QStringLiteral("DBResult"),       QStringLiteral("DBProfileData"),
-            QStringLiteral("DBProfile"),      QStringLiteral("DBSinhroTip"),
-            QStringLiteral("DBSinhroResult"), QStringLiteral("DBSinhroProfileData"),
-            QStringLiteral("DBSinhroProfile")};
+    QStringList names;
+    for (const Named &d : kDatasets)
+        names << QLatin1String(d.name);
+    return names;
 }
 
 std::optional<QString> englishAlias(const QString &dataset, const QString &column, const QString &builtIn)

@@ -1,23 +1,16 @@
 #pragma once
-// The named datasets a report template sees, their columns under fixed aliases, and
-// how they nest for each report kind:
-//   1 archive results   DBTip > DBIdent > DBResult
-//   2 buffer results    DBSinhroTip > DBSinhroResult
-//   3 archive profiles  DBTip > DBIdent > DBProfileData > DBProfile
-//   4 buffer profiles   DBSinhroTip > DBSinhroProfileData > DBSinhroProfile
+// The named datasets a report template sees and their columns under fixed aliases.
+// Each report kind's row (ReportKinds.cpp) names the ones it nests, from the outermost
+// in: archive results DBTip > DBIdent > DBResult, archive profiles DBTip > DBIdent >
+// DBProfileData > DBProfile, and the buffer's kinds their DBSinhro... counterparts.
 // Besides its aliases every row carries "Line#" (its 1-based place in its list) and
 // "First#" (true on the first row of its list); the root carries "Date", the print date.
+#include "views/ReportKinds.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <vector>
-
-enum class ReportKind { ArchiveResults = 1, BufferResults = 2, ArchiveProfiles = 3, BufferProfiles = 4 };
-
-inline bool isResultKind(ReportKind kind)
-{
-    return kind == ReportKind::ArchiveResults || kind == ReportKind::BufferResults;
-}
 
 struct ReportField {
     QString column;     // table column, e.g. "PTipCH"
@@ -39,7 +32,9 @@ inline const QString kDate = QStringLiteral("Date");
 inline const QString kLine = QStringLiteral("Line#");
 inline const QString kFirst = QStringLiteral("First#");
 
-// The datasets of a kind from the outermost in; their aliases in the interface language.
+// A dataset by its name ("DBTip"), its aliases in the interface language.
+std::optional<ReportDataset> named(const QString &name, bool english);
+// The datasets of a kind (its row in ReportKinds) from the outermost in.
 std::vector<ReportDataset> forKind(ReportKind kind, bool english);
 // The dataset whose use marks a template as one of this kind ("DBResult" ...).
 QString markerDataset(ReportKind kind);

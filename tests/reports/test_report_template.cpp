@@ -4,6 +4,7 @@
 #include "lang/ReportAliases.h"
 #include "views/ReportData.h"
 #include "views/ReportDatasets.h"
+#include "views/ReportKinds.h"
 #include "views/ReportSections.h"
 #include "views/ReportTemplate.h"
 #include "views/ReportTemplates.h"
@@ -178,16 +179,17 @@ TEST(ReportTemplates, ShippedTemplatesUseOnlyTheirKindsAliases)
         const QString folder = QDir(sourceDataDir()).filePath(shipped.folder);
         QStringList all = QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files);
         EXPECT_EQ(all.size(), 4) << shipped.folder.toStdString();
-        for (int kind = 1; kind <= 4; ++kind) {
-            const QStringList names = ReportTemplates::list(folder, ReportKind(kind));
-            EXPECT_EQ(names.size(), 1) << shipped.folder.toStdString() << " kind " << kind;
+        for (const ReportKindRow &row : ReportKinds::all()) {
+            const ReportKind kind = row.kind;
+            const QStringList names = ReportTemplates::list(folder, kind);
+            EXPECT_EQ(names.size(), 1) << shipped.folder.toStdString() << " kind " << int(kind);
             for (const QString &name : names) {
                 QString text;
                 ASSERT_TRUE(ReportTemplates::read(QDir(folder).filePath(name), &text));
                 const ReportTemplate t(text);
-                EXPECT_EQ(t.unknownTags(ReportDatasets::forKind(ReportKind(kind), shipped.english)), QStringList())
+                EXPECT_EQ(t.unknownTags(ReportDatasets::forKind(kind, shipped.english)), QStringList())
                     << name.toStdString();
-                const ReportContent sample = sampleReportContent(ReportKind(kind), shipped.english, QDate(2024, 5, 1));
+                const ReportContent sample = sampleReportContent(kind, shipped.english, QDate(2024, 5, 1));
                 EXPECT_TRUE(t.render(sample.root).contains(QStringLiteral("01.05.2024"))) << name.toStdString();
                 ++checked;
             }
@@ -270,4 +272,37 @@ TEST(ReportSections, CutOnlyAtPageBreaksThatStandDirectlyInTheBody)
         const QStringList expected = c.pieces.isEmpty() ? QStringList{c.html} : c.pieces;
         EXPECT_EQ(splitAtPageBreaks(c.html), expected) << c.what;
     }
+}
+
+// What each kind's row must hold for the report window and the data to work: datasets
+// that exist, nested one below the other, a condition for each, a marker no other kind
+// uses (else a template would be listed under two kinds), and a tree statement taking
+// one type at a time.
+TEST(ReportKinds, RowsNameKnownDatasetsAndTellTheirTemplatesApart)
+{
+    QStringList markers, actions;
+    for (const ReportKindRow &row : ReportKinds::all()) {
+        SCOPED_TRACE(row.action.toStdString());
+        EXPECT_EQ(&ReportKinds::of(row.kind), &row);
+        ASSERT_FALSE(row.datasets.isEmpty());
+        ASSERT_EQ(row.conditions.size(), row.datasets.size());
+        for (const QString &condition : row.conditions)
+            EXPECT_TRUE(condition.contains(QLatin1String("%1"))) << condition.toStdString();
+        for (const bool english : {false, true}) {
+            const std::vector<ReportDataset> sets = ReportDatasets::forKind(row.kind, english);
+            ASSERT_EQ(int(sets.size()), row.datasets.size()) << english;
+            for (size_t i = 0; i < sets.size(); ++i)
+                EXPECT_EQ(sets[i].name, row.datasets[int(i)]);
+        }
+        EXPECT_EQ(ReportDatasets::markerDataset(row.kind), row.datasets.back());
+        EXPECT_FALSE(markers.contains(row.datasets.back()));
+        markers << row.datasets.back();
+        EXPECT_FALSE(actions.contains(row.action));
+        actions << row.action;
+        EXPECT_EQ(row.childStatement.count(QLatin1Char('?')), 1) << row.childStatement.toStdString();
+        EXPECT_FALSE(row.caption.isEmpty() || row.captionKey.isEmpty() || row.menu.isEmpty() || row.menuKey.isEmpty());
+    }
+    EXPECT_EQ(actions, (QStringList{"APArhive", "APSinhro", "ASArhive", "ASSinhro"}));
+    EXPECT_TRUE(ReportKinds::of(ReportKind(0)).datasets.isEmpty());
+    EXPECT_TRUE(ReportDatasets::forKind(ReportKind(0), false).empty());
 }

@@ -4,6 +4,7 @@
 #include "SampleData.h"
 #include "common/AppSettings.h"
 #include "views/ReportData.h"
+#include "views/ReportKinds.h"
 #include "views/ReportTree.h"
 #include "views/ui/ReportDocument.h"
 #include "views/ui/ReportEditor.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -311,6 +314,29 @@ TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTh
 
         main->action(QLatin1String(c.action))->trigger();  // the remembered one is chosen again
         EXPECT_EQ(reports()->templates()->currentText(), chosen);
+        reports()->close();
+    }
+}
+
+// The report kinds' table says what the main window shows: each kind's action by its
+// name and text, in the report submenu the row names, opening the window for its kind.
+TEST_F(ReportActionsTest, EveryKindsRowIsTheMainWindowsAction)
+{
+    const QMenu *report = main->menuBar()->findChild<QMenu *>(QStringLiteral("MReport"));
+    ASSERT_NE(report, nullptr);
+    for (const ReportKindRow &row : ReportKinds::all()) {
+        SCOPED_TRACE(row.action.toStdString());
+        QAction *action = main->action(row.action);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), row.caption);
+        QStringList menus;
+        for (const QAction *item : report->actions())
+            if (item->menu() && item->menu()->actions().contains(action))
+                menus << item->menu()->title();
+        EXPECT_EQ(menus, QStringList{row.menu});
+        action->trigger();
+        ASSERT_NE(reports(), nullptr);
+        EXPECT_EQ(reports()->kind(), row.kind);
         reports()->close();
     }
 }

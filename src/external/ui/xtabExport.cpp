@@ -27,10 +27,16 @@ QString tableNotOpened()
 
 QString listLabel(ExtFormat format, const QString &path)
 {
-    const QString file = QFileInfo(path).fileName();
-    return format == ExtFormat::Excel
-               ? ruEn(QStringLiteral("Таблицы книги \"%1\""), QStringLiteral("Tables of workbook \"%1\"")).arg(file)
-               : ruEn(QStringLiteral("Таблицы базы \"%1\""), QStringLiteral("Tables of database \"%1\"")).arg(file);
+    const ExternalFormat &f = ext::formatOf(format);
+    return ruEn(f.pickerRu, f.pickerEn).arg(QFileInfo(path).fileName());
+}
+
+QList<ExternalFormatEntry> entries(const QList<ExternalFormat> &formats)
+{
+    QList<ExternalFormatEntry> out;
+    for (const ExternalFormat &f : formats)
+        out.append({f.id, f.filter});
+    return out;
 }
 
 bool samePath(const QString &a, const QString &b)
@@ -49,26 +55,12 @@ TFxtabExport::TFxtabExport(TDM &dm, QWidget *window)
 
 QList<ExternalFormatEntry> TFxtabExport::exportFormats()
 {
-    // No library creates Access files here; a self-contained SQLite file takes its place.
-    return {{ExtFormat::Sqlite, QStringLiteral("SQLite database (*.sqlite)")},
-            {ExtFormat::Dbase3, QStringLiteral("dBASE III (*.dbf)")},
-            {ExtFormat::Dbase4, QStringLiteral("dBASE IV (*.dbf)")},
-            {ExtFormat::Paradox5, QStringLiteral("Pradox 5.x (*.db)")},
-            {ExtFormat::Paradox7, QStringLiteral("Pradox 7.x (*.db)")},
-            {ExtFormat::Excel, QStringLiteral("Microsoft Excel (*.xls)")}};
+    return entries(ext::exportFormats());
 }
 
 QList<ExternalFormatEntry> TFxtabExport::importFormats()
 {
-    return {{ExtFormat::Access, QStringLiteral("Access (*.mdb)")},
-            {ExtFormat::Dbase3, QStringLiteral("dBASE III (*.dbf)")},
-            {ExtFormat::Dbase4, QStringLiteral("dBASE IV (*.dbf)")},
-            {ExtFormat::Paradox3, QStringLiteral("Pradox 3.x (*.db)")},
-            {ExtFormat::Paradox4, QStringLiteral("Pradox 4.x (*.db)")},
-            {ExtFormat::Paradox5, QStringLiteral("Pradox 5.x (*.db)")},
-            {ExtFormat::Paradox7, QStringLiteral("Pradox 7.x (*.db)")},
-            {ExtFormat::Excel, QStringLiteral("Microsoft Excel (*.xls)")},
-            {ExtFormat::Sqlite, QStringLiteral("SQLite database (*.sqlite)")}};
+    return entries(ext::formats());
 }
 
 TableTransferResult TFxtabExport::runWithProgress(const QString &title,
@@ -179,7 +171,7 @@ std::optional<int> TFxtabExport::importTable()
         return 2;
     };
     // Exactly the file chosen, and only if it is what the filter says.
-    if (!ext::hasSignature(format, path) && !(format == ExtFormat::Access && ext::isSqliteFile(path)))
+    if (!ext::hasSignature(format, path))
         return refuse({});
     QString table;
     if (ext::namesTablesInside(format)) {

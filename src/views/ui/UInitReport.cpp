@@ -148,8 +148,7 @@ void TFInitReport::setAllTicked(bool ticked)
 
 std::vector<qint64> TFInitReport::tickedKeys()
 {
-    return model_->tickedKeys(kind_ == ReportKind::ArchiveProfiles ? ReportTreeModel::DayRole
-                                                                   : ReportTreeModel::KeyRole);
+    return model_->tickedKeys(ReportKinds::of(kind_).ticksDays ? ReportTreeModel::DayRole : ReportTreeModel::KeyRole);
 }
 
 // ---------------------------------------------------------------- templates
