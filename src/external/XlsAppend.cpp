@@ -10,6 +10,7 @@
 #include "external/BiffRecords.h"
 #include "external/FileReplacement.h"
 #include "external/FormatUnits.h"
+#include "external/OleHeaderCheck.h"
 #include "external/XlsAppendRecords.h"
 #include "external/XlsWriter.h"
 
@@ -120,7 +121,8 @@ public:
             return fail(single_->error());
         QByteArray book, fresh;
         QString why;
-        if (!biff::readWorkbookStream(path_, &book, &why)
+        // The existing file is checked as any workbook read is, before libgsf sees it.
+        if (!oleHeaderSound(path_, &why) || !biff::readWorkbookStream(path_, &book, &why)
             || !biff::readWorkbookStream(scratch_.filePath(QStringLiteral("sheet.xls")), &fresh, &why))
             return fail(why);
         const biff::Globals g = biff::readGlobals(book), ng = biff::readGlobals(fresh);
