@@ -154,7 +154,7 @@ TEST(XlsAppend, EveryPositionStillPointsAtItsRecordAndTheNewSheetReadsBack)
         const qsizetype index = a.globals.sheets[0].position + bof(0x0010).size();
         EXPECT_EQ(qFromLittleEndian<quint32>(a.stream.constData() + index + 4 + 16), quint32(777 + delta));
         // The shared-string index points at the shared-string table.
-        biff::Walk walk(a.stream.first(a.globals.end), a.globals.sst);
+        biff::Walk walk(QByteArrayView(a.stream).first(a.globals.end), a.globals.sst);
         biff::Record r;
         while (walk.next(r) && r.type != biff::kExtSst) {}
         ASSERT_EQ(r.type, biff::kExtSst);
