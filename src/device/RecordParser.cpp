@@ -3,6 +3,7 @@
 #include "common/NumberText.h"
 #include "common/Prompts.h"
 #include "device/DeviceItems.h"
+#include "device/ResultValues.h"
 #include "lang/Messages.h"
 
 #include <cmath>
@@ -11,7 +12,6 @@ using namespace DeviceItems;
 
 namespace {
 
-constexpr double noAngle = 999;
 constexpr qsizetype maxTail = 1 << 16;  // an unfinished record longer than this is garbage
 constexpr int maxNameLength = 16;       // longer than every item name
 
@@ -52,13 +52,6 @@ enum Result {
 enum Profile { TIME, DAY_HOUR, DAY_MIN, DAY_SEC, DAY_DATE, DAY_MON, DAY_YEAR, P_PLUS, P_MINUS, Q_PLUS, Q_MINUS };
 using Kind = RecordParser::Kind;
 
-template <class F, class... T> auto lift(F f, const std::optional<T> &...args) -> std::optional<decltype(f(*args...))>
-{
-    if ((args && ...))
-        return f(*args...);
-    return std::nullopt;
-}
-
 // Converts item values, counting each one that cannot be read.
 class Reader {
 public:
@@ -83,61 +76,6 @@ public:
 private:
     int &unreadable_;
 };
-
-// The angles of the voltages from the rounded phase voltages; 999 where a phase is absent.
-void voltageAngles(const BufferResultRow &r, std::optional<double> a, std::optional<double> b,
-                   std::optional<double> &ua, std::optional<double> &ub, std::optional<double> &uc)
-{
-    ua = ub = uc = std::nullopt;
-    if (!r.PUMeasureA || !r.PUMeasureB || !r.PUMeasureC)
-        return;
-    const bool n1 = *r.PUMeasureA != 0, n2 = *r.PUMeasureB != 0, n3 = *r.PUMeasureC != 0;
-    const auto bMinusA = lift([](double x, double y) { return y - x; }, a, b);
-    ua = ub = uc = noAngle;
-    if (n1 && n2 && n3) {
-        ua = a;
-        ub = bMinusA;
-        uc = lift([](double y) { return 360 - y; }, b);
-    } else if (n1 && n2) {
-        ua = a;
-    } else if (n1 && n3) {
-        uc = lift([](double y) { return -y; }, b);
-    } else if (n2 && n3) {
-        ub = bMinusA;
-    }
-}
-
-void reduceAbove360(std::optional<double> &angle)
-{
-    if (angle && *angle > 360 && *angle != noAngle)
-        *angle -= 360 * std::trunc(*angle / 360);
-}
-
-double lineVoltage(double x, double y, double angleDegrees)
-{
-    const double square = x * x + y * y - 2 * x * y * std::cos(angleDegrees * M_PI / 180);
-    return std::sqrt(std::max(0.0, square));  // rounding may leave a tiny negative
-}
-
-// Sum of all three divided by how many are above 0, or 0 when none is.
-double meanOfPresent(double a, double b, double c)
-{
-    const int n = (a > 0) + (b > 0) + (c > 0);
-    return n ? (a + b + c) / n : 0;
-}
-
-double roundBySize(double current)
-{
-    if (current > 100)
-        return roundAsFixed7(current, 1);
-    if (current > 10)
-        return roundAsFixed7(current, 2);
-    if (current > 1)
-        return roundAsFixed7(current, 3);
-    if (current > 0)
-        return roundAsFixed7(current, 4);
-    return current;
-}
 
 // Every item name once, and per kind of record the slot that each name fills.
 class NameTable {
@@ -422,14 +360,11 @@ void RecordParser::storeMeter(const QStringView *items, std::vector<BufferRecord
     dayInterval_.reset();
 }
 
-void RecordParser::storeResult(const QStringView *s, std::vector<BufferRecord> &out)
+namespace {
+
+// The values of a result as read, each rounded as its column keeps it.
+void readMeasures(const QStringView *s, Reader &read, BufferResultRow &r)
 {
-    if (!haveMeter_) {
-        ++counts_.orphanResults;
-        return;
-    }
-    Reader read(counts_.unreadableValues);
-    BufferResultRow r;
     r.PUMeasureA = read.rounded(s[U1], 2);
     r.PUMeasureB = read.rounded(s[U2], 2);
     r.PUMeasureC = read.rounded(s[U3], 2);
@@ -440,37 +375,6 @@ void RecordParser::storeResult(const QStringView *s, std::vector<BufferRecord> &
     r.PPowerPMeasure = read.number(s[P]);
     r.PPowerQMeasure = read.number(s[Q]);
     r.PPowerSMeasure = read.number(s[S]);
-
-    QString cosText = s[COS].toString();
-    if (cosText.size() >= 4)
-        cosText.remove(3, 1);
-    if (s[COSIND] == u"0")
-        r.PFPMeasure = cut(cosText, fpMeasureSize);
-    else if (s[COSIND] == u"1")
-        r.PFPMeasure = cut(cosText + u'L', fpMeasureSize);
-    else if (s[COSIND] == u"2")
-        r.PFPMeasure = cut(cosText + u'C', fpMeasureSize);
-
-    const auto a = read.rounded(s[COR_UU2], 2);
-    const auto b = read.rounded(s[COR_UU3], 2);
-    voltageAngles(r, a, b, r.PRectUA, r.PRectUB, r.PRectUC);
-    for (auto *angle : {&r.PRectUA, &r.PRectUB, &r.PRectUC})
-        if (*angle && **angle < -180)
-            **angle += 360;
-    for (auto *angle : {&r.PRectUA, &r.PRectUB, &r.PRectUC})
-        reduceAbove360(*angle);
-
-    const std::optional<double> currentAngle[3] = {read.number(s[COR_UI1]), read.number(s[COR_UI2]),
-                                                   read.number(s[COR_UI3])};
-    const std::optional<double> *phaseU[3] = {&r.PUMeasureA, &r.PUMeasureB, &r.PUMeasureC};
-    const std::optional<double> *phaseI[3] = {&r.PIMeasureA, &r.PIMeasureB, &r.PIMeasureC};
-    std::optional<double> *rectI[3] = {&r.PRectIA, &r.PRectIB, &r.PRectIC};
-    for (int p = 0; p < 3; ++p) {
-        if (*phaseU[p] && *phaseI[p])
-            *rectI[p] = (**phaseU[p] != 0 && **phaseI[p] != 0) ? currentAngle[p] : noAngle;
-        reduceAbove360(*rectI[p]);
-    }
-
     r.PMistakeMeasure = read.number(s[POGR]);
     r.PTimeMeasure = read.whole(s[POGRTIME]);
     r.PINDICATION = read.rounded(s[WCHPL], 2);
@@ -482,45 +386,66 @@ void RecordParser::storeResult(const QStringView *s, std::vector<BufferRecord> &
         r.PDateMeasure = deviceDateTime(*year, *month, *day, *hour, *minute, *second).value_or(noDeviceDate());
 
     r.PPowerType = read.code(read.whole(s[POWIND]));
-    const auto conType = read.whole(s[CONTYPE]);
-    r.PConType = read.code(conType);
     r.PPhaseIndex = read.code(read.whole(s[WKPHASE]));
+}
 
-    // Line voltages from the voltages as sent, not as rounded; a bad one was counted above.
-    const auto ua = TextToFloat(s[U1]), ub = TextToFloat(s[U2]), uc = TextToFloat(s[U3]);
-    r.PUMeasureAB = lift(lineVoltage, ua, ub, r.PRectUA);
-    r.PUMeasureBC = lift(lineVoltage, ub, uc, r.PRectUB);
-    r.PUMeasureCA = lift(lineVoltage, ua, uc, r.PRectUC);
+// The voltage and current angles.
+void deriveAngles(const QStringView *s, Reader &read, BufferResultRow &r)
+{
+    using namespace ResultValues;
+    const Phases angles = voltageAngles({r.PUMeasureA, r.PUMeasureB, r.PUMeasureC}, read.rounded(s[COR_UU2], 2),
+                                        read.rounded(s[COR_UU3], 2));
+    r.PRectUA = angles.a;
+    r.PRectUB = angles.b;
+    r.PRectUC = angles.c;
+    r.PRectIA = currentAngle(r.PUMeasureA, r.PIMeasureA, read.number(s[COR_UI1]));
+    r.PRectIB = currentAngle(r.PUMeasureB, r.PIMeasureB, read.number(s[COR_UI2]));
+    r.PRectIC = currentAngle(r.PUMeasureC, r.PIMeasureC, read.number(s[COR_UI3]));
+}
 
-    std::optional<double> meanCurrent;
-    const auto phaseCurrents = lift(meanOfPresent, r.PIMeasureA, r.PIMeasureB, r.PIMeasureC);
-    switch (conType.value_or(-1)) {
-        case 0:
-            r.PU = lift(meanOfPresent, r.PUMeasureA, r.PUMeasureB, r.PUMeasureC);
-            meanCurrent = phaseCurrents;
-            break;
-        case 1:
-            r.PU = lift(
-                [](double a, double b, double c, double ab, double bc, double ca) {
-                    const int n = (a > 0) + (b > 0) + (c > 0);
-                    return n ? (ab + bc + ca) / n : 0;
-                },
-                r.PUMeasureA, r.PUMeasureB, r.PUMeasureC, r.PUMeasureAB, r.PUMeasureBC, r.PUMeasureCA);
-            meanCurrent = phaseCurrents;
-            break;
-        case 2:
-            r.PU = r.PUMeasureA;
-            meanCurrent = r.PIMeasureA;
-            break;
-        default: break;
-    }
-    r.PI = lift(roundBySize, meanCurrent);
+// The line voltages and the connection's voltage and current, by its scheme.
+void deriveTotals(const QStringView *s, std::optional<int> scheme, BufferResultRow &r)
+{
+    using namespace ResultValues;
+    // Line voltages from the voltages as sent, not as rounded; a bad one was counted when read.
+    const Phases lines =
+        lineVoltages({TextToFloat(s[U1]), TextToFloat(s[U2]), TextToFloat(s[U3])}, {r.PRectUA, r.PRectUB, r.PRectUC});
+    r.PUMeasureAB = lines.a;
+    r.PUMeasureBC = lines.b;
+    r.PUMeasureCA = lines.c;
+    const Totals totals = connectionTotals(scheme, {r.PUMeasureA, r.PUMeasureB, r.PUMeasureC}, lines,
+                                           {r.PIMeasureA, r.PIMeasureB, r.PIMeasureC});
+    r.PU = totals.voltage;
+    r.PI = totals.current;
+}
 
-    // Values near the limit of a double can overflow in the derived columns.
+// Values near the limit of a double can overflow in the derived columns: those are unreadable.
+void dropOverflows(Reader &read, BufferResultRow &r)
+{
     for (auto *derived :
          {&r.PUMeasureAB, &r.PUMeasureBC, &r.PUMeasureCA, &r.PRectUA, &r.PRectUB, &r.PRectUC, &r.PU, &r.PI})
         if (*derived && !std::isfinite(**derived))
             *derived = read.counted<double>(std::nullopt);
+}
+
+}  // namespace
+
+void RecordParser::storeResult(const QStringView *s, std::vector<BufferRecord> &out)
+{
+    if (!haveMeter_) {
+        ++counts_.orphanResults;
+        return;
+    }
+    Reader read(counts_.unreadableValues);
+    BufferResultRow r;
+    readMeasures(s, read, r);
+    if (const auto powerFactor = ResultValues::powerFactorText(s[COS], s[COSIND]))
+        r.PFPMeasure = cut(*powerFactor, fpMeasureSize);
+    deriveAngles(s, read, r);
+    const auto scheme = read.whole(s[CONTYPE]);
+    r.PConType = read.code(scheme);
+    deriveTotals(s, scheme, r);
+    dropOverflows(read, r);
     out.emplace_back(std::move(r));
 }
 

@@ -9,6 +9,7 @@ namespace ext {
 namespace {
 
 constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+constexpr quint32 kNoStream = 0xFFFFFFFF;  // no sibling, no child
 constexpr qint64 kHeaderSize = 512;
 constexpr int kHeaderFatEntries = 109;  // FAT sector numbers kept in the header itself
 constexpr int kEntrySize = 128;         // one directory entry
@@ -19,7 +20,9 @@ enum EntryType : uchar { kEmpty = 0, kStorage = 1, kStream = 2, kRoot = 5 };
 
 struct Entry {
     QString name;
+    int nameBytes = 0;  // as the entry states it, the closing NUL included
     uchar type = kEmpty;
+    quint32 left = kNoStream, right = kNoStream, child = kNoStream;
     quint32 start = 0;
     quint64 size = 0;
 };
@@ -123,30 +126,68 @@ private:
             for (qint64 at = sectorOffset(s); at < sectorOffset(s) + sectorSize(); at += kEntrySize)
                 entries_.push_back(entryAt(at));
         }
-        if (entries_.front().type != kRoot)
+        const Entry &root = entries_.front();
+        if (root.type != kRoot)
             return QStringLiteral("no root entry");
+        // Entries beside the root would be read as further roots, outside the tree.
+        if (root.left != kNoStream || root.right != kNoStream)
+            return QStringLiteral("the root entry has siblings");
+        if (QString why = treeFault(); !why.isEmpty())
+            return why;
         for (const Entry &e : entries_)
             if (e.type != kEmpty && e.size > quint64(size_))
                 return QStringLiteral("stream %1 claims %2 bytes, more than the file").arg(e.name).arg(e.size);
         return {};
     }
 
+    // The tree under the root: every entry it names is in the directory, named within its
+    // 64 bytes, a storage or a stream, and reached once; a stream has no children.
+    QString treeFault()
+    {
+        std::vector<bool> reached(entries_.size());
+        std::vector<quint32> pending{entries_.front().child};
+        while (!pending.empty()) {
+            const quint32 id = pending.back();
+            pending.pop_back();
+            if (id == kNoStream)
+                continue;
+            if (id >= entries_.size() || id == 0 || reached[id])
+                return QStringLiteral("the directory refers to entry %1 outside it or twice").arg(id);
+            reached[id] = true;
+            const Entry &e = entries_[id];
+            if (e.type != kStorage && e.type != kStream)
+                return QStringLiteral("directory entry %1 of type %2").arg(id).arg(e.type);
+            if (e.nameBytes < 2 || e.nameBytes > 64 || e.nameBytes % 2 != 0)
+                return QStringLiteral("directory entry %1 with a name of %2 bytes").arg(id).arg(e.nameBytes);
+            if (e.type == kStream && e.child != kNoStream)
+                return QStringLiteral("stream %1 with children").arg(e.name);
+            if (e.type == kStream)
+                streams_.push_back(id);
+            pending.insert(pending.end(), {e.left, e.right, e.child});
+        }
+        return {};
+    }
+
     Entry entryAt(qint64 at) const
     {
         Entry e;
-        const int nameBytes = qBound(0, int(qFromLittleEndian<quint16>(data_ + at + 0x40)), 64);
+        e.nameBytes = qFromLittleEndian<quint16>(data_ + at + 0x40);
+        const int nameBytes = qBound(0, e.nameBytes, 64);
         char16_t name[32] = {};
         std::memcpy(name, data_ + at, size_t(nameBytes));
         e.name = QString::fromUtf16(name, qMax(0, nameBytes / 2 - 1));
         e.type = data_[at + 0x42];
+        e.left = le32(at + 0x44);
+        e.right = le32(at + 0x48);
+        e.child = le32(at + 0x4C);
         e.start = le32(at + 0x74);
         // Version 3 files may leave garbage in the size's upper half.
         e.size = shift_ == 9 ? le32(at + 0x78) : qFromLittleEndian<quint64>(data_ + at + 0x78);
         return e;
     }
 
-    // The mini stream (in the root entry) and the workbook stream: their chains in the
-    // file and long enough for what they claim.
+    // The mini stream (in the root entry), every stream of the tree and the workbook
+    // stream: their chains in the file and long enough for what they claim.
     QString streamsFault()
     {
         const Entry &root = entries_.front();
@@ -162,6 +203,9 @@ private:
             if (workbook && !streamFits(e, root))
                 return QStringLiteral("the %1 stream leaves the file").arg(e.name);
         }
+        for (quint32 id : streams_)
+            if (!streamFits(entries_[id], root))
+                return QStringLiteral("the %1 stream leaves the file").arg(entries_[id].name);
         return {};
     }
 
@@ -193,6 +237,7 @@ private:
     quint32 firstDifat_ = 0, difatSectors_ = 0;
     std::vector<quint32> fat_;
     std::vector<Entry> entries_;
+    std::vector<quint32> streams_;  // the streams in the tree, by entry
 };
 
 }  // namespace

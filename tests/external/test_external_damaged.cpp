@@ -63,7 +63,8 @@ const Case paradoxCases[] = {
 // OLE2 (the workbook's container): header fields, the FAT and the directory.
 constexpr qsizetype kSectorShift = 0x1E, kFatSectors = 0x2C, kFirstDirectory = 0x30, kFirstMiniFat = 0x3C,
                     kDifatSectors = 0x48, kFirstFatSector = 0x4C;
-constexpr qsizetype kEntrySize = 0x80, kEntryStart = 0x74, kEntrySize32 = 0x78;
+constexpr qsizetype kEntrySize = 0x80, kEntryNameBytes = 0x40, kEntryLeft = 0x44, kEntryRight = 0x48,
+                    kEntryChild = 0x4C, kEntryStart = 0x74, kEntrySize32 = 0x78;
 qsizetype sector(const QByteArray &b, quint32 n)
 {
     return qsizetype(n + 1) << get16(b, kSectorShift);
@@ -97,6 +98,14 @@ const Case excelCases[] = {
     {"workbook's mini chain loops",
      [](QByteArray &b) { put32(b, workbookMiniFatEntry(b), get32(b, directoryEntry(b, 1) + kEntryStart)); }},
     {"cut short", [](QByteArray &b) { b.truncate(1024); }},
+    // The directory's tree: libgsf reads what hangs beside the root as a further root and
+    // loses it (what the fuzzer found); the rest names entries that are not there.
+    {"root entry with a sibling", [](QByteArray &b) { put32(b, directoryEntry(b, 0) + kEntryRight, 1); }},
+    {"entry outside the directory", [](QByteArray &b) { put32(b, directoryEntry(b, 1) + kEntryLeft, 4000); }},
+    {"entry reached twice", [](QByteArray &b) { put32(b, directoryEntry(b, 1) + kEntryRight, 1); }},
+    {"empty entry in the tree", [](QByteArray &b) { put32(b, directoryEntry(b, 1) + kEntryLeft, 2); }},
+    {"stream with children", [](QByteArray &b) { put32(b, directoryEntry(b, 1) + kEntryChild, 2); }},
+    {"name longer than its field", [](QByteArray &b) { put16(b, directoryEntry(b, 1) + kEntryNameBytes, 66); }},
 };
 
 class DamagedFiles : public ExternalTest {
@@ -139,6 +148,30 @@ TEST_F(DamagedFiles, WorkbookWithContainerAtOddsWithTheFileIsRefused)
 {
     expectRefused(ExtFormat::Excel, "meters.xls", QStringLiteral("Meters"), std::begin(excelCases),
                   std::end(excelCases));
+}
+
+// The file the fuzzer found: the root entry has the workbook beside it instead of under it.
+// Refused with the message of any unreadable workbook, as an import and as the target of
+// an export, before libgsf reads it (which lost memory on it).
+TEST_F(DamagedFiles, WorkbookWithASecondRootIsRefusedBeforeTheContainerLibraryReadsIt)
+{
+    const QString path = file(QStringLiteral("damaged-root-siblings.xls"));
+    const QByteArray damaged =
+        readTestFile(QDir(sourceDataDir()).filePath(QStringLiteral("../fuzz/xls/corpus/damaged-root-siblings.xls")));
+    ASSERT_FALSE(damaged.isEmpty());
+    writeTestFile(path, damaged);
+    QStringList tables;
+    QString error;
+    EXPECT_FALSE(ext::listTables(ExtFormat::Excel, path, &tables, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("not a readable workbook: "))) << error.toStdString();
+    const TableTransferResult imported =
+        ext::importTable(connection, *grid, ExtFormat::Excel, path, QStringLiteral("Meters"));
+    EXPECT_EQ(imported.outcome, TableTransferOutcome::Failed);
+    EXPECT_EQ(imported.error, error);
+    const TableTransferResult exported =
+        ext::exportView(connection, *source, {ExtFormat::Excel, path, QStringLiteral("Second")});
+    EXPECT_EQ(exported.outcome, TableTransferOutcome::Failed);
+    EXPECT_EQ(readTestFile(path), damaged);
 }
 
 TEST_F(DamagedFiles, LargeAndEmptyTablesPassTheChecks)
