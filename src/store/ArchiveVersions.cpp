@@ -190,9 +190,15 @@ Outcome upgrade(sqlite3 *db, const QString &path, int version, const std::vector
                            QStringLiteral("the copy of the file could not be kept (%1)"))
                           .arg(error));
     }
+    // Building an index sorts a whole table; with room for it in memory the sort does
+    // not go through temporary files (a ten-year archive: about 30 MB per index).
+    const QString cacheSize = firstValue(db, "PRAGMA cache_size", nullptr);
+    run(db, QStringLiteral("PRAGMA cache_size = -65536"), nullptr);
     bool ok = applySteps(db, table, version, outcome.to, &error)
               && run(db, QStringLiteral("PRAGMA user_version = %1").arg(outcome.to), &error)
               && run(db, QStringLiteral("COMMIT"), &error);
+    if (!cacheSize.isEmpty())
+        run(db, QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize), nullptr);
     if (!ok) {
         if (!sqlite3_get_autocommit(db))
             run(db, QStringLiteral("ROLLBACK"), nullptr);

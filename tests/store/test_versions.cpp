@@ -20,14 +20,10 @@
 
 namespace {
 
-// A file of the previous release: version 0, a row or two in every table, a picture,
-// Cyrillic text, nulls.
-QString makeOldArchive(const QString &folder, bool writeAheadLog)
+enum class Journal { Rollback, WriteAheadLog, UncheckpointedLog };
+
+void fillEveryTable(SQLite::Database &db)
 {
-    const QString path = QDir(folder).filePath(TDM::databaseFileName());
-    QString error;
-    EXPECT_TRUE(Schema::createDatabase(path, &error, 0)) << error.toStdString();
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
     db.exec("INSERT INTO TTip (PTipCH, PUnom, PInom, PReductRate, PClassT, PPhaseMode, PTipEnergy) "
             "VALUES ('СЕ301', 220, 5, 1000, 0.5, 2, 1), ('Меркурий', 57.7, NULL, 1, 1, 1, 0)");
     db.exec("INSERT INTO TIdent (PSecIndex, PNumber, PMaker, PYearOutput, PAddress) "
@@ -44,9 +40,35 @@ QString makeOldArchive(const QString &folder, bool writeAheadLog)
     db.exec("INSERT INTO TSDataProfile (PSecIndex, PData, PInterval) VALUES (1, '2018-05-01 00:00:00', 60)");
     db.exec("INSERT INTO TSProfile (PSecIndex, PBeginTime, PActEnergy) VALUES (1, '2018-05-01 01:00:00', 2)");
     db.exec("INSERT INTO TTableTip (PTip, PReductRate) VALUES ('СЕ301', 1000)");
-    if (writeAheadLog)
+}
+
+// A file of the previous release: version 0, a row or two in every table, a picture,
+// Cyrillic text, nulls. UncheckpointedLog: the program ended without closing the file,
+// so the rows are in EnergyDB.mdb-wal only.
+QString makeOldArchive(const QString &folder, Journal journal = Journal::Rollback)
+{
+    const QString path = QDir(folder).filePath(TDM::databaseFileName());
+    const QString made = journal == Journal::UncheckpointedLog ? path + QStringLiteral(".making") : path;
+    QString error;
+    EXPECT_TRUE(Schema::createDatabase(made, &error, 0)) << error.toStdString();
+    SQLite::Database db(made.toStdString(), SQLite::OPEN_READWRITE);
+    if (journal != Journal::Rollback)
         db.exec("PRAGMA journal_mode = WAL");  // as the previous release left its file
+    if (journal == Journal::UncheckpointedLog)
+        db.exec("PRAGMA wal_autocheckpoint = 0");
+    fillEveryTable(db);
+    if (journal == Journal::UncheckpointedLog) {
+        // Copied while still open: the state a crash leaves.
+        EXPECT_TRUE(QFile::copy(made, path));
+        EXPECT_TRUE(QFile::copy(made + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
+    }
     return path;
+}
+
+void removeMaking(const QString &folder)
+{
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.making*")}, QDir::Files))
+        QFile::remove(QDir(folder).filePath(name));
 }
 
 // Every row of every table, with the value's storage class, pictures byte for byte.
@@ -132,22 +154,24 @@ TEST_F(Versions, OlderArchiveIsUpgradedWithEveryRowKeptAndACopyOfItAsItWas)
 {
     struct Case {
         const char *what;
-        bool writeAheadLog;
+        Journal journal;
         bool copyNameTaken;
     };
     const Case cases[] = {
-        {"as made by rt519-mkdb", false, false},
-        {"as left by the previous release (write-ahead log)", true, false},
-        {"the copy's first name already taken", false, true},
+        {"as made by rt519-mkdb", Journal::Rollback, false},
+        {"as left by the previous release (write-ahead log)", Journal::WriteAheadLog, false},
+        {"the last rows still in the write-ahead log", Journal::UncheckpointedLog, false},
+        {"the copy's first name already taken", Journal::Rollback, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         for (const QString &name : filesIn(work.path()))
             QFile::remove(work.file(name));
         user.clear();
-        makeOldArchive(work.path(), c.writeAheadLog);
-        const QByteArray original = readTestFile(path());
+        makeOldArchive(work.path(), c.journal);
+        removeMaking(work.path());
         const QStringList rows = dump(path());
+        const QByteArray original = readTestFile(path());
         ASSERT_EQ(rows.size(), 14);
         const QByteArray other = "an earlier copy, kept by the user";
         if (c.copyNameTaken)
@@ -168,7 +192,10 @@ TEST_F(Versions, OlderArchiveIsUpgradedWithEveryRowKeptAndACopyOfItAsItWas)
         EXPECT_EQ(dump(path()).join('\n').toStdString(), rows.join('\n').toStdString());
         dm.close();
 
-        EXPECT_EQ(readTestFile(copy), original);
+        // The copy stands alone: what the log held is in it too.
+        if (c.journal != Journal::UncheckpointedLog) {
+            EXPECT_EQ(readTestFile(copy), original);
+        }
         if (c.copyNameTaken) {
             EXPECT_EQ(readTestFile(copyPath()), other);
         }
@@ -205,7 +232,7 @@ TEST_F(Versions, NewFileIsTheSameAsAnUpgradedOne)
     const QString made = work.file(QStringLiteral("new.mdb"));
     QString error;
     ASSERT_TRUE(Schema::createDatabase(made, &error)) << error.toStdString();
-    makeOldArchive(work.path(), false);
+    makeOldArchive(work.path());
     TDM dm;
     ASSERT_TRUE(dm.open()) << dm.lastError().toStdString();
     dm.close();
@@ -276,7 +303,7 @@ TEST_F(Versions, FailedUpgradeLeavesTheFileAsItWasAndSaysSo)
         for (const QString &name : filesIn(work.path()))
             QFile::remove(work.file(name));
         user.clear();
-        makeOldArchive(work.path(), false);
+        makeOldArchive(work.path());
         c.spoil();
         if (std::string(c.what) == "read-only folder" && ::access(folder.constData(), W_OK) == 0) {
             c.restore();
@@ -307,7 +334,7 @@ TEST_F(Versions, EveryStepOfAnUpgradeIsUndoneWhenALaterOneFails)
          {QStringLiteral("CREATE INDEX TSecond ON TResult (PU)"),
           QStringLiteral("CREATE INDEX TSecond ON TResult (PI)")}},
     };
-    makeOldArchive(work.path(), false);
+    makeOldArchive(work.path());
     const QByteArray before = readTestFile(path());
     {
         SQLite::Database db(path().toStdString(), SQLite::OPEN_READWRITE);
