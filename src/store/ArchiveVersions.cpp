@@ -183,6 +183,12 @@ Outcome upgrade(sqlite3 *db, const QString &path, int version, const std::vector
     // file in between, so the copy is the file as it was.
     if (!run(db, QStringLiteral("BEGIN IMMEDIATE"), &error))
         return failed(error);
+    // Another program that wrote between the checkpoint and the lock left its rows in the log.
+    if (QFileInfo(path + QStringLiteral("-wal")).size() > 0) {
+        run(db, QStringLiteral("ROLLBACK"), nullptr);
+        return failed(ruEn(QStringLiteral("файл занят другой программой"),
+                           QStringLiteral("the file is in use by another program")));
+    }
     outcome.copyPath = copyPathFor(path, version);
     if (!copyFile(path, outcome.copyPath, &error)) {
         run(db, QStringLiteral("ROLLBACK"), nullptr);
