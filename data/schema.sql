@@ -6,8 +6,11 @@
 -- at most n characters, enforced by the program on every post), DATETIME (ISO text
 -- "YYYY-MM-DD HH:MM:SS"), BLOB (pictures, PNG).
 -- Children go with their parent (ON DELETE CASCADE), so no unreachable rows remain.
--- The program checks an opened file against this text: same tables, same columns in
--- the same order, same declared types.
+-- This text is version 0 of the archive (PRAGMA user_version); later versions are
+-- this text plus the upgrade steps of src/store/ArchiveVersions.cpp, which the program
+-- applies to an older file when it opens it. The program checks an opened file
+-- against the shape of its version: same tables, same columns in the same order,
+-- same declared types.
 
 CREATE TABLE TTip (
     PIndex      INTEGER PRIMARY KEY AUTOINCREMENT,

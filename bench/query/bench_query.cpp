@@ -1,8 +1,9 @@
 // Timings of the archive query builder on the synthetic ten-year archive (2,000 types,
-// 100,000 meters, 1,000,000 results), on a copy of it in this build's bench-query folder
+// 100,000 meters, 1,000,000 results, and 10,000 results of 2017 added), on a copy of it in this build's bench-query folder
 // (the buffer selection writes). Prints one line per figure and the query plans.
 //
 //   QT_QPA_PLATFORM=offscreen RT519_BENCH_DATA=/work/bench-data build/bench/query/bench_query
+//       [--statements] [--repeat N]
 #include "BenchSupport.h"
 #include "query/BufferSelection.h"
 #include "query/MeterTree.h"
@@ -25,6 +26,7 @@
 #include <QTreeView>
 
 #include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdio>
@@ -46,6 +48,30 @@ double cpuSeconds()
     return now.tv_sec + now.tv_nsec / 1e9;
 }
 
+// The synthetic results all fall on ten dates and ten error values, so every filter
+// on them returns 100,000 rows or more. 10,000 results of 2017, each of its own error,
+// give the filters the user more often sets: a month, or a band of errors.
+constexpr int kRecentResults = 10000;
+
+void addRecentResults(const QString &path)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    db.exec("BEGIN");
+    SQLite::Statement insert(db, "INSERT INTO TResult (PSecIndex, PU, PMistakeMeasure, PDateMeasure) "
+                                 "VALUES (?, 220.0, ?, ?)");
+    for (int i = 0; i < kRecentResults; ++i) {
+        insert.bind(1, static_cast<int64_t>(1 + 10 * i));
+        insert.bind(2, 0.5 + i * 1e-5);
+        insert.bind(3, QStringLiteral("2017-%1-%2 09:00:00")
+                           .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                           .arg(1 + i / 12 % 28, 2, 10, QLatin1Char('0'))
+                           .toStdString());
+        insert.exec();
+        insert.reset();
+    }
+    db.exec("COMMIT");
+}
+
 QString copyOfArchive()
 {
     const QString source = SyntheticArchive::ensure();
@@ -58,6 +84,7 @@ QString copyOfArchive()
         if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=auto"), source, copy}) != 0)
             qFatal("cannot copy %s", qPrintable(source));
         report("copy the archive (once)", seconds(t), "s");
+        addRecentResults(copy);
     }
     return copy;
 }
@@ -95,6 +122,19 @@ std::vector<Shape> shapes(const std::vector<qint64> &someMeters)
              c.conditions.date1 = QDate(2016, 3, 1);
              c.conditions.date2 = QDate(2016, 5, 1);
          }},
+        {"date range of one month (2017)",
+         [](QueryChoice &c) {
+             c.conditions.byDate = true;
+             c.conditions.dateMode = DateMode::Between;
+             c.conditions.date1 = QDate(2017, 2, 1);
+             c.conditions.date2 = QDate(2017, 3, 1);
+         }},
+        {"error above 0,5 (10,000 results)",
+         [](QueryChoice &c) {
+             c.conditions.byError = true;
+             c.conditions.errorMode = ErrorMode::Above;
+             c.conditions.error1 = QStringLiteral("0,5");
+         }},
         {"error above 0,05",
          [](QueryChoice &c) {
              c.conditions.byError = true;
@@ -103,6 +143,13 @@ std::vector<Shape> shapes(const std::vector<qint64> &someMeters)
          }},
         {"latest date",
          [](QueryChoice &c) {
+             c.conditions.byDate = true;
+             c.conditions.dateMode = DateMode::Extreme;
+         }},
+        {"latest date of 1,000 meters",
+         [&](QueryChoice &c) {
+             c.conditions.byMeters = true;
+             c.tickedMeters = someMeters;
              c.conditions.byDate = true;
              c.conditions.dateMode = DateMode::Extreme;
          }},
@@ -170,30 +217,42 @@ QStringList plan(Connection &connection, const BuiltQuery &q)
     return lines;
 }
 
-void benchStatements(TDM &dm, const std::vector<qint64> &someMeters)
+// Each statement runs `repeats` times; the best run counts, as the machine may be shared.
+void benchStatements(TDM &dm, const std::vector<qint64> &someMeters, int repeats)
 {
     double worst = 0, worstFiltered = 0, worstWall = 0;
     QString worstName, worstFilteredName;
-    for (const Shape &s : shapes(someMeters)) {
-        const BuiltQuery q = buildArchiveQuery(s.choice);
-        QElapsedTimer t;
-        t.start();
-        const double cpu = cpuSeconds();
-        const qint64 rows = runToEnd(dm.connection(), q);
-        const double took = cpuSeconds() - cpu;
-        worstWall = std::max(worstWall, seconds(t));
-        std::printf("  %-52s %9lld rows %7.3f s cpu %7.3f s wall   %s\n", qPrintable(s.name),
-                    static_cast<long long>(rows), took, seconds(t),
+    const auto time = [&](const QString &name, const BuiltQuery &q, bool filtered) {
+        double took = 1e9, wall = 1e9;
+        qint64 rows = 0;
+        for (int r = 0; r < repeats; ++r) {
+            QElapsedTimer t;
+            t.start();
+            const double cpu = cpuSeconds();
+            rows = runToEnd(dm.connection(), q);
+            took = std::min(took, cpuSeconds() - cpu);
+            wall = std::min(wall, seconds(t));
+        }
+        worstWall = std::max(worstWall, wall);
+        std::printf("  %-58s %9lld rows %8.4f s cpu %8.4f s wall   %s\n", qPrintable(name),
+                    static_cast<long long>(rows), took, wall,
                     qPrintable(plan(dm.connection(), q).join(QStringLiteral(" / "))));
         if (took > worst) {
             worst = took;
-            worstName = s.name;
+            worstName = name;
         }
-        if (s.filtered && took > worstFiltered) {
+        if (filtered && took > worstFiltered) {
             worstFiltered = took;
-            worstFilteredName = s.name;
+            worstFilteredName = name;
         }
-    }
+    };
+    const std::vector<Shape> all = shapes(someMeters);
+    for (const Shape &s : all)
+        time(s.name, buildArchiveQuery(s.choice), s.filtered);
+    // The buffer selection's statement reads the same conditions (its fields are fixed).
+    for (const Shape &s : all)
+        if (s.name.startsWith(QLatin1String("type, ")))
+            time(QStringLiteral("buffer selection, ") + s.name.mid(6), buildBufferSelection(s.choice), s.filtered);
     std::printf("slowest statement: %s; slowest filtered: %s\n", qPrintable(worstName), qPrintable(worstFilteredName));
     report("slowest statement of every shape, run to its last row (cpu)", worst, "s");
     report("slowest filtered statement, run to its last row (cpu)", worstFiltered, "s");
@@ -226,12 +285,30 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     PrintingPrompts printing;
     installPrompts(&printing);
+    // --statements: only the statements' timings and plans; --repeat N: best of N runs each.
+    const QStringList args = QApplication::arguments();
+    const bool statementsOnly = args.contains(QLatin1String("--statements"));
+    const qsizetype repeatAt = args.indexOf(QLatin1String("--repeat"));
+    const int repeats = repeatAt > 0 && repeatAt + 1 < args.size() ? std::max(1, args.at(repeatAt + 1).toInt()) : 1;
     const QString path = copyOfArchive();
     QDir::setCurrent(QFileInfo(path).absolutePath());
 
     TDM dm;
+    QElapsedTimer opening;
+    opening.start();
     if (!dm.open())
         return 1;
+    report("open the archive (an upgrade included when it is older)", seconds(opening), "s");
+    if (statementsOnly) {
+        QString error;
+        const std::vector<Tnum> meters = loadMeters(dm.connection(), &error);
+        std::vector<qint64> someMeters;
+        for (size_t i = 0; i < meters.size(); i += meters.size() / 1000)
+            someMeters.push_back(meters[i].meterIndex);
+        std::printf("statements (run to the last row, best of %d) and their plans:\n", repeats);
+        benchStatements(dm, someMeters, repeats);
+        return 0;
+    }
     TFMain window(dm);
     window.setWindowState(Qt::WindowNoState);
     window.resize(1366, 768);
@@ -276,8 +353,8 @@ int main(int argc, char *argv[])
     // The next use starts from the same open state; the second open reads the tree again.
     throughWindow(window, 1, [](TFSQLShape &, double opened) { report("open the builder again", opened, "s"); });
 
-    std::printf("statements (run to the last row) and their plans:\n");
-    benchStatements(dm, someMeters);
+    std::printf("statements (run to the last row, best of %d) and their plans:\n", repeats);
+    benchStatements(dm, someMeters, repeats);
 
     // A result of 1,000,000 rows into the external-data grid, drawn.
     double fromExecute = 0, cpuAtExecute = 0;

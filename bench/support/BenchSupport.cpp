@@ -39,11 +39,11 @@ void report(const char *what, double value, const char *unit)
 
 namespace SyntheticArchive {
 
-void generate(const QString &path)
+void generate(const QString &path, int version)
 {
     QFile::remove(path);
     QString error;
-    if (!Schema::createDatabase(path, &error))
+    if (!Schema::createDatabase(path, &error, version))
         qFatal("%s", qPrintable(error));
     QElapsedTimer timer;
     timer.start();

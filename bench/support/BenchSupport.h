@@ -7,6 +7,7 @@
 //   QDir::setCurrent(QFileInfo(db).absolutePath());
 //   TDM dm; dm.open();
 #include "common/Prompts.h"
+#include "store/ArchiveVersions.h"
 
 #include <QString>
 
@@ -19,9 +20,10 @@ constexpr int kDaysPerMeter = 2;
 constexpr int kSlicesPerDay = 25;
 
 // Path of the cached archive (EnergyDB.mdb in the bench-data folder); made when absent
-// or when `fresh`. Pass a copy's path to `generate` for an archive of your own.
+// or when `fresh`. Pass a copy's path to `generate` for an archive of your own, of an
+// older version of the archive if need be.
 QString ensure(bool fresh = false);
-void generate(const QString &path);
+void generate(const QString &path, int version = ArchiveVersions::latest());
 
 }  // namespace SyntheticArchive
 

@@ -114,9 +114,12 @@ sqlite3 *Connection::handle() const
     return db_ ? db_->getHandle() : nullptr;
 }
 
-bool Connection::open(const QString &path, QString *error)
+bool Connection::open(const QString &path, QString *error, ArchiveVersions::Outcome *upgrade)
 {
     close();
+    ArchiveVersions::Outcome ignored;
+    ArchiveVersions::Outcome &outcome = upgrade ? *upgrade : ignored;
+    outcome = ArchiveVersions::Outcome();
     const QFileInfo info(path);
     if (!info.isFile()) {
         *error = QStringLiteral("%1: no such file").arg(path);
@@ -126,14 +129,33 @@ bool Connection::open(const QString &path, QString *error)
         // No SQLITE_OPEN_CREATE: a missing file must never be made here.
         auto db = std::make_unique<SQLite::Database>(info.absoluteFilePath().toStdString(), SQLite::OPEN_READWRITE,
                                                      kBusyTimeoutMs);
-        if (sqlite3_db_readonly(db->getHandle(), "main") == 1) {
+        sqlite3_create_collation(db->getHandle(), kFoldCollation, SQLITE_UTF8, nullptr, foldCollation);
+        // Up to the upgrade nothing here writes: a file this program cannot use is left
+        // exactly as it was (and a locked or foreign file fails on the first read).
+        const int version = ArchiveVersions::versionOf(db->getHandle(), error);
+        if (version < 0)
+            return false;
+        outcome.from = version;
+        outcome.to = ArchiveVersions::latest();
+        if (version > ArchiveVersions::latest()) {
+            outcome.kind = ArchiveVersions::Outcome::Newer;
+            *error = QStringLiteral("%1: the archive is of version %2, newer than %3")
+                         .arg(path, QString::number(version), QString::number(ArchiveVersions::latest()));
+            return false;
+        }
+        const QString mismatch = Schema::verify(db->getHandle(), version);
+        if (!mismatch.isEmpty()) {
+            *error = mismatch;
+            return false;
+        }
+        const bool readOnly = sqlite3_db_readonly(db->getHandle(), "main") == 1;
+        if (readOnly && version == ArchiveVersions::latest()) {
             *error = QStringLiteral("%1: the file can only be read").arg(path);
             return false;
         }
-        sqlite3_create_collation(db->getHandle(), kFoldCollation, SQLITE_UTF8, nullptr, foldCollation);
-        const QString mismatch = Schema::verify(db->getHandle());
-        if (!mismatch.isEmpty()) {
-            *error = mismatch;
+        outcome = ArchiveVersions::upgrade(db->getHandle(), info.absoluteFilePath(), version);
+        if (outcome.kind == ArchiveVersions::Outcome::Failed) {
+            *error = QStringLiteral("%1: not upgraded: %2").arg(path, outcome.reason);
             return false;
         }
         db->exec("PRAGMA foreign_keys = ON");

@@ -7,6 +7,8 @@
 // transaction that is committed every few thousand writes or after a second, at
 // every refused post, when the last batch ends and at close. Outside a batch every
 // write commits at once.
+#include "store/ArchiveVersions.h"
+
 #include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
@@ -31,8 +33,10 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Opens an existing database file for reading and writing; never creates one.
-    // Checks the file against the schema before it changes anything in it.
-    bool open(const QString &path, QString *error);
+    // Checks the file against the schema of its version before it changes anything in
+    // it; a file of an older version is upgraded (see ArchiveVersions), one of a newer
+    // version refused untouched. `upgrade`, when given, tells which of these happened.
+    bool open(const QString &path, QString *error, ArchiveVersions::Outcome *upgrade = nullptr);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }

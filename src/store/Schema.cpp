@@ -1,7 +1,11 @@
 #include "store/Schema.h"
 
+#include "store/ArchiveVersions.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <stdexcept>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -52,21 +56,41 @@ QList<ColumnInfo> readColumns(sqlite3 *db, const QString &table)
     return columns;
 }
 
-QList<TableInfo> parseSchema()
+QList<TableInfo> readTables(SQLite::Database &db)
 {
-    // SQLite itself reads the schema text, so the C++ side never disagrees with it.
-    SQLite::Database memory(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    memory.exec(kEmbeddedSchemaText);
     QList<TableInfo> tables;
-    SQLite::Statement names(memory, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                                    "AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+    SQLite::Statement names(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
+                                "AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
     while (names.executeStep()) {
         TableInfo info;
         info.name = QString::fromUtf8(names.getColumn(0).getText());
-        info.columns = readColumns(memory.getHandle(), info.name);
+        info.columns = readColumns(db.getHandle(), info.name);
         tables.append(info);
     }
     return tables;
+}
+
+// The tables of every version, 0 to the latest.
+QList<QList<TableInfo>> parseVersions()
+{
+    // SQLite itself reads the schema text and the steps, so the C++ side never disagrees
+    // with them.
+    SQLite::Database memory(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    memory.exec(kEmbeddedSchemaText);
+    QList<QList<TableInfo>> versions{readTables(memory)};
+    for (int v = 0; v < ArchiveVersions::latest(); ++v) {
+        QString error;
+        if (!ArchiveVersions::applySteps(memory.getHandle(), ArchiveVersions::steps(), v, v + 1, &error))
+            qFatal("archive step %s", qPrintable(error));
+        versions.append(readTables(memory));
+    }
+    return versions;
+}
+
+const QList<QList<TableInfo>> &versionTables()
+{
+    static const QList<QList<TableInfo>> parsed = parseVersions();
+    return parsed;
 }
 
 }  // namespace
@@ -80,8 +104,7 @@ QString text()
 
 const QList<TableInfo> &tables()
 {
-    static const QList<TableInfo> parsed = parseSchema();
-    return parsed;
+    return versionTables().constLast();
 }
 
 const TableInfo *table(QStringView name)
@@ -106,7 +129,7 @@ ColumnInfo describeColumn(const QString &name, const QString &declaredType)
     return c;
 }
 
-QString verify(sqlite3 *db)
+QString verify(sqlite3 *db, int version)
 {
     // Reading the schema is the first access to the file: a locked file or one that is
     // not a database fails here, before anything is changed.
@@ -118,7 +141,9 @@ QString verify(sqlite3 *db)
     if (rc != SQLITE_ROW)
         return QString::fromUtf8(sqlite3_errmsg(db));
 
-    for (const TableInfo &expected : tables()) {
+    if (version < 0 || version >= versionTables().size())
+        return QStringLiteral("the archive is of version %1, unknown to this program").arg(version);
+    for (const TableInfo &expected : versionTables().at(version)) {
         const QList<ColumnInfo> found = readColumns(db, expected.name);
         if (found.isEmpty())
             return QStringLiteral("table %1 is missing").arg(expected.name);
@@ -143,7 +168,7 @@ QString verify(sqlite3 *db)
     return QString();
 }
 
-bool createDatabase(const QString &path, QString *error)
+bool createDatabase(const QString &path, QString *error, int version)
 {
     if (QFileInfo::exists(path)) {
         *error = QStringLiteral("%1 already exists").arg(path);
@@ -151,8 +176,16 @@ bool createDatabase(const QString &path, QString *error)
     }
     try {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        if (version < 0 || version > ArchiveVersions::latest())
+            throw std::runtime_error(QStringLiteral("there is no version %1").arg(version).toStdString());
+        // The schema text is version 0; a newer file is made the way an older one is
+        // upgraded, so both always hold the same.
         db.exec("BEGIN");
         db.exec(kEmbeddedSchemaText);
+        QString failure;
+        if (!ArchiveVersions::applySteps(db.getHandle(), ArchiveVersions::steps(), 0, version, &failure))
+            throw std::runtime_error(failure.toStdString());
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version).toStdString());
         db.exec("COMMIT");
         return true;
     } catch (const std::exception &e) {

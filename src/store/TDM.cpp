@@ -104,7 +104,8 @@ bool TDM::open()
         return true;
     filePath_ = QDir::current().absoluteFilePath(databaseFileName());
     lastError_.clear();
-    bool ok = connection_.open(filePath_, &lastError_);
+    ArchiveVersions::Outcome versions;
+    bool ok = connection_.open(filePath_, &lastError_, &versions);
     const QList<DataView *> opening = {&ADOTip,    &ADOIdent,        &ADOResult,       &ADODataProfile,   &ADOProfile,
                                        &ADOSinhro, &ADOSinhroResult, &ADOSDataProfile, &ADOSinhroProfile, &ADOTableTip};
     for (DataView *view : opening) {
@@ -119,6 +120,11 @@ bool TDM::open()
         for (DataView *view : opening)
             view->close();
         connection_.close();
+        // A file of another version gets its own message: "not found" would mislead.
+        if (versions.kind == ArchiveVersions::Outcome::Newer || versions.kind == ArchiveVersions::Outcome::Failed) {
+            showMessage(ArchiveVersions::message(versions, filePath_), msg(37), PromptIcon::Error);
+            return false;
+        }
         // The file opened is EnergyDB.mdb; the message has always named it EnergyDb.mdb.
         showMessage(QStringLiteral("Файл ")
                         + QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/EnergyDb.mdb"))
@@ -126,6 +132,9 @@ bool TDM::open()
                     kErrorCaption, PromptIcon::Error);
         return false;
     }
+    if (versions.kind == ArchiveVersions::Outcome::Upgraded)
+        showMessage(ArchiveVersions::message(versions, filePath_),
+                    ruEn(QStringLiteral("Информация"), QStringLiteral("Information")), PromptIcon::Information);
     emitTypeName();
     return true;
 }

@@ -1,6 +1,9 @@
-// Makes an empty EnergyDB.mdb (or any path) from the schema built into the program.
-// Never overwrites an existing file. With --check, tells whether a file holds the
-// schema's tables (for install checks and support).
+// Makes an empty EnergyDB.mdb (or any path) from the schema built into the program, at
+// the archive's latest version. Never overwrites an existing file. With --check, tells
+// whether a file holds the tables of its version and whether this program can open it
+// (an older version is upgraded on opening, a newer one refused), for install checks
+// and support.
+#include "store/ArchiveVersions.h"
 #include "store/Schema.h"
 
 #include <QCoreApplication>
@@ -20,12 +23,22 @@ int check(const QString &path)
         sqlite3_close(db);
         return 1;
     }
-    const QString differences = Schema::verify(db);
+    QString differences;
+    const int version = ArchiveVersions::versionOf(db, &differences);
+    if (version > ArchiveVersions::latest())
+        differences = QStringLiteral("the archive is of version %1; this program works with versions up to %2")
+                          .arg(version)
+                          .arg(ArchiveVersions::latest());
+    else if (version >= 0)
+        differences = Schema::verify(db, version);
     sqlite3_close(db);
     if (!differences.isEmpty()) {
         std::fprintf(stderr, "rt519-mkdb: %s: %s\n", qPrintable(path), qPrintable(differences));
         return 1;
     }
+    if (version < ArchiveVersions::latest())
+        std::printf("%s: version %d, upgraded to %d when the program opens it\n", qPrintable(path), version,
+                    ArchiveVersions::latest());
     return 0;
 }
 
