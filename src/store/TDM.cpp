@@ -176,7 +176,7 @@ bool TDM::clearPictures(bool *cleared)
                      QStringLiteral(
                          "Unable to remove the diagram pictures from table %1: %2\nThe database was not compacted."))
                     .arg(table, ADOCommand.lastError()),
-                msg(37), PromptIcon::Error);
+                msg(Msg::ErrorCaption), PromptIcon::Error);
             return false;
         }
         *cleared = *cleared || ADOCommand.rowsAffected() > 0;
@@ -213,7 +213,7 @@ void TDM::close()
         showMessage(ruEn(QStringLiteral("Сжатие файла %1 не выполнено: %2\nФайл оставлен без изменений."),
                          QStringLiteral("The file %1 was not compacted: %2\nThe file was left unchanged."))
                         .arg(QDir::toNativeSeparators(filePath_), error),
-                    msg(37), PromptIcon::Error);
+                    msg(Msg::ErrorCaption), PromptIcon::Error);
 }
 
 void TDM::emitTypeName()

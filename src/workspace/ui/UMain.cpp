@@ -987,13 +987,13 @@ void TFMain::applyDetailColumns(int conType)
         // The single-phase angle is the one from U1 to I1: the first angle column
         // shows that value under its title.
         lowerModel_->setColumnField(AngleU12, QStringLiteral("PRectIA"));
-        lowerModel_->setColumnTitle(AngleU12, msg(9));
+        lowerModel_->setColumnTitle(AngleU12, msg(Msg::AngleU1I1));
         show(AngleU12, !holds999(valueOf("PRectIA")));
         for (int c : {AngleU23, AngleU31, AngleI1, AngleI2, AngleI3})
             show(c, false);
     } else {
         lowerModel_->setColumnField(AngleU12, QStringLiteral("PRectUA"));
-        lowerModel_->setColumnTitle(AngleU12, msg(8));
+        lowerModel_->setColumnTitle(AngleU12, msg(Msg::AngleU1U2));
         show(AngleU12, !holds999(valueOf("PRectUA")));
         show(AngleU23, !holds999(valueOf("PRectUB")));
         show(AngleU31, !holds999(valueOf("PRectUC")));

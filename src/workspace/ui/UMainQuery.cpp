@@ -18,8 +18,6 @@
 
 namespace {
 
-enum : int { kErrorCaption = 37, kQueryFailed = 39, kClearQuestion = 40, kDeleteCaption = 41 };
-
 // Shows the wait cursor while it lives: the work blocks the window meanwhile.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -62,7 +60,7 @@ void TFMain::selectFromArchive()
         meters = loadMeters(dm_.connection(), &error);
     }
     if (!error.isEmpty()) {
-        showMessage(msg(kQueryFailed), msg(kErrorCaption), PromptIcon::Error);
+        showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
         return;
     }
     shape->setMeters(std::move(meters));
@@ -93,7 +91,7 @@ void TFMain::runArchiveQuery(const BuiltQuery &query)
         setExtDataState(1);
         return;
     }
-    showMessage(msg(kQueryFailed), msg(kErrorCaption), PromptIcon::Error);
+    showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
     setExtDataState(2);
 }
 
@@ -134,7 +132,8 @@ void TFMain::relabelQueryColumns()
 void TFMain::loadBufferSelection(const BuiltQuery &selection)
 {
     // Emptying the buffer loses its measurements: ask first, as clearing it does.
-    if (bufferHoldsMeasurements(dm_) && !askYesNo(msg(kClearQuestion), msg(kDeleteCaption), PromptIcon::Question))
+    if (bufferHoldsMeasurements(dm_)
+        && !askYesNo(msg(Msg::ClearExternalQuestion), msg(Msg::DeleteCaption), PromptIcon::Question))
         return;
     QString error;
     bool loaded = false;
@@ -143,6 +142,6 @@ void TFMain::loadBufferSelection(const BuiltQuery &selection)
         loaded = loadSelectionIntoBuffer(dm_, selection, &error);
     }
     if (!loaded)
-        showMessage(msg(kQueryFailed), msg(kErrorCaption), PromptIcon::Error);
+        showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
     updateBufferCount();
 }
