@@ -91,9 +91,9 @@ QStringList queryLines(bool english)
     QStringList lines{
         QStringLiteral("[query %1]").arg(english ? QStringLiteral("English") : QStringLiteral("Russian"))};
     for (const char *field : fields) {
-        const std::optional<QueryColumnLook> look = queryColumnLook(QString::fromLatin1(field), english);
+        const std::optional<ColumnDef> def = queryColumn(QString::fromLatin1(field), english);
         lines << QLatin1String(field) + QLatin1Char('\t')
-                     + (look ? look->label + QLatin1Char('\t') + look->format : QStringLiteral("-"));
+                     + (def ? def->title + QLatin1Char('\t') + def->format : QStringLiteral("-"));
     }
     return lines;
 }

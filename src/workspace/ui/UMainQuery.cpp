@@ -102,30 +102,26 @@ void TFMain::relabelQueryColumns()
     if (!result.isActive())
         return;
     // Coded columns show the texts of the main window's own grids.
-    const auto codesOf = [](const ColumnSpec *def) { return def ? def->codes : QStringList(); };
+    const auto codesOf = [](const ColumnDef *def) { return def ? def->codes : QStringList(); };
     const auto detailCodes = [this, &codesOf](const QString &field) {
         const int column = upperDetailModel()->columnOf(field);
         return column < 0 ? QStringList() : codesOf(&upperDetailModel()->columnDef(column));
     };
     GridModel *types = grid(QStringLiteral("DBGridTtip"))->gridModel();
     const bool english = englishLabels();
-    QList<ColumnSpec> specs;
+    QList<ColumnDef> defs;
     for (int c = 0; c < result.columnCount(); ++c) {
         const QString name = result.columnName(c);
-        const std::optional<QueryColumnLook> look = queryColumnLook(name, english);
-        if (!look)
+        std::optional<ColumnDef> def = queryColumn(name, english);
+        if (!def)
             continue;
-        ColumnSpec def;
-        def.field = name;
-        def.title = look->label;
-        def.format = look->format;
         if (name.compare(QLatin1String("PPhaseMode"), Qt::CaseInsensitive) == 0)
-            def.codes = codesOf(types->columnDef(types->columnOf(QStringLiteral("PPhaseMode"))));
+            def->codes = codesOf(types->columnDef(types->columnOf(QStringLiteral("PPhaseMode"))));
         else
-            def.codes = detailCodes(name);
-        specs.append(def);
+            def->codes = detailCodes(name);
+        defs.append(*def);
     }
-    external->gridModel()->setSpecsByName(specs);
+    external->gridModel()->setDefsByName(defs);
     external->applyColumns();
 }
 
