@@ -28,8 +28,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {}  // namespace
-
 TFInitReport::TFInitReport(TDM &dm, QWidget *parent)
     : QWidget(parent, Qt::Window), dm_(dm), russianFolder_(ReportTemplates::folder(false)),
       englishFolder_(ReportTemplates::folder(true))

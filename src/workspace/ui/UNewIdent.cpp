@@ -9,8 +9,6 @@
 
 #include <cmath>
 
-namespace {}  // namespace
-
 TFNewIdent::TFNewIdent(DataView &lookupQuery, std::function<std::optional<qint64>()> typeKey, QWidget *parent)
     : RecordDialog("FNewIdent", parent), query_(lookupQuery), typeKey_(std::move(typeKey))
 {

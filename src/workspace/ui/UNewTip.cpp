@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QScreen>
 
-namespace {}  // namespace
-
 TFNewTip::TFNewTip(DataView &lookupQuery, QWidget *parent) : RecordDialog("FNewTip", parent), query_(lookupQuery)
 {
     ETip = addEdit("ETip", 10);
