@@ -131,6 +131,6 @@ bool checkMetersSendable(const std::vector<BufferMeterRow> &rows)
     const auto refusal = unsendableMeterMessage(rows);
     if (!refusal)
         return true;
-    showMessage(*refusal, msg(37), PromptIcon::Error);
+    showMessage(*refusal, msg(Msg::ErrorCaption), PromptIcon::Error);
     return false;
 }

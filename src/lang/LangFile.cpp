@@ -33,7 +33,7 @@ void reportUnwritable(const QString &path)
     if (state.reported)
         return;
     state.reported = true;
-    showMessage(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)), msg(37),
+    showMessage(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)), msg(Msg::ErrorCaption),
                 PromptIcon::Error);
 }
 

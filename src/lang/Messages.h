@@ -4,11 +4,91 @@
 // Read a text at the moment it is shown, so a switch made earlier in the run applies.
 #include <QString>
 
+// A message by what it says; its texts are in Messages.cpp, a row per enumerator.
+// The numbers (1..69) are the messages' numbers of old and never change.
+enum class Msg : int {
+    PrintArchiveTypes = 1,
+    PrintArchiveMeters,
+    PrintArchiveResults,
+    PrintArchiveProfiles,
+    PrintMeterTypes,
+    PrintBufferMeters,
+    PrintBufferResults,
+    AngleU1U2,
+    AngleU1I1,
+    FieldType,
+    FieldNominalVoltage,
+    FieldNominalCurrent,
+    FieldMeterConstant,
+    FieldAccuracyClass,
+    FieldConnectionType,
+    FieldSerialNumber,
+    FieldMaker,
+    FieldYearOfOutput,
+    FieldAddress,
+    FieldVoltage,
+    FieldCurrent,
+    FieldActivePower,
+    FieldReactivePower,
+    FieldApparentPower,
+    FieldFrequency,
+    FieldPowerFactor,
+    FieldError,
+    FieldDate,
+    FieldTime,
+    FieldIndicationDirect,
+    FieldIndicationInverse,
+    FieldPowerType,
+    FieldPhaseIndex,
+    NoExportData,
+    ExportCaption,
+    CannotSaveDataSet,
+    ErrorCaption,
+    CannotOpenDataSet,
+    QueryFailed,
+    ClearExternalQuestion,
+    DeleteCaption,
+    TypeMismatch,
+    NotEnoughData,
+    NoData,
+    EditUnderWay,
+    DeleteSelectedQuestion,
+    ZeroPhaseNoDiagram,
+    ReadClearsExternalQuestion,
+    PortFailed,
+    ExchangeRunning,
+    PortOpen,
+    EraseDeviceQuestion,
+    NoComPort,
+    NoMetersForReport,
+    NoReportTemplate,
+    ReportTemplateErrors,
+    ReportError,
+    ReportTemplateMissing,
+    ProtocolTemplateErrors,
+    ProtocolOpenError,
+    ProtocolTemplateMissing,
+    TypeExists,
+    NewRecordCaption,
+    FillInAllFields,
+    MeterExists,
+    QueryCannotRun,
+    NoFieldTicked,
+    QueryCaption,
+    RestartQuestion,
+};
+
 namespace Messages {
 
 constexpr int count = 69;
 
-// Current text of entry n (1..69); an empty text for any other n.
+constexpr int number(Msg message)
+{
+    return int(message);
+}
+
+// Current text of a message, or of entry n (1..69); an empty text for any other n.
+QString text(Msg message);
 QString text(int n);
 
 // Every entry takes its English text. Happens at most once per run and is never undone.
@@ -17,9 +97,9 @@ bool isEnglish();
 
 }  // namespace Messages
 
-inline QString msg(int n)
+inline QString msg(Msg message)
 {
-    return Messages::text(n);
+    return Messages::text(message);
 }
 
 // A text of this program's own beside the table (captions and messages added since):

@@ -7,8 +7,6 @@
 
 namespace {
 
-enum : int { kNoFieldTicked = 67 };
-
 const QString kTip = QStringLiteral("TTip");
 const QString kIdent = QStringLiteral("TIdent");
 const QString kResult = QStringLiteral("TResult");
@@ -17,31 +15,40 @@ const QString kDateField = QStringLiteral("TResult.PDateMeasure");
 // Qualified fields of each list with the switchable message that captions them.
 struct ListDef {
     const QString &table;
-    std::vector<std::pair<const char *, int>> fields;
+    std::vector<std::pair<const char *, Msg>> fields;
 };
 
 const std::vector<ListDef> &listDefs()
 {
     static const std::vector<ListDef> lists = {
         {kTip,
-         {{"PTipCH", 10}, {"PUnom", 11}, {"PInom", 12}, {"PReductRate", 13}, {"PClassT", 14}, {"PPhaseMode", 15}}},
-        {kIdent, {{"PNumber", 16}, {"PMaker", 17}, {"PYearOutput", 18}, {"PAddress", 19}}},
+         {{"PTipCH", Msg::FieldType},
+          {"PUnom", Msg::FieldNominalVoltage},
+          {"PInom", Msg::FieldNominalCurrent},
+          {"PReductRate", Msg::FieldMeterConstant},
+          {"PClassT", Msg::FieldAccuracyClass},
+          {"PPhaseMode", Msg::FieldConnectionType}}},
+        {kIdent,
+         {{"PNumber", Msg::FieldSerialNumber},
+          {"PMaker", Msg::FieldMaker},
+          {"PYearOutput", Msg::FieldYearOfOutput},
+          {"PAddress", Msg::FieldAddress}}},
         {kResult,
-         {{"PU", 20},
-          {"PI", 21},
-          {"PPowerPMeasure", 22},
-          {"PPowerQMeasure", 23},
-          {"PPowerSMeasure", 24},
-          {"PFreq", 25},
-          {"PFPMeasure", 26},
-          {"PMistakeMeasure", 27},
-          {"PDateMeasure", 28},
-          {"PTimeMeasure", 29},
-          {"PIndication", 30},
-          {"PIndicationInverse", 31},
-          {"PPowerType", 32},
-          {"PConType", 15},
-          {"PPhaseIndex", 33}}},
+         {{"PU", Msg::FieldVoltage},
+          {"PI", Msg::FieldCurrent},
+          {"PPowerPMeasure", Msg::FieldActivePower},
+          {"PPowerQMeasure", Msg::FieldReactivePower},
+          {"PPowerSMeasure", Msg::FieldApparentPower},
+          {"PFreq", Msg::FieldFrequency},
+          {"PFPMeasure", Msg::FieldPowerFactor},
+          {"PMistakeMeasure", Msg::FieldError},
+          {"PDateMeasure", Msg::FieldDate},
+          {"PTimeMeasure", Msg::FieldTime},
+          {"PIndication", Msg::FieldIndicationDirect},
+          {"PIndicationInverse", Msg::FieldIndicationInverse},
+          {"PPowerType", Msg::FieldPowerType},
+          {"PConType", Msg::FieldConnectionType},
+          {"PPhaseIndex", Msg::FieldPhaseIndex}}},
     };
     return lists;
 }
@@ -200,7 +207,7 @@ QList<TInitData> initSQLpole()
 QString queryProblem(const QueryChoice &choice, QueryMode mode)
 {
     if (mode == QueryMode::Archive && choice.fields.isEmpty())
-        return msg(kNoFieldTicked);
+        return msg(Msg::NoFieldTicked);
     const QueryConditions &c = choice.conditions;
     if (!c.byError || c.errorMode == ErrorMode::Extreme)
         return {};

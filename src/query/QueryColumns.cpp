@@ -2,53 +2,43 @@
 
 namespace {
 
-struct Label {
-    const char *field;
-    const char16_t *russian;
-    const char16_t *english;
-};
-
 // Fixed texts, never taken from the language file.
-constexpr Label kLabels[] = {
-    {"PTipCH", u"Тип", u"Type"},
-    {"PUnom", u"Uном, В", u"Unom, V"},
-    {"PInom", u"Iном, А", u"Inom, A"},
-    {"PReductRate", u"A, имп/кВтч", u"A, pulse/kW*h"},
-    {"PClassT", u"Класс точности", u"Accuracy class"},
-    {"PPhaseMode", u"Тип включения", u"Connection type"},
-    {"PNumber", u"Номер", u"Number"},
-    {"PMaker", u"Изготовитель", u"Manufacturer"},
-    {"PYearOutput", u"Год выпуска", u"Year of manufacture"},
-    {"PAddress", u"Адрес", u"Address"},
-    {"PU", u"Uср, В", u"Uср, V"},
-    {"PI", u"Iср, А", u"Iср, A"},
-    {"PPowerPMeasure", u"Pакт, Вт", u"P,W"},
-    {"PPowerQMeasure", u"Pреакт, Вар", u"Q,Var"},
-    {"PPowerSMeasure", u"Pполн, Вт", u"S,VA"},
-    {"PFPMeasure", u"Кф. мощности", u"Power factor"},
-    {"PMistakeMeasure", u"Погрешность, %", u"Error, %"},
-    {"PDateMeasure", u"Дата", u"Date"},
-    {"PTimeMeasure", u"Время, с", u"Time, s"},
-    {"PFreq", u"F, Гц", u"F,Hz"},
-    {"PIndication", u"Пок. счет. прям", u"Meter readings direct"},
-    {"PIndicationInverse", u"Пок. счет. обр", u"Meter readings reverse"},
-    {"PPowerType", u"Вид мощ", u"Power type"},
-    {"PConType", u"Сх. вкл", u"Connection diagramm"},
-    {"PPhaseIndex", u"Рабочая фаза", u"Operating phase"},
+constexpr ColumnRow kColumns[] = {
+    {.field = "PTipCH", .title = u"Тип", .englishTitle = u"Type"},
+    {.field = "PUnom", .title = u"Uном, В", .englishTitle = u"Unom, V"},
+    {.field = "PInom", .title = u"Iном, А", .englishTitle = u"Inom, A"},
+    {.field = "PReductRate", .title = u"A, имп/кВтч", .englishTitle = u"A, pulse/kW*h"},
+    {.field = "PClassT", .title = u"Класс точности", .englishTitle = u"Accuracy class"},
+    {.field = "PPhaseMode", .title = u"Тип включения", .englishTitle = u"Connection type"},
+    {.field = "PNumber", .title = u"Номер", .englishTitle = u"Number"},
+    {.field = "PMaker", .title = u"Изготовитель", .englishTitle = u"Manufacturer"},
+    {.field = "PYearOutput", .title = u"Год выпуска", .englishTitle = u"Year of manufacture"},
+    {.field = "PAddress", .title = u"Адрес", .englishTitle = u"Address"},
+    {.field = "PU", .title = u"Uср, В", .englishTitle = u"Uср, V", .format = "#.#"},
+    {.field = "PI", .title = u"Iср, А", .englishTitle = u"Iср, A"},
+    {.field = "PPowerPMeasure", .title = u"Pакт, Вт", .englishTitle = u"P,W"},
+    {.field = "PPowerQMeasure", .title = u"Pреакт, Вар", .englishTitle = u"Q,Var"},
+    {.field = "PPowerSMeasure", .title = u"Pполн, Вт", .englishTitle = u"S,VA"},
+    {.field = "PFPMeasure", .title = u"Кф. мощности", .englishTitle = u"Power factor"},
+    {.field = "PMistakeMeasure", .title = u"Погрешность, %", .englishTitle = u"Error, %"},
+    {.field = "PDateMeasure", .title = u"Дата", .englishTitle = u"Date"},
+    {.field = "PTimeMeasure", .title = u"Время, с", .englishTitle = u"Time, s"},
+    {.field = "PFreq", .title = u"F, Гц", .englishTitle = u"F,Hz"},
+    {.field = "PIndication", .title = u"Пок. счет. прям", .englishTitle = u"Meter readings direct"},
+    {.field = "PIndicationInverse", .title = u"Пок. счет. обр", .englishTitle = u"Meter readings reverse"},
+    {.field = "PPowerType", .title = u"Вид мощ", .englishTitle = u"Power type"},
+    {.field = "PConType", .title = u"Сх. вкл", .englishTitle = u"Connection diagramm"},
+    {.field = "PPhaseIndex", .title = u"Рабочая фаза", .englishTitle = u"Operating phase"},
 };
 
 }  // namespace
 
-std::optional<QueryColumnLook> queryColumnLook(QStringView field, bool english)
+std::optional<ColumnDef> queryColumn(QStringView field, bool english)
 {
-    for (const Label &l : kLabels) {
-        if (field.compare(QLatin1String(l.field), Qt::CaseInsensitive) != 0)
-            continue;
-        QueryColumnLook look;
-        look.label = QString::fromUtf16(english ? l.english : l.russian);
-        if (field.compare(QLatin1String("PU"), Qt::CaseInsensitive) == 0)
-            look.format = QStringLiteral("#.#");
-        return look;
-    }
-    return std::nullopt;
+    const ColumnRow *row = findColumn(kColumns, field);
+    if (!row)
+        return std::nullopt;
+    ColumnDef def = english ? englishColumn(*row) : russianColumn(*row);
+    def.field = field.toString();
+    return def;
 }

@@ -333,5 +333,5 @@ void Connection::commitPendingOrTell()
         showMessage(ruEn(QStringLiteral("Не удалось сохранить изменения в базе данных: %1"),
                          QStringLiteral("Unable to save the changes to the database: %1"))
                         .arg(error),
-                    msg(37), PromptIcon::Error);
+                    msg(Msg::ErrorCaption), PromptIcon::Error);
 }

@@ -122,7 +122,7 @@ bool TDM::open()
         connection_.close();
         // A file of another version gets its own message: "not found" would mislead.
         if (versions.kind == ArchiveVersions::Outcome::Newer || versions.kind == ArchiveVersions::Outcome::Failed) {
-            showMessage(ArchiveVersions::message(versions, filePath_), msg(37), PromptIcon::Error);
+            showMessage(ArchiveVersions::message(versions, filePath_), msg(Msg::ErrorCaption), PromptIcon::Error);
             return false;
         }
         // The file opened is EnergyDB.mdb; the message has always named it EnergyDb.mdb.
@@ -185,7 +185,7 @@ bool TDM::clearPictures(bool *cleared)
                      QStringLiteral(
                          "Unable to remove the diagram pictures from table %1: %2\nThe database was not compacted."))
                     .arg(table, ADOCommand.lastError()),
-                msg(37), PromptIcon::Error);
+                msg(Msg::ErrorCaption), PromptIcon::Error);
             return false;
         }
         *cleared = *cleared || ADOCommand.rowsAffected() > 0;
@@ -222,7 +222,7 @@ void TDM::close()
         showMessage(ruEn(QStringLiteral("Сжатие файла %1 не выполнено: %2\nФайл оставлен без изменений."),
                          QStringLiteral("The file %1 was not compacted: %2\nThe file was left unchanged."))
                         .arg(QDir::toNativeSeparators(filePath_), error),
-                    msg(37), PromptIcon::Error);
+                    msg(Msg::ErrorCaption), PromptIcon::Error);
 }
 
 bool TDM::emptyExchangeBuffer(QString *error)

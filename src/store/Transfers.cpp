@@ -16,8 +16,6 @@
 
 namespace {
 
-enum : int { kErrorCaption = 37, kTypeMismatch = 42, kNotEnoughData = 43 };
-
 // The record rules' own fill-in text (without the blank before "!").
 const QString kFillIn = QStringLiteral("Необходимо заполнить все поля данных!");
 
@@ -44,7 +42,7 @@ QString foldedKey(const QVariant &type, const QVariant &number, const QVariant &
 
 void showError(const QString &text)
 {
-    showMessage(text, msg(kErrorCaption), PromptIcon::Error);
+    showMessage(text, msg(Msg::ErrorCaption), PromptIcon::Error);
 }
 
 }  // namespace
@@ -435,11 +433,11 @@ TransferOutcome Transfers::addExternalRows(DataView &external, const QList<int> 
     counts_ = {};
     stopWanted_ = false;
     if (external.columnCount() < 4) {
-        showError(msg(kNotEnoughData));
+        showError(msg(Msg::NotEnoughData));
         return TransferOutcome::Stopped;
     }
     if (!externalColumnsFit(external)) {
-        showError(msg(kTypeMismatch));
+        showError(msg(Msg::TypeMismatch));
         return TransferOutcome::Stopped;
     }
     const std::optional<qint64> typeKey = dm_.ADOTip.currentKey();

@@ -1,127 +1,99 @@
 #include "views/ReportDatasets.h"
 
+#include "lang/ColumnTables.h"
 #include "lang/ReportAliases.h"
 #include "views/ReportKinds.h"
 
 namespace {
 
-struct FieldSpec {
-    const char *column;
-    const char16_t *russian;
-    const char16_t *english;
-    const char *format;
-    int codes;  // index into codeLists, -1 when not coded
+constexpr ColumnRow kTip[] = {
+    {.field = "PTipCH", .title = u"Тип счетчика", .englishTitle = u"Meter type"},
+    {.field = "PUnom", .title = u"Номинальное напряжение", .englishTitle = u"Nominal voltage"},
+    {.field = "PInom", .title = u"Номинальный ток", .englishTitle = u"Nominal current"},
+    {.field = "PReductRate", .title = u"Постоянная счетчика", .englishTitle = u"Meter constant"},
+    {.field = "PClassT", .title = u"Класс точности", .englishTitle = u"Accuracy class"},
 };
 
-const char16_t *const kPowerTypes[2][2] = {{u"Активная", u"Active"}, {u"Реактивная", u"Reactive"}};
-// The English names are those the main window's English detail panel shows.
-const char16_t *const kConTypes[3][2] = {{u"3Ф4П", u"3p4w"}, {u"3Ф3П", u"3p3w"}, {u"1Ф2П", u"1p2w"}};
-const char16_t *const kPhases[3] = {u"A", u"B", u"C"};
-
-QStringList codeList(int which, bool english)
-{
-    QStringList list;
-    switch (which) {
-        case 0:
-            for (const auto &pair : kPowerTypes)
-                list << QString::fromUtf16(pair[english ? 1 : 0]);
-            break;
-        case 1:
-            for (const auto &pair : kConTypes)
-                list << QString::fromUtf16(pair[english ? 1 : 0]);
-            break;
-        case 2:
-            for (const char16_t *text : kPhases)
-                list << QString::fromUtf16(text);
-            break;
-        default: break;
-    }
-    return list;
-}
-
-const FieldSpec kTip[] = {
-    {"PTipCH", u"Тип счетчика", u"Meter type", "", -1},
-    {"PUnom", u"Номинальное напряжение", u"Nominal voltage", "", -1},
-    {"PInom", u"Номинальный ток", u"Nominal current", "", -1},
-    {"PReductRate", u"Постоянная счетчика", u"Meter constant", "", -1},
-    {"PClassT", u"Класс точности", u"Accuracy class", "", -1},
+constexpr ColumnRow kIdent[] = {
+    {.field = "PNumber", .title = u"Номер счетчика", .englishTitle = u"Meter number"},
+    {.field = "PMaker", .title = u"Изготовитель", .englishTitle = u"Manufacturer"},
+    {.field = "PYearOutput", .title = u"Год выпуска", .englishTitle = u"Year of manufacture"},
+    {.field = "PAddress", .title = u"Адрес", .englishTitle = u"Address"},
 };
 
-const FieldSpec kIdent[] = {
-    {"PNumber", u"Номер счетчика", u"Meter number", "", -1},
-    {"PMaker", u"Изготовитель", u"Manufacturer", "", -1},
-    {"PYearOutput", u"Год выпуска", u"Year of manufacture", "", -1},
-    {"PAddress", u"Адрес", u"Address", "", -1},
-};
-
-const FieldSpec kSinhroTip[] = {
-    {"PTipCH", u"Тип счетчика", u"Meter type", "", -1},
-    {"PReductRate", u"Постоянная счетчика", u"Meter constant", "", -1},
-    {"PNumber", u"Номер счетчика", u"Meter number", "", -1},
-    {"PAddress", u"Адрес", u"Address", "", -1},
+constexpr ColumnRow kSinhroTip[] = {
+    {.field = "PTipCH", .title = u"Тип счетчика", .englishTitle = u"Meter type"},
+    {.field = "PReductRate", .title = u"Постоянная счетчика", .englishTitle = u"Meter constant"},
+    {.field = "PNumber", .title = u"Номер счетчика", .englishTitle = u"Meter number"},
+    {.field = "PAddress", .title = u"Адрес", .englishTitle = u"Address"},
 };
 
 // Both result datasets; they differ only in the alias of the picture.
-const FieldSpec kResult[] = {
-    {"PIndex", u"PIndex", u"PIndex", "", -1},
-    {"PSecIndex", u"PSecIndex", u"PSecIndex", "", -1},
-    {"PUMeasureA", u"UA", u"UA", "0.##", -1},
-    {"PUMeasureB", u"UB", u"UB", "0.##", -1},
-    {"PUMeasureC", u"UC", u"UC", "0.##", -1},
-    {"PUMeasureAB", u"UAB", u"UAB", "0.##", -1},
-    {"PUMeasureBC", u"UBC", u"UBC", "0.##", -1},
-    {"PUMeasureCA", u"UCA", u"UCA", "0.##", -1},
-    {"PIMeasureA", u"IA", u"IA", "0.####", -1},
-    {"PIMeasureB", u"IB", u"IB", "0.####", -1},
-    {"PIMeasureC", u"IC", u"IC", "0.####", -1},
-    {"PPowerPMeasure", u"Активная мощность", u"Active power", "0.###", -1},
-    {"PPowerQMeasure", u"Реактивная мощность", u"Reactive power", "0.###", -1},
-    {"PPowerSMeasure", u"Полная мощность", u"Apparent power", "0.###", -1},
-    {"PFPMeasure", u"Коэффициент мощности", u"Power factor", "", -1},
-    {"PMistakeMeasure", u"Погрешность", u"Error", "0.##", -1},
-    {"PDateMeasure", u"Дата", u"Date of measurement", "dd.mm.yyyy hh:nn", -1},
-    {"PTimeMeasure", u"Время измерения", u"Measurement time", "", -1},
-    {"PRectUA", u"UA^UB", u"UA^UB", "0.##", -1},
-    {"PRectUB", u"UB^UC", u"UB^UC", "0.##", -1},
-    {"PRectUC", u"UC^CA", u"UC^CA", "0.##", -1},
-    {"PRectIA", u"UA^IA", u"UA^IA", "0.##", -1},
-    {"PRectIB", u"UB^IB", u"UB^IB", "0.##", -1},
-    {"PRectIC", u"UC^IC", u"UC^IC", "0.##", -1},
-    {"PFreq", u"Частота", u"Frequency", "0.##", -1},
-    {"PINDICATION", u"Показания счетчика прямая энергия", u"Meter readings direct energy", "", -1},
-    {"PIndicationInverse", u"Показания счетчика обратная энергия", u"Meter readings reverse energy", "", -1},
-    {"PPowerType", u"Вид мощности", u"Power type", "", 0},
-    {"PConType", u"Схема включения", u"Connection type", "", 1},
-    {"PPhaseIndex", u"Рабочая фаза", u"Operating phase", "", 2},
-    {"PU", u"Среднее значение напряжения", u"Mean voltage", "0.##", -1},
-    {"PI", u"Среднее значение тока", u"Mean current", "0.####", -1},
+constexpr ColumnRow kResult[] = {
+    {.field = "PIndex", .title = u"PIndex", .englishTitle = u"PIndex"},
+    {.field = "PSecIndex", .title = u"PSecIndex", .englishTitle = u"PSecIndex"},
+    {.field = "PUMeasureA", .title = u"UA", .englishTitle = u"UA", .format = "0.##"},
+    {.field = "PUMeasureB", .title = u"UB", .englishTitle = u"UB", .format = "0.##"},
+    {.field = "PUMeasureC", .title = u"UC", .englishTitle = u"UC", .format = "0.##"},
+    {.field = "PUMeasureAB", .title = u"UAB", .englishTitle = u"UAB", .format = "0.##"},
+    {.field = "PUMeasureBC", .title = u"UBC", .englishTitle = u"UBC", .format = "0.##"},
+    {.field = "PUMeasureCA", .title = u"UCA", .englishTitle = u"UCA", .format = "0.##"},
+    {.field = "PIMeasureA", .title = u"IA", .englishTitle = u"IA", .format = "0.####"},
+    {.field = "PIMeasureB", .title = u"IB", .englishTitle = u"IB", .format = "0.####"},
+    {.field = "PIMeasureC", .title = u"IC", .englishTitle = u"IC", .format = "0.####"},
+    {.field = "PPowerPMeasure", .title = u"Активная мощность", .englishTitle = u"Active power", .format = "0.###"},
+    {.field = "PPowerQMeasure", .title = u"Реактивная мощность", .englishTitle = u"Reactive power", .format = "0.###"},
+    {.field = "PPowerSMeasure", .title = u"Полная мощность", .englishTitle = u"Apparent power", .format = "0.###"},
+    {.field = "PFPMeasure", .title = u"Коэффициент мощности", .englishTitle = u"Power factor"},
+    {.field = "PMistakeMeasure", .title = u"Погрешность", .englishTitle = u"Error", .format = "0.##"},
+    {.field = "PDateMeasure", .title = u"Дата", .englishTitle = u"Date of measurement", .format = "dd.mm.yyyy hh:nn"},
+    {.field = "PTimeMeasure", .title = u"Время измерения", .englishTitle = u"Measurement time"},
+    {.field = "PRectUA", .title = u"UA^UB", .englishTitle = u"UA^UB", .format = "0.##"},
+    {.field = "PRectUB", .title = u"UB^UC", .englishTitle = u"UB^UC", .format = "0.##"},
+    {.field = "PRectUC", .title = u"UC^CA", .englishTitle = u"UC^CA", .format = "0.##"},
+    {.field = "PRectIA", .title = u"UA^IA", .englishTitle = u"UA^IA", .format = "0.##"},
+    {.field = "PRectIB", .title = u"UB^IB", .englishTitle = u"UB^IB", .format = "0.##"},
+    {.field = "PRectIC", .title = u"UC^IC", .englishTitle = u"UC^IC", .format = "0.##"},
+    {.field = "PFreq", .title = u"Частота", .englishTitle = u"Frequency", .format = "0.##"},
+    {.field = "PINDICATION",
+     .title = u"Показания счетчика прямая энергия",
+     .englishTitle = u"Meter readings direct energy"},
+    {.field = "PIndicationInverse",
+     .title = u"Показания счетчика обратная энергия",
+     .englishTitle = u"Meter readings reverse energy"},
+    {.field = "PPowerType", .title = u"Вид мощности", .englishTitle = u"Power type", .codes = CodeList::PowerTypes},
+    {.field = "PConType",
+     .title = u"Схема включения",
+     .englishTitle = u"Connection type",
+     .codes = CodeList::ConnectionTypes},
+    {.field = "PPhaseIndex", .title = u"Рабочая фаза", .englishTitle = u"Operating phase", .codes = CodeList::Phases},
+    {.field = "PU", .title = u"Среднее значение напряжения", .englishTitle = u"Mean voltage", .format = "0.##"},
+    {.field = "PI", .title = u"Среднее значение тока", .englishTitle = u"Mean current", .format = "0.####"},
 };
 
-const FieldSpec kDataProfile[] = {
-    {"PData", u"Дата начала", u"Start date", "dd.mm.yyyy", -1},
-    {"PInterval", u"Интервал", u"Interval", "", -1},
+constexpr ColumnRow kDataProfile[] = {
+    {.field = "PData", .title = u"Дата начала", .englishTitle = u"Start date", .format = "dd.mm.yyyy"},
+    {.field = "PInterval", .title = u"Интервал", .englishTitle = u"Interval"},
 };
 
-const FieldSpec kProfile[] = {
-    {"PBeginTime", u"Время начала", u"Start time", "hh:nn:ss", -1},
-    {"PEndTime", u"Время окончания", u"End time", "hh:nn:ss", -1},
-    {"PActEnergy", u"Акт. принятая", u"Act. received", "", -1},
-    {"PActEnergyNot", u"Акт. выданная", u"Act. delivered", "", -1},
-    {"PReactEnergy", u"Реакт. принятая", u"React. received", "", -1},
-    {"PReactEnergyNot", u"Реакт. выданная", u"React. delivered", "", -1},
+constexpr ColumnRow kProfile[] = {
+    {.field = "PBeginTime", .title = u"Время начала", .englishTitle = u"Start time", .format = "hh:nn:ss"},
+    {.field = "PEndTime", .title = u"Время окончания", .englishTitle = u"End time", .format = "hh:nn:ss"},
+    {.field = "PActEnergy", .title = u"Акт. принятая", .englishTitle = u"Act. received"},
+    {.field = "PActEnergyNot", .title = u"Акт. выданная", .englishTitle = u"Act. delivered"},
+    {.field = "PReactEnergy", .title = u"Реакт. принятая", .englishTitle = u"React. received"},
+    {.field = "PReactEnergyNot", .title = u"Реакт. выданная", .englishTitle = u"React. delivered"},
 };
 
-template <size_t N>
-ReportDataset dataset(const char *name, const char *table, const FieldSpec (&specs)[N], bool english)
+ReportDataset dataset(const char *name, const char *table, ColumnTable columns, bool english)
 {
     ReportDataset set{QLatin1String(name), QLatin1String(table), {}, {}};
-    for (const FieldSpec &fieldDef : specs) {
-        const QString column = QLatin1String(fieldDef.column);
+    for (const ColumnRow &row : columns) {
+        const ColumnDef def = english ? englishColumn(row) : russianColumn(row);
         const std::optional<QString> alias =
-            english ? ReportDatasets::englishAlias(set.name, column, QString::fromUtf16(fieldDef.english))
-                    : QString::fromUtf16(fieldDef.russian);
+            english ? ReportDatasets::englishAlias(set.name, def.field, def.title) : def.title;
         if (alias)
-            set.fields.push_back({column, *alias, QLatin1String(fieldDef.format), codeList(fieldDef.codes, english)});
+            set.fields.push_back({def.field, *alias, def.format, def.codes});
     }
     return set;
 }

@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int kAskAbovePages = 200;
-constexpr int kErrorCaption = 37;
 
 std::function<bool(QPrinter &)> &printDialogOverride()
 {
@@ -45,7 +44,7 @@ void showPrintFailure()
 {
     showMessage(ruEn(QStringLiteral("Печать не выполнена: принтер не готов или не принял задание."),
                      QStringLiteral("Printing failed: the printer is not ready or refused the job.")),
-                msg(kErrorCaption), PromptIcon::Error);
+                msg(Msg::ErrorCaption), PromptIcon::Error);
 }
 
 void showFileFailure(const QString &path, const QString &why)
@@ -53,7 +52,7 @@ void showFileFailure(const QString &path, const QString &why)
     showMessage(ruEn(QStringLiteral("Не удалось записать файл \"%1\".\n%2"),
                      QStringLiteral("The file \"%1\" could not be written.\n%2"))
                     .arg(QDir::toNativeSeparators(path), why),
-                msg(kErrorCaption), PromptIcon::Error);
+                msg(Msg::ErrorCaption), PromptIcon::Error);
 }
 
 // Restores what a print into a file changed on the printer.

@@ -94,7 +94,7 @@ TEST_F(ExternalWindowTest, ExportThenImportThroughTheCommands)
     // The same target again: refused, export disabled until the next query.
     user.answerFile(work.file(QStringLiteral("METERS.DBF")), filterOf(exports, ExtFormat::Dbase4));
     trigger("AExportTable");
-    EXPECT_EQ(user.shownTexts(), QStringList{msg(36)});
+    EXPECT_EQ(user.shownTexts(), QStringList{msg(Msg::CannotSaveDataSet)});
     EXPECT_EQ(window->extDataState(), 2);
     EXPECT_FALSE(window->action(QStringLiteral("AExportTable"))->isEnabled());
     user.clear();
@@ -110,7 +110,7 @@ TEST_F(ExternalWindowTest, ExportThenImportThroughTheCommands)
     // The same file under the Paradox filter: refused, the page emptied.
     user.answerFile(work.file(QStringLiteral("Meters.dbf")), filterOf(imports, ExtFormat::Paradox5));
     trigger("AImportTable");
-    EXPECT_EQ(user.shownTexts(), QStringList{msg(38)});
+    EXPECT_EQ(user.shownTexts(), QStringList{msg(Msg::CannotOpenDataSet)});
     EXPECT_EQ(window->extDataState(), 2);
     EXPECT_FALSE(dm->ADODataSetSQL.isActive());
 }
@@ -168,8 +168,8 @@ TEST_F(ExternalWindowTest, NothingToExportDisablesExport)
 {
     dm->ADODataSetSQL.close();
     trigger("AExportTable");
-    EXPECT_EQ(user.shownTexts(), QStringList{msg(34)});
-    EXPECT_EQ(user.shown().value(0).caption, msg(35));
+    EXPECT_EQ(user.shownTexts(), QStringList{msg(Msg::NoExportData)});
+    EXPECT_EQ(user.shown().value(0).caption, msg(Msg::ExportCaption));
     EXPECT_EQ(window->extDataState(), 2);
 }
 

@@ -219,7 +219,7 @@ TEST_F(LanguageTest, ChoosingEnglishChangesTheWindowAndTheMessagesAtOnceAndOther
     com.show();
     com.hide();
     EXPECT_EQ(com.windowTitle(), QStringLiteral("Выбор порта"));
-    EXPECT_EQ(msg(49), QStringLiteral("Невозможно открыть Com-порт"));
+    EXPECT_EQ(msg(Msg::PortFailed), QStringLiteral("Невозможно открыть Com-порт"));
     TFGraph *chart = window->FGraph();
     chart->show();
     chart->hide();
@@ -229,7 +229,7 @@ TEST_F(LanguageTest, ChoosingEnglishChangesTheWindowAndTheMessagesAtOnceAndOther
     EXPECT_EQ(languageSetting(), QStringLiteral("English"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatron RT519"));
     EXPECT_EQ(window->leftPages()->tabText(0), QStringLiteral("Device"));
-    EXPECT_EQ(msg(49), QStringLiteral("Impossible to open COM -port"));
+    EXPECT_EQ(msg(Msg::PortFailed), QStringLiteral("Impossible to open COM -port"));
     EXPECT_EQ(com.windowTitle(), QStringLiteral("Выбор порта")) << "not before its next showing";
     com.show();
     EXPECT_EQ(com.windowTitle(), QStringLiteral("Port selection"));

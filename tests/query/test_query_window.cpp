@@ -180,7 +180,7 @@ TEST_F(QueryWindowTest, ChoicesThatCannotRunAreToldAndTheWindowStaysOpen)
         QString lower, upper;
         QString message;
     } cases[] = {
-        {"no field ticked, conditions page in front", {}, "0", "1", msg(67)},
+        {"no field ticked, conditions page in front", {}, "0", "1", msg(Msg::NoFieldTicked)},
         {"error range from 5 to 2", {"TTip.PTipCH"}, "5", "2", "Нижняя граница погрешности больше верхней."},
         {"empty bound", {"TTip.PTipCH"}, "", "2", "Не задано значение погрешности."},
     };
@@ -223,7 +223,7 @@ TEST_F(QueryWindowTest, BufferSelectionAsksBeforeItDropsMeasurementsThenReplaces
     user.answer(PromptButton::No);
     useBuilder(0, selectEverything);
     ASSERT_EQ(user.shown().size(), 1);
-    EXPECT_EQ(user.shown().at(0).text, msg(40));
+    EXPECT_EQ(user.shown().at(0).text, msg(Msg::ClearExternalQuestion));
     EXPECT_EQ(dm->ADOSinhro.recordCount(), 5);
 
     user.clear();

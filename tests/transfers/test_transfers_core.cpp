@@ -137,7 +137,7 @@ TEST_F(TransfersTest, ABufferMeterWithoutConstantKeepsTheArchiveConstantAndCanno
     Transfers copy(*dm);
     EXPECT_EQ(copy.copyBufferMeters({known, unknown}), TransferOutcome::Stopped);
     ASSERT_EQ(user.shown().size(), 1);
-    EXPECT_EQ(user.shown().front().caption, msg(37));
+    EXPECT_EQ(user.shown().front().caption, msg(Msg::ErrorCaption));
     EXPECT_EQ(count("TIdent"), 1);  // checked before anything was written
     EXPECT_EQ(count("TTip"), 1);
 }
@@ -244,11 +244,12 @@ TEST_F(TransfersTest, ExternalRowsBecomeMetersOfTheCurrentTypeAfterTheirChecks)
         const char *sql;
         QString text;
     };
-    const Refusal refusals[] = {{"SELECT * FROM Short", msg(43)},
-                                {"SELECT * FROM TextYear", msg(42)},
-                                {"SELECT * FROM ShortYear", msg(42)},  // a 16-bit year is not a 32-bit one
-                                {"SELECT * FROM BigYear", msg(42)},
-                                {"SELECT * FROM Ext", noArchiveTypeText()}};
+    const Refusal refusals[] = {
+        {"SELECT * FROM Short", msg(Msg::NotEnoughData)},
+        {"SELECT * FROM TextYear", msg(Msg::TypeMismatch)},
+        {"SELECT * FROM ShortYear", msg(Msg::TypeMismatch)},  // a 16-bit year is not a 32-bit one
+        {"SELECT * FROM BigYear", msg(Msg::TypeMismatch)},
+        {"SELECT * FROM Ext", noArchiveTypeText()}};
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.sql);
         user.clear();
@@ -257,7 +258,7 @@ TEST_F(TransfersTest, ExternalRowsBecomeMetersOfTheCurrentTypeAfterTheirChecks)
         EXPECT_EQ(copy.addExternalRows(ext, {0}), TransferOutcome::Stopped);
         ASSERT_EQ(user.shown().size(), 1);
         EXPECT_EQ(user.shown().front().text, r.text);
-        EXPECT_EQ(user.shown().front().caption, msg(37));
+        EXPECT_EQ(user.shown().front().caption, msg(Msg::ErrorCaption));
         EXPECT_EQ(count("TIdent"), 0);
     }
 

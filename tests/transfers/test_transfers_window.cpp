@@ -333,8 +333,8 @@ TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMu
         d->ETip->setText(QStringLiteral("PTip"));
         d->BOk->click();
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(user.shown().back().text, msg(64));
-        EXPECT_EQ(user.shown().back().caption, msg(63));
+        EXPECT_EQ(user.shown().back().text, msg(Msg::FillInAllFields));
+        EXPECT_EQ(user.shown().back().caption, msg(Msg::NewRecordCaption));
         EXPECT_EQ(user.shown().back().icon, PromptIcon::Warning);
     });
     window->action(QStringLiteral("DataSetInsert1"))->trigger();
@@ -384,7 +384,7 @@ TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMu
         const char *name;
         const char *inom;
         QString text;
-    } refusals[] = {{"ptip", "5", msg(62)}, {"Новый", "пять", QString()}};
+    } refusals[] = {{"ptip", "5", msg(Msg::TypeExists)}, {"Новый", "пять", QString()}};
     for (const auto &r : refusals) {
         SCOPED_TRACE(r.name);
         user.clear();
@@ -398,7 +398,7 @@ TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMu
         window->action(QStringLiteral("DataSetInsert1"))->trigger();
         EXPECT_TRUE(stayed);
         ASSERT_EQ(user.shown().size(), 1);
-        EXPECT_EQ(user.shown().front().caption, msg(63));
+        EXPECT_EQ(user.shown().front().caption, msg(Msg::NewRecordCaption));
         if (!r.text.isEmpty()) {
             EXPECT_EQ(user.shown().front().text, r.text);
         }
@@ -430,7 +430,7 @@ TEST_F(TransfersWindow, MeterDialogTrimsChecksTheCurrentTypeAndStoresWhatItShows
     window->action(QStringLiteral("DataSetInsert1"))->trigger();
     EXPECT_TRUE(stayed);
     ASSERT_EQ(user.shown().size(), 1);
-    EXPECT_EQ(user.shown().front().text, msg(65));
+    EXPECT_EQ(user.shown().front().text, msg(Msg::MeterExists));
 
     user.clear();
     whenShown(d, [&] {
@@ -470,8 +470,8 @@ TEST_F(TransfersWindow, DeletingThreeNonAdjacentMarkedMetersDeletesExactlyThose)
     ASSERT_EQ(meters->rowMarks().rows, QList<int>({2, 4, 5}));
     window->action(QStringLiteral("DataSetDelete1"))->trigger();
     ASSERT_EQ(user.shown().size(), 1);
-    EXPECT_TRUE(user.shown().front().text.startsWith(msg(46)));
-    EXPECT_EQ(user.shown().front().caption, msg(41));
+    EXPECT_TRUE(user.shown().front().text.startsWith(msg(Msg::DeleteSelectedQuestion)));
+    EXPECT_EQ(user.shown().front().caption, msg(Msg::DeleteCaption));
     for (int r : {2, 4, 5})
         EXPECT_TRUE(query(QStringLiteral("SELECT PIndex FROM TIdent WHERE PIndex = %1").arg(all[r])).empty()) << r;
     for (int r : {0, 1, 3})
@@ -489,7 +489,7 @@ TEST_F(TransfersWindow, DeletingTypesNamesWhatGoesWithThemAndAnEditUnderWayStops
     ASSERT_TRUE(dm->ADOIdent.edit());
     window->action(QStringLiteral("DataSetDelete1"))->trigger();
     ASSERT_EQ(user.shown().size(), 1);
-    EXPECT_EQ(user.shown().front().text, msg(45));
+    EXPECT_EQ(user.shown().front().text, msg(Msg::EditUnderWay));
     EXPECT_EQ(user.shown().front().caption, QStringLiteral("Kelvatron RT519"));
     dm->ADOIdent.cancel();
 

@@ -179,7 +179,7 @@ TEST_F(Exchange, ReadStoresEveryRecordOfTheDeviceRowByRowUnderItsParent)
     ASSERT_TRUE(run(&TFMain::readDevice));
 
     ASSERT_EQ(user.shown().size(), 1u) << user.shownTexts().join('\n').toStdString();  // the question only
-    EXPECT_EQ(user.shown().front().text, msg(48));
+    EXPECT_EQ(user.shown().front().text, msg(Msg::ReadClearsExternalQuestion));
     EXPECT_FALSE(engine().Connected());
 
     // Every record in order, every column as parsing the whole base gives it, and each
@@ -273,12 +273,15 @@ TEST_F(Exchange, CommandsThatStopBeforeTheExchangeLeaveBufferAndPortAlone)
         const char *name;
         std::function<void(Exchange &)> prepare;
         void (TFMain::*command)();
-        int expectedMessage;
+        Msg expectedMessage;
     };
     const Case cases[] = {
-        {"read declined", [](Exchange &t) { t.user.answer(PromptButton::No); }, &TFMain::readDevice, 48},
-        {"write of an empty buffer", [](Exchange &t) { t.window->ClearExchangeBuffer(); }, &TFMain::writeDevice, 44},
-        {"erase declined", [](Exchange &t) { t.user.answer(PromptButton::No); }, &TFMain::eraseDevice, 52},
+        {"read declined", [](Exchange &t) { t.user.answer(PromptButton::No); }, &TFMain::readDevice,
+         Msg::ReadClearsExternalQuestion},
+        {"write of an empty buffer", [](Exchange &t) { t.window->ClearExchangeBuffer(); }, &TFMain::writeDevice,
+         Msg::NoData},
+        {"erase declined", [](Exchange &t) { t.user.answer(PromptButton::No); }, &TFMain::eraseDevice,
+         Msg::EraseDeviceQuestion},
     };
     startEmulator({});
     for (const Case &c : cases) {
@@ -386,8 +389,8 @@ TEST_F(Exchange, ClearingTheBufferEmptiesEveryBufferTableAndReportsAFailure)
     }
     window->ClearExchangeBuffer();
     ASSERT_EQ(user.shown().size(), 1u);
-    EXPECT_EQ(user.shown().front().text, msg(39));
-    EXPECT_EQ(user.shown().front().caption, msg(37));
+    EXPECT_EQ(user.shown().front().text, msg(Msg::QueryFailed));
+    EXPECT_EQ(user.shown().front().caption, msg(Msg::ErrorCaption));
     EXPECT_TRUE(dm->ADOSinhro.isActive());
     EXPECT_EQ(dm->ADOSinhro.recordCount(), 1);  // reopened, and nothing lost
 }

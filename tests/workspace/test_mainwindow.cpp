@@ -410,7 +410,7 @@ TEST_F(MainWindowTest, DetailColumnsFollowTheConnectionScheme)
     EXPECT_EQ(shownColumns(), QStringList({"PUMeasureAB", "PUMeasureBC", "PIMeasureA", "PIMeasureC", "PRectUA",
                                            "PRectUB", "PRectUC", "PRectIA", "PRectIC"}));
     EXPECT_TRUE(window->upperDetailGrid()->isColumnHidden(sColumn));
-    EXPECT_EQ(window->lowerDetailModel()->headerData(9, Qt::Horizontal).toString(), msg(8));
+    EXPECT_EQ(window->lowerDetailModel()->headerData(9, Qt::Horizontal).toString(), msg(Msg::AngleU1U2));
 
     setResult(0, {{u"PRectUB", 999}, {u"PRectIC", 999}});
     EXPECT_EQ(shownColumns(), QStringList({"PUMeasureA", "PUMeasureB", "PUMeasureC", "PIMeasureA", "PIMeasureB",
@@ -419,7 +419,7 @@ TEST_F(MainWindowTest, DetailColumnsFollowTheConnectionScheme)
 
     // Single phase: the one angle shown is U1 to I1, under its own title.
     setResult(2, {{u"PRectUA", 999}, {u"PRectIA", 42.5}});
-    EXPECT_EQ(window->lowerDetailModel()->headerData(9, Qt::Horizontal).toString(), msg(9));
+    EXPECT_EQ(window->lowerDetailModel()->headerData(9, Qt::Horizontal).toString(), msg(Msg::AngleU1I1));
     EXPECT_FALSE(window->lowerDetailGrid()->isColumnHidden(9));
     EXPECT_EQ(window->lowerDetailModel()->rawValue(9).toDouble(), 42.5);
     int visible = 0;
@@ -431,7 +431,7 @@ TEST_F(MainWindowTest, DetailColumnsFollowTheConnectionScheme)
 
     // Back to three-phase: the first angle column is U1^U2 again.
     setResult(0, {});
-    EXPECT_EQ(window->lowerDetailModel()->headerData(9, Qt::Horizontal).toString(), msg(8));
+    EXPECT_EQ(window->lowerDetailModel()->headerData(9, Qt::Horizontal).toString(), msg(Msg::AngleU1U2));
     EXPECT_EQ(window->lowerDetailModel()->rawValue(9).toDouble(), 10.0);
     EXPECT_EQ(shownColumns().size(), 12);
 

@@ -16,9 +16,6 @@
 namespace {
 
 // Switchable messages the window shows.
-constexpr int msgExchangeRunning = 50;  // "Идет обмен данными"
-constexpr int msgPortOpen = 51;         // "Открыт"
-constexpr int msgError = 37;            // "Ошибка"
 
 const QColor runningColour(0x00, 0x80, 0x00);
 const QColor failedColour(0xFF, 0x00, 0x00);
@@ -108,11 +105,11 @@ void TFFrame::setAnchor(QWidget *anchor)
 void TFFrame::prepare(const QString &portEntry)
 {
     failed_ = false;
-    setStateLine(msg(msgExchangeRunning), runningColour);
+    setStateLine(msg(Msg::ExchangeRunning), runningColour);
     LCom->setText(portEntry);
     fitContents();
     setRateText(QStringLiteral("300"));
-    LOpenPort->setText(msg(msgPortOpen));
+    LOpenPort->setText(msg(Msg::PortOpen));
     received_ = 0;
     sent_ = 0;
     LReadByte->setText(QStringLiteral("0"));
@@ -139,7 +136,7 @@ void TFFrame::addSent(qsizetype n)
 void TFFrame::showFailure()
 {
     failed_ = true;
-    setStateLine(msg(msgError), failedColour);
+    setStateLine(msg(Msg::ErrorCaption), failedColour);
 }
 
 void TFFrame::setStateLine(const QString &text, const QColor &colour)

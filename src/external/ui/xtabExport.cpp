@@ -12,7 +12,6 @@
 namespace {
 
 // Switchable messages of the export and import.
-enum : int { kNoExportData = 34, kExportCaption = 35, kCannotSave = 36, kErrorCaption = 37, kCannotOpen = 38 };
 
 QString tableNotSaved()
 {
@@ -89,7 +88,7 @@ QString TFxtabExport::chooseTable(ExtFormat format, const QString &path, bool sa
     QStringList tables;
     QString error;
     if ((!save || QFileInfo::exists(path)) && !ext::listTables(format, path, &tables, &error)) {
-        showMessage(save ? tableNotSaved() : tableNotOpened(), msg(kErrorCaption), PromptIcon::Error);
+        showMessage(save ? tableNotSaved() : tableNotOpened(), msg(Msg::ErrorCaption), PromptIcon::Error);
         return {};
     }
     if (save) {
@@ -111,7 +110,7 @@ std::optional<int> TFxtabExport::exportTable()
 {
     DataView &rows = dm_.ADODataSetSQL;
     if (!rows.isActive() || rows.isEmpty()) {
-        showMessage(msg(kNoExportData), msg(kExportCaption), PromptIcon::Information);
+        showMessage(msg(Msg::NoExportData), msg(Msg::ExportCaption), PromptIcon::Information);
         return 2;
     }
     const QList<ExternalFormatEntry> formats = exportFormats();
@@ -128,7 +127,7 @@ std::optional<int> TFxtabExport::exportTable()
     QString table = QFileInfo(path).completeBaseName();
     if (ext::namesTablesInside(format)) {
         if (samePath(path, dm_.connection().path()) || (QFileInfo::exists(path) && !ext::hasSignature(format, path))) {
-            showMessage(tableNotSaved(), msg(kErrorCaption), PromptIcon::Error);
+            showMessage(tableNotSaved(), msg(Msg::ErrorCaption), PromptIcon::Error);
             return std::nullopt;
         }
         table = chooseTable(format, path, true);
@@ -142,7 +141,7 @@ std::optional<int> TFxtabExport::exportTable()
                         });
     if (result.outcome != TableTransferOutcome::Failed)
         return std::nullopt;
-    showMessage(msg(kCannotSave), msg(kErrorCaption), PromptIcon::Information);
+    showMessage(msg(Msg::CannotSaveDataSet), msg(Msg::ErrorCaption), PromptIcon::Information);
     return 2;
 }
 
@@ -161,13 +160,13 @@ std::optional<int> TFxtabExport::importTable()
 
     auto refuse = [&](const TableTransferResult &result) -> std::optional<int> {
         dm_.ADODataSetSQL.close();
-        QString text = msg(kCannotOpen);
+        QString text = msg(Msg::CannotOpenDataSet);
         if (result.expected >= 0)
             text += QLatin1Char('\n')
                     + ruEn(QStringLiteral("Прочитано записей: %1 из %2."), QStringLiteral("Records read: %1 of %2."))
                           .arg(result.rows)
                           .arg(result.expected);
-        showMessage(text, msg(kErrorCaption), PromptIcon::Information);
+        showMessage(text, msg(Msg::ErrorCaption), PromptIcon::Information);
         return 2;
     };
     // Exactly the file chosen, and only if it is what the filter says.

@@ -50,7 +50,7 @@ bool THelpWindow::open(const QString &file)
     if (!QFileInfo(file).isFile()) {
         showMessage(ruEn(QStringLiteral("Файл справки не найден:\n%1"), QStringLiteral("Help file not found:\n%1"))
                         .arg(QDir::toNativeSeparators(file)),
-                    msg(37), PromptIcon::Error);
+                    msg(Msg::ErrorCaption), PromptIcon::Error);
         return false;
     }
     applyTexts();

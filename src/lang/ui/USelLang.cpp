@@ -13,7 +13,6 @@
 
 namespace {
 const QString english = QStringLiteral("English");
-constexpr int msgRestartQuestion = 69;
 }  // namespace
 
 TFSelLang::TFSelLang(QWidget *parent) : QDialog(parent)
@@ -53,6 +52,6 @@ void TFSelLang::onOk()
         emit englishSelected();
         return;
     }
-    if (askYesNo(msg(msgRestartQuestion), QStringLiteral("Kelvatron RT519")))
+    if (askYesNo(msg(Msg::RestartQuestion), QStringLiteral("Kelvatron RT519")))
         emit restartRequested();
 }

@@ -34,8 +34,6 @@
 
 namespace {
 
-enum : int { kQueryCaption = 68 };
-
 constexpr double kBoundLimit = 1000;
 
 std::optional<double> numberIn(const QString &text)
@@ -521,7 +519,7 @@ void TFSQLShape::execute()
     // Checked whichever page is in front: a choice that can't run keeps the window open.
     const QString problem = queryProblem(choice(), mode_);
     if (!problem.isEmpty()) {
-        showMessage(problem, msg(kQueryCaption), PromptIcon::Error);
+        showMessage(problem, msg(Msg::QueryCaption), PromptIcon::Error);
         return;
     }
     accept();

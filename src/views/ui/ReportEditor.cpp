@@ -160,7 +160,7 @@ bool ReportEditor::writeTo(const QString &path)
         showMessage(
             ruEn(QStringLiteral("Не удалось сохранить шаблон %1"), QStringLiteral("Cannot save the template %1"))
                 .arg(QDir::toNativeSeparators(path)),
-            msg(37), PromptIcon::Error);
+            msg(Msg::ErrorCaption), PromptIcon::Error);
         return false;
     }
     path_ = path;

@@ -39,8 +39,6 @@
 
 namespace {
 
-constexpr int kErrorCaption = 37;
-
 struct QuantityInfo {
     const char *series;  // the area series' name; the line series adds "Line"
     const char *title;
@@ -620,7 +618,7 @@ void TFGraph::saveAs()
     if (!savePicture(path))
         showMessage(ruEn(QStringLiteral("Не удалось записать рисунок в файл %1").arg(path),
                          QStringLiteral("Could not write the picture to %1").arg(path)),
-                    msg(kErrorCaption), PromptIcon::Error);
+                    msg(Msg::ErrorCaption), PromptIcon::Error);
 }
 
 bool TFGraph::savePicture(const QString &path) const

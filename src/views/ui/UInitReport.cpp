@@ -28,18 +28,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-
-enum : int {
-    kNothingTicked = 54,
-    kNoTemplate = 55,
-    kTemplateErrors = 56,
-    kReportError = 57,
-    kTemplateMissing = 58,
-};
-
-}  // namespace
-
 TFInitReport::TFInitReport(TDM &dm, QWidget *parent)
     : QWidget(parent, Qt::Window), dm_(dm), russianFolder_(ReportTemplates::folder(false)),
       englishFolder_(ReportTemplates::folder(true))
@@ -130,13 +118,13 @@ void TFInitReport::buildTree()
     QString error;
     std::vector<ReportTreeGroup> groups = loadReportTypes(dm_.connection(), kind_, &error);
     if (!error.isEmpty())
-        showMessage(msg(39), msg(37), PromptIcon::Error);
+        showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
     const ReportKind kind = kind_;
     model_->setGroups(std::move(groups), [this, kind](const std::vector<qint64> &typeKeys) {
         QString failure;
         std::vector<ReportTreeChild> children = loadReportChildren(dm_.connection(), kind, typeKeys, &failure);
         if (!failure.isEmpty())
-            showMessage(msg(39), msg(37), PromptIcon::Error);
+            showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
         return children;
     });
 }
@@ -169,28 +157,30 @@ std::unique_ptr<ReportPages> TFInitReport::prepareReport()
 {
     const std::vector<qint64> keys = tickedKeys();
     if (keys.empty()) {
-        showMessage(msg(kNothingTicked), QString(), PromptIcon::Information);
+        showMessage(msg(Msg::NoMetersForReport), QString(), PromptIcon::Information);
         return nullptr;
     }
     if (templates_->currentText().isEmpty()) {
-        showMessage(msg(kNoTemplate), QString(), PromptIcon::Information);
+        showMessage(msg(Msg::NoReportTemplate), QString(), PromptIcon::Information);
         return nullptr;
     }
     QString text;
     if (!ReportTemplates::read(QDir(folder_).filePath(templates_->currentText()), &text)) {
-        showMessage(msg(kTemplateMissing), QString(), PromptIcon::Information);
+        showMessage(msg(Msg::ReportTemplateMissing), QString(), PromptIcon::Information);
         return nullptr;
     }
     const ReportTemplate parsed(text);
     if (!parsed.isValid()) {
-        showMessage(msg(kTemplateErrors) + QStringLiteral("\n") + parsed.error(), msg(kReportError), PromptIcon::Error);
+        showMessage(msg(Msg::ReportTemplateErrors) + QStringLiteral("\n") + parsed.error(), msg(Msg::ReportError),
+                    PromptIcon::Error);
         return nullptr;
     }
 
     ReportDataBuilder builder(dm_.connection(), kind_, english());
     QString error;
     if (!builder.select(keys, &error)) {
-        showMessage(msg(kTemplateErrors) + QStringLiteral("\n") + error, msg(kReportError), PromptIcon::Error);
+        showMessage(msg(Msg::ReportTemplateErrors) + QStringLiteral("\n") + error, msg(Msg::ReportError),
+                    PromptIcon::Error);
         return nullptr;
     }
     const qint64 rows = builder.detailRowCount();
@@ -216,7 +206,8 @@ std::unique_ptr<ReportPages> TFInitReport::prepareReport()
     progress.reset();
     if (!content) {
         if (!error.isEmpty())
-            showMessage(msg(kTemplateErrors) + QStringLiteral("\n") + error, msg(kReportError), PromptIcon::Error);
+            showMessage(msg(Msg::ReportTemplateErrors) + QStringLiteral("\n") + error, msg(Msg::ReportError),
+                        PromptIcon::Error);
         return nullptr;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -249,7 +240,7 @@ void TFInitReport::design()
     if (!name.isEmpty()) {
         path = QDir(folder_).filePath(name);
         if (!ReportTemplates::read(path, &text)) {
-            showMessage(msg(61), QString(), PromptIcon::Information);
+            showMessage(msg(Msg::ProtocolTemplateMissing), QString(), PromptIcon::Information);
             return;
         }
     }

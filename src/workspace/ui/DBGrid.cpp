@@ -212,7 +212,7 @@ void TDBGrid::applyColumns()
     }
     const QScopedValueRollback<bool> sizing(sizingColumns_, true);
     for (int c = 0; c < m->columnCount(); ++c) {
-        const ColumnSpec *def = gridModel_ ? gridModel_->columnDef(c) : nullptr;
+        const ColumnDef *def = gridModel_ ? gridModel_->columnDef(c) : nullptr;
         if (def)
             setColumnHidden(c, def->hidden);
         if (userWidths_.contains(c))

@@ -56,7 +56,7 @@ public:
     // The marked rows: explicit marks, select-all, or nothing.
     RowMarks rowMarks() const;
 
-    // Applies the specs' hidden flags and fits each column to its title and the rows
+    // Applies the column defs' hidden flags and fits each column to its title and the rows
     // in sight; a column whose width the user set keeps it.
     void applyColumns();
     // Reopens the editor on a cell whose value was refused, holding the user's text.

@@ -110,7 +110,7 @@ double numberFieldValue(const QLineEdit *edit)
 
 QString newRecordCaption()
 {
-    return msg(63);
+    return msg(Msg::NewRecordCaption);
 }
 
 QString notANumberText(const QString &text)

@@ -19,7 +19,7 @@ void GridDelegate::holdUserValue(const QModelIndex &index, const QVariant &value
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     GridModel *model = grid_->gridModel();
-    const ColumnSpec *def = model ? model->columnDef(index.column()) : nullptr;
+    const ColumnDef *def = model ? model->columnDef(index.column()) : nullptr;
     if (def && !def->codes.isEmpty()) {
         auto *box = new QComboBox(parent);
         box->addItem(QString());  // no code

@@ -32,14 +32,14 @@ QIcon markerIcon(Qt::SortOrder order)
 
 }  // namespace
 
-QString columnText(const ColumnSpec &def, const QVariant &raw)
+QString columnText(const ColumnDef &def, const QVariant &raw)
 {
     if (!def.codes.isEmpty())
         return DisplayFormat::code(raw, def.codes);
     return DisplayFormat::cell(raw, def.format, decimalPoint());
 }
 
-Qt::Alignment columnAlignment(const ColumnSpec &def, const QVariant &raw)
+Qt::Alignment columnAlignment(const ColumnDef &def, const QVariant &raw)
 {
     if (def.codes.isEmpty() && FieldValue::isNumeric(raw))
         return Qt::AlignRight | Qt::AlignVCenter;
@@ -48,47 +48,47 @@ Qt::Alignment columnAlignment(const ColumnSpec &def, const QVariant &raw)
 
 // ---- GridModel ----
 
-static QStringList fieldsOf(const QList<ColumnSpec> &specs)
+static QStringList fieldsOf(const QList<ColumnDef> &defs)
 {
     QStringList fields;
-    for (const ColumnSpec &s : specs)
+    for (const ColumnDef &s : defs)
         fields << s.field;
     return fields;
 }
 
-GridModel::GridModel(DataView *view, QList<ColumnSpec> specs, QObject *parent)
-    : DataViewModel(view, fieldsOf(specs), parent), specs_(std::move(specs))
+GridModel::GridModel(DataView *view, QList<ColumnDef> defs, QObject *parent)
+    : DataViewModel(view, fieldsOf(defs), parent), defs_(std::move(defs))
 {
     connect(view, &DataView::stateChanged, this, [this] {
         if (!this->view()->isActive())
-            specsByName_.clear();
+            defsByName_.clear();
     });
 }
 
-const ColumnSpec *GridModel::columnDef(int column) const
+const ColumnDef *GridModel::columnDef(int column) const
 {
-    if (specs_.isEmpty() && !specsByName_.isEmpty()) {
-        const auto s = specsByName_.constFind(fieldName(column).toLower());
-        return s == specsByName_.constEnd() ? nullptr : &s.value();
+    if (defs_.isEmpty() && !defsByName_.isEmpty()) {
+        const auto s = defsByName_.constFind(fieldName(column).toLower());
+        return s == defsByName_.constEnd() ? nullptr : &s.value();
     }
-    return column >= 0 && column < specs_.size() ? &specs_.at(column) : nullptr;
+    return column >= 0 && column < defs_.size() ? &defs_.at(column) : nullptr;
 }
 
-void GridModel::setColumnDef(int column, const ColumnSpec &def)
+void GridModel::setColumnDef(int column, const ColumnDef &def)
 {
-    if (column < 0 || column >= specs_.size())
+    if (column < 0 || column >= defs_.size())
         return;
-    specs_[column] = def;
+    defs_[column] = def;
     emit headerDataChanged(Qt::Horizontal, column, column);
     if (rowCount() > 0)
         emit dataChanged(index(0, column), index(rowCount() - 1, column));
 }
 
-void GridModel::setSpecsByName(const QList<ColumnSpec> &specs)
+void GridModel::setDefsByName(const QList<ColumnDef> &defs)
 {
-    specsByName_.clear();
-    for (const ColumnSpec &s : specs)
-        specsByName_.insert(s.field.toLower(), s);
+    defsByName_.clear();
+    for (const ColumnDef &s : defs)
+        defsByName_.insert(s.field.toLower(), s);
     if (columnCount() == 0)
         return;
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
@@ -125,8 +125,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole)
         return DataViewModel::data(index, role);
     const QVariant raw = DataViewModel::data(index, Qt::EditRole);
-    static const ColumnSpec plain;
-    const ColumnSpec *s = columnDef(index.column());
+    static const ColumnDef plain;
+    const ColumnDef *s = columnDef(index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(columnAlignment(s ? *s : plain, raw));
     return columnText(s ? *s : plain, raw);
@@ -135,7 +135,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal) {
-        const ColumnSpec *s = columnDef(section);
+        const ColumnDef *s = columnDef(section);
         if (role == Qt::ToolTipRole)
             return s && !s->hint.isEmpty() ? QVariant(s->hint) : QVariant();
         if (role == Qt::DecorationRole)
@@ -148,8 +148,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 
 // ---- CurrentRowModel ----
 
-CurrentRowModel::CurrentRowModel(QList<ColumnSpec> specs, QObject *parent)
-    : QAbstractTableModel(parent), specs_(std::move(specs))
+CurrentRowModel::CurrentRowModel(QList<ColumnDef> defs, QObject *parent)
+    : QAbstractTableModel(parent), defs_(std::move(defs))
 {}
 
 void CurrentRowModel::setView(DataView *view)
@@ -179,26 +179,26 @@ void CurrentRowModel::refresh()
 
 int CurrentRowModel::columnOf(const QString &field) const
 {
-    for (int c = 0; c < specs_.size(); ++c)
-        if (specs_.at(c).field.compare(field, Qt::CaseInsensitive) == 0)
+    for (int c = 0; c < defs_.size(); ++c)
+        if (defs_.at(c).field.compare(field, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
 }
 
 void CurrentRowModel::setColumnField(int column, const QString &field)
 {
-    if (column < 0 || column >= specs_.size() || specs_[column].field == field)
+    if (column < 0 || column >= defs_.size() || defs_[column].field == field)
         return;
-    specs_[column].field = field;
+    defs_[column].field = field;
     if (rows_ > 0)
         emit dataChanged(index(0, column), index(0, column));
 }
 
-void CurrentRowModel::setColumnDef(int column, const ColumnSpec &def)
+void CurrentRowModel::setColumnDef(int column, const ColumnDef &def)
 {
-    if (column < 0 || column >= specs_.size())
+    if (column < 0 || column >= defs_.size())
         return;
-    specs_[column] = def;
+    defs_[column] = def;
     emit headerDataChanged(Qt::Horizontal, column, column);
     if (rows_ > 0)
         emit dataChanged(index(0, column), index(0, column));
@@ -206,17 +206,17 @@ void CurrentRowModel::setColumnDef(int column, const ColumnSpec &def)
 
 void CurrentRowModel::setColumnTitle(int column, const QString &title)
 {
-    if (column < 0 || column >= specs_.size() || specs_[column].title == title)
+    if (column < 0 || column >= defs_.size() || defs_[column].title == title)
         return;
-    specs_[column].title = title;
+    defs_[column].title = title;
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 QVariant CurrentRowModel::rawValue(int column) const
 {
-    if (rowCount() == 0 || column < 0 || column >= specs_.size())
+    if (rowCount() == 0 || column < 0 || column >= defs_.size())
         return QVariant();
-    return view_->field(specs_.at(column).field);
+    return view_->field(defs_.at(column).field);
 }
 
 int CurrentRowModel::rowCount(const QModelIndex &parent) const
@@ -228,7 +228,7 @@ int CurrentRowModel::rowCount(const QModelIndex &parent) const
 
 int CurrentRowModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(specs_.size());
+    return parent.isValid() ? 0 : int(defs_.size());
 }
 
 QVariant CurrentRowModel::data(const QModelIndex &index, int role) const
@@ -237,19 +237,19 @@ QVariant CurrentRowModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const QVariant raw = rawValue(index.column());
     if (role == Qt::DisplayRole)
-        return columnText(specs_.at(index.column()), raw);
+        return columnText(defs_.at(index.column()), raw);
     if (role == Qt::EditRole)
         return raw;
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(columnAlignment(specs_.at(index.column()), raw));
+        return QVariant::fromValue(columnAlignment(defs_.at(index.column()), raw));
     return QVariant();
 }
 
 QVariant CurrentRowModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= specs_.size())
+    if (orientation != Qt::Horizontal || section < 0 || section >= defs_.size())
         return QVariant();
-    const ColumnSpec &s = specs_.at(section);
+    const ColumnDef &s = defs_.at(section);
     if (role == Qt::DisplayRole)
         return s.title.isEmpty() ? s.field : s.title;
     if (role == Qt::ToolTipRole && !s.hint.isEmpty())

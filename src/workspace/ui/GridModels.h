@@ -1,7 +1,8 @@
 #pragma once
-// What a grid column shows, and the two models the main window's grids use:
+// The two models the main window's grids use:
 // GridModel (every row of a view, fetched lazily) and CurrentRowModel (only the
 // view's current row, for the detail panel).
+#include "lang/ColumnTables.h"
 #include "store/DataViewModel.h"
 
 #include <QAbstractTableModel>
@@ -13,35 +14,26 @@
 
 class DataView;
 
-struct ColumnSpec {
-    QString field;
-    QString title;      // empty: the field's display label
-    QString hint;       // tooltip of the title
-    QString format;     // display format ("0.##", "dd.mm.yyyy" ...); empty: as typed
-    QStringList codes;  // code list of a coded column
-    bool hidden = false;
-};
-
 // The text a cell shows for a raw stored value.
-QString columnText(const ColumnSpec &def, const QVariant &raw);
+QString columnText(const ColumnDef &def, const QVariant &raw);
 // Numbers are right-aligned, code texts and other texts left-aligned.
-Qt::Alignment columnAlignment(const ColumnSpec &def, const QVariant &raw);
+Qt::Alignment columnAlignment(const ColumnDef &def, const QVariant &raw);
 
 class GridModel : public DataViewModel {
     Q_OBJECT
 public:
-    // No specs: every column of the view, titled by its name (statement views).
-    explicit GridModel(DataView *view, QList<ColumnSpec> specs = {}, QObject *parent = nullptr);
+    // No defs: every column of the view, titled by its name (statement views).
+    explicit GridModel(DataView *view, QList<ColumnDef> defs = {}, QObject *parent = nullptr);
 
-    const ColumnSpec *columnDef(int column) const;
-    int specCount() const { return int(specs_.size()); }
+    const ColumnDef *columnDef(int column) const;
+    int defCount() const { return int(defs_.size()); }
     // New title, hint or code list of a column (the English interface).
-    void setColumnDef(int column, const ColumnSpec &def);
+    void setColumnDef(int column, const ColumnDef &def);
 
-    // A grid of all the view's columns (made without specs) whose columns are known
-    // only once the view is open: specs picked by field name, letter case ignored.
+    // A grid of all the view's columns (made without defs) whose columns are known
+    // only once the view is open: defs picked by field name, letter case ignored.
     // They go when the view closes, as its columns do.
-    void setSpecsByName(const QList<ColumnSpec> &specs);
+    void setDefsByName(const QList<ColumnDef> &defs);
 
     // Sort markers on the titles: ascending shows the down marker, descending the up one.
     void setSortMarker(int column, Qt::SortOrder order);
@@ -56,23 +48,23 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<ColumnSpec> specs_;
-    QHash<QString, ColumnSpec> specsByName_;  // lower-case field name -> def
+    QList<ColumnDef> defs_;
+    QHash<QString, ColumnDef> defsByName_;  // lower-case field name -> def
     QHash<int, Qt::SortOrder> markers_;
 };
 
 class CurrentRowModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit CurrentRowModel(QList<ColumnSpec> specs, QObject *parent = nullptr);
+    explicit CurrentRowModel(QList<ColumnDef> defs, QObject *parent = nullptr);
 
     void setView(DataView *view);  // may be null: no row
     DataView *view() const { return view_; }
     void refresh();  // re-reads the current row
 
     int columnOf(const QString &field) const;
-    const ColumnSpec &columnDef(int column) const { return specs_.at(column); }
-    void setColumnDef(int column, const ColumnSpec &def);
+    const ColumnDef &columnDef(int column) const { return defs_.at(column); }
+    void setColumnDef(int column, const ColumnDef &def);
     void setColumnField(int column, const QString &field);
     void setColumnTitle(int column, const QString &title);
     QVariant rawValue(int column) const;
@@ -83,7 +75,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<ColumnSpec> specs_;
+    QList<ColumnDef> defs_;
     DataView *view_ = nullptr;
     int rows_ = 0;  // the row count the grid was told
 };

@@ -39,13 +39,13 @@ qint64 GridRowSource::rowCount() const
 
 void GridRowSource::readRow(qint64 row, QList<TableCell> &cells)
 {
-    static const ColumnSpec plain;
+    static const ColumnDef plain;
     const int modelRow = allRows_ ? int(row) : rows_.at(row);
     cells.resize(columns_.size());
     for (qsizetype i = 0; i < columns_.size(); ++i) {
         const QModelIndex index = model_->index(modelRow, columns_[i]);
         const QVariant raw = model_->data(index, Qt::EditRole);
-        const ColumnSpec *def = gridModel_ ? gridModel_->columnDef(columns_[i]) : nullptr;
+        const ColumnDef *def = gridModel_ ? gridModel_->columnDef(columns_[i]) : nullptr;
         TableCell &cell = cells[i];
         cell.text = gridModel_ ? columnText(def ? *def : plain, raw) : model_->data(index, Qt::DisplayRole).toString();
         cell.number.reset();

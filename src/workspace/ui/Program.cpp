@@ -84,6 +84,6 @@ int Program::finish(int code)
     showMessage(ruEn(QStringLiteral("Не удалось перезапустить программу:\n%1"),
                      QStringLiteral("Unable to restart the program:\n%1"))
                     .arg(QDir::toNativeSeparators(self)),
-                msg(37), PromptIcon::Error);
+                msg(Msg::ErrorCaption), PromptIcon::Error);
     return 2;
 }

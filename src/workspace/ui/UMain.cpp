@@ -90,57 +90,6 @@ QWidget *withCaption(QWidget *caption, QWidget *body, QWidget *parent)
     return box;
 }
 
-ColumnSpec col(const char *field, const QString &title = {}, const QString &hint = {}, const QString &format = {})
-{
-    ColumnSpec c;
-    c.field = QLatin1String(field);
-    c.title = title;
-    c.hint = hint;
-    c.format = format;
-    return c;
-}
-
-ColumnSpec coded(const char *field, const QString &title, const QStringList &codes)
-{
-    ColumnSpec c = col(field, title);
-    c.codes = codes;
-    return c;
-}
-
-ColumnSpec hidden(ColumnSpec c)
-{
-    c.hidden = true;
-    return c;
-}
-
-QList<ColumnSpec> resultColumns(const QString &mistakeTitle)
-{
-    return {hidden(col("PU", QStringLiteral("U, В"), {}, QStringLiteral("0.##"))),
-            hidden(col("PI", QStringLiteral("I, А"), {}, QStringLiteral("0.####"))),
-            col("PFreq", QStringLiteral("F, Гц"), {}, QStringLiteral("#.##")),
-            col("PFPMeasure", QStringLiteral("Кф. мощ.")),
-            col("PTimeMeasure", QStringLiteral("Время изм.")),
-            col("PMistakeMeasure", mistakeTitle, {}, QStringLiteral("0.##")),
-            col("PDateMeasure", QStringLiteral("Дата/Время"), {}, QStringLiteral("dd.mm.yy '/' hh:nn"))};
-}
-
-QList<ColumnSpec> profileDayColumns()
-{
-    return {col("PData", QStringLiteral("Дата"), {}, QStringLiteral("dd.mm.yyyy")),
-            col("PInterval", QStringLiteral("Интервал, м"))};
-}
-
-QList<ColumnSpec> profileSliceColumns()
-{
-    const QString f = QStringLiteral("dd.mm.yyyy, hh:mm:ss");
-    return {col("PBeginTime", QStringLiteral("Время начала"), {}, f),
-            col("PEndTime", QStringLiteral("Время окончания"), {}, f),
-            col("PActEnergy", QStringLiteral("P+")),
-            col("PActEnergyNot", QStringLiteral("P-")),
-            col("PReactEnergy", QStringLiteral("Q+")),
-            col("PReactEnergyNot", QStringLiteral("Q-"))};
-}
-
 bool holds999(const QVariant &v)
 {
     bool ok = false;
@@ -442,7 +391,7 @@ QAction *TFMain::toolBarItem(const QString &name) const
 
 // ---------------------------------------------------------------- grids
 
-TDBGrid *TFMain::makeGrid(const QString &name, DataView &view, const QList<ColumnSpec> &columns)
+TDBGrid *TFMain::makeGrid(const QString &name, DataView &view, const QList<ColumnDef> &columns)
 {
     auto *g = new TDBGrid(name, this);
     g->setGridModel(new GridModel(&view, columns, g));
@@ -461,42 +410,24 @@ void TFMain::wireGrid(TDBGrid *g)
 
 void TFMain::buildGrids()
 {
-    TDBGrid *buffer =
-        makeGrid(QStringLiteral("DBGridTTipSinch"), dm_.ADOSinhro,
-                 {col("PTipCH", QStringLiteral("Тип"), QStringLiteral("Тип счетчика")),
-                  col("PReductRate", QStringLiteral("А, имп/кВт*ч"), QStringLiteral("Постоянная счетчика")),
-                  col("PNumber", QStringLiteral("Номер"), QStringLiteral("Серийный номер счетчика")),
-                  col("PAddress", QStringLiteral("Адрес"), QStringLiteral("Адресс счетчика"))});
+    const auto columns = [](Grid g) { return russianColumns(gridColumns(g)); };
+    TDBGrid *buffer = makeGrid(QStringLiteral("DBGridTTipSinch"), dm_.ADOSinhro, columns(Grid::BufferMeters));
     buffer->setSortable(true);
-    TDBGrid *bufferResults = makeGrid(QStringLiteral("DBGridTSinhroResult"), dm_.ADOSinhroResult,
-                                      resultColumns(QStringLiteral("Погр. , %")));
-    makeGrid(QStringLiteral("DBGridDataProfileSinch"), dm_.ADOSDataProfile, profileDayColumns());
-    makeGrid(QStringLiteral("DBGridEh2"), dm_.ADOSinhroProfile, profileSliceColumns());
+    TDBGrid *bufferResults =
+        makeGrid(QStringLiteral("DBGridTSinhroResult"), dm_.ADOSinhroResult, columns(Grid::BufferResults));
+    makeGrid(QStringLiteral("DBGridDataProfileSinch"), dm_.ADOSDataProfile, columns(Grid::BufferProfileDays));
+    makeGrid(QStringLiteral("DBGridEh2"), dm_.ADOSinhroProfile, columns(Grid::BufferProfileSlices));
     TDBGrid *external = makeGrid(QStringLiteral("DBGridSQL"), dm_.ADODataSetSQL, {});
 
-    TDBGrid *types =
-        makeGrid(QStringLiteral("DBGridTtip"), dm_.ADOTip,
-                 {col("PTipCH", QStringLiteral("Тип"), QStringLiteral("Тип")),
-                  col("PUnom", QStringLiteral("Uном, В"), QStringLiteral("Номинальное напряжение")),
-                  col("PInom", QStringLiteral("Iном, А"), QStringLiteral("Номинальный ток")),
-                  col("PReductRate", QStringLiteral("А, имп/кВт*ч"), QStringLiteral("Постоянная счетчика")),
-                  col("PClassT", QStringLiteral("Класс точности")),
-                  coded("PPhaseMode", QStringLiteral("Сх. включения"),
-                        {QStringLiteral("1Ф2П"), QStringLiteral("3Ф3П"), QStringLiteral("3Ф4П"), QStringLiteral("-")}),
-                  coded("PTipEnergy", QStringLiteral("Энергия"),
-                        {QStringLiteral("активная"), QStringLiteral("реактивная"), QStringLiteral("-")})});
+    TDBGrid *types = makeGrid(QStringLiteral("DBGridTtip"), dm_.ADOTip, columns(Grid::Types));
     types->setSortable(true);
     types->setEditableInPlace(true);
-    TDBGrid *meters =
-        makeGrid(QStringLiteral("DBGridTIdent"), dm_.ADOIdent,
-                 {col("PNumber", QStringLiteral("Номер")), col("PMaker", QStringLiteral("Изготовитель")),
-                  col("PYearOutput", QStringLiteral("Год выпуска")), col("PAddress", QStringLiteral("Адрес"))});
+    TDBGrid *meters = makeGrid(QStringLiteral("DBGridTIdent"), dm_.ADOIdent, columns(Grid::Meters));
     meters->setSortable(true, QStringLiteral("PSecindex ASC, "));
     meters->setEditableInPlace(true);
-    TDBGrid *archiveResults =
-        makeGrid(QStringLiteral("DBGridTResult"), dm_.ADOResult, resultColumns(QStringLiteral("Погр, %")));
-    makeGrid(QStringLiteral("DBGridDataProfile"), dm_.ADODataProfile, profileDayColumns());
-    makeGrid(QStringLiteral("DBGridProfile"), dm_.ADOProfile, profileSliceColumns());
+    TDBGrid *archiveResults = makeGrid(QStringLiteral("DBGridTResult"), dm_.ADOResult, columns(Grid::ArchiveResults));
+    makeGrid(QStringLiteral("DBGridDataProfile"), dm_.ADODataProfile, columns(Grid::ArchiveProfileDays));
+    makeGrid(QStringLiteral("DBGridProfile"), dm_.ADOProfile, columns(Grid::ArchiveProfileSlices));
 
     for (TDBGrid *source : {buffer, types, meters, external})
         source->setDragSource(true);
@@ -509,29 +440,8 @@ void TFMain::buildGrids()
         connect(results, &TDBGrid::userInput, this, [this] { refreshDetailPanel(); });
 
     // The detail panel: one row of the results view last entered.
-    const QStringList powerTypes = {QStringLiteral("Активная"), QStringLiteral("Реактивная")};
-    const QStringList conTypes = {QStringLiteral("3Ф4П"), QStringLiteral("3Ф3П"), QStringLiteral("1Ф2П")};
-    upperModel_ = new CurrentRowModel({col("PPowerPMeasure", QStringLiteral("P, Вт"), {}, QStringLiteral("0.###")),
-                                       col("PPowerQMeasure", QStringLiteral("Q, Вар"), {}, QStringLiteral("0.###")),
-                                       col("PPowerSMeasure", QStringLiteral("S, ВA"), {}, QStringLiteral("0.###")),
-                                       col("PINDICATION", QStringLiteral("Показание сч. пр.")),
-                                       col("PIndicationInverse", QStringLiteral("Показание сч. обр.")),
-                                       coded("PPowerType", QStringLiteral("Энергия"), powerTypes),
-                                       coded("PConType", QStringLiteral("Сх. вкл."), conTypes),
-                                       hidden(coded("PPhaseIndex", QStringLiteral("Раб. фаза."),
-                                                    {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}))},
-                                      this);
-    const QString u = QStringLiteral("0.##"), i = QStringLiteral("0.####");
-    lowerModel_ = new CurrentRowModel(
-        {col("PUMeasureA", QStringLiteral("U1, В"), {}, u), col("PUMeasureB", QStringLiteral("U2, В"), {}, u),
-         col("PUMeasureC", QStringLiteral("U3, В"), {}, u), col("PUMeasureAB", QStringLiteral("U12, B"), {}, u),
-         col("PUMeasureBC", QStringLiteral("U23, B"), {}, u), col("PUMeasureCA", QStringLiteral("U31, B"), {}, u),
-         col("PIMeasureA", QStringLiteral("I1, А"), {}, i), col("PIMeasureB", QStringLiteral("I2, А"), {}, i),
-         col("PIMeasureC", QStringLiteral("I3, А"), {}, i), col("PRectUA", QStringLiteral("U1^U2, град"), {}, u),
-         col("PRectUB", QStringLiteral("U2^U3, град"), {}, u), col("PRectUC", QStringLiteral("U3^U1, град"), {}, u),
-         col("PRectIA", QStringLiteral("U1^I1, град"), {}, u), col("PRectIB", QStringLiteral("U2^I2, град"), {}, u),
-         col("PRectIC", QStringLiteral("U3^I3, град"), {}, u)},
-        this);
+    upperModel_ = new CurrentRowModel(columns(Grid::DetailUpper), this);
+    lowerModel_ = new CurrentRowModel(columns(Grid::DetailLower), this);
     dbGridDop1_ = new TDBGrid(QStringLiteral("DBGridDop1"), this);
     dbGridDop_ = new TDBGrid(QStringLiteral("DBGridDop"), this);
     for (const auto &pair : {std::pair{dbGridDop1_, upperModel_}, std::pair{dbGridDop_, lowerModel_}}) {
@@ -987,13 +897,13 @@ void TFMain::applyDetailColumns(int conType)
         // The single-phase angle is the one from U1 to I1: the first angle column
         // shows that value under its title.
         lowerModel_->setColumnField(AngleU12, QStringLiteral("PRectIA"));
-        lowerModel_->setColumnTitle(AngleU12, msg(9));
+        lowerModel_->setColumnTitle(AngleU12, msg(Msg::AngleU1I1));
         show(AngleU12, !holds999(valueOf("PRectIA")));
         for (int c : {AngleU23, AngleU31, AngleI1, AngleI2, AngleI3})
             show(c, false);
     } else {
         lowerModel_->setColumnField(AngleU12, QStringLiteral("PRectUA"));
-        lowerModel_->setColumnTitle(AngleU12, msg(8));
+        lowerModel_->setColumnTitle(AngleU12, msg(Msg::AngleU1U2));
         show(AngleU12, !holds999(valueOf("PRectUA")));
         show(AngleU23, !holds999(valueOf("PRectUB")));
         show(AngleU31, !holds999(valueOf("PRectUC")));

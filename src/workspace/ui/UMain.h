@@ -136,7 +136,7 @@ private:
     QWidget *buildArchivePane();
     QWidget *buildDetailPanel();
     void buildGrids();
-    TDBGrid *makeGrid(const QString &name, DataView &view, const QList<struct ColumnSpec> &columns);
+    TDBGrid *makeGrid(const QString &name, DataView &view, const QList<struct ColumnDef> &columns);
     void wireGrid(TDBGrid *grid);
 
     void readLanguage();

@@ -19,16 +19,6 @@
 namespace {
 
 // Switchable messages of the device commands.
-enum : int {
-    kErrorCaption = 37,
-    kQueryFailed = 39,
-    kClearQuestion = 40,
-    kDeleteCaption = 41,
-    kNoData = 44,
-    kReadQuestion = 48,
-    kPortFailed = 49,
-    kEraseQuestion = 52,
-};
 
 QString informationCaption()
 {
@@ -37,7 +27,7 @@ QString informationCaption()
 
 void showPortFailure()
 {
-    showMessage(msg(kPortFailed), msg(kErrorCaption), PromptIcon::Error);
+    showMessage(msg(Msg::PortFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
 }
 
 BufferMeterRow meterRowAt(const DataView &meters, int row)
@@ -100,7 +90,7 @@ void TFMain::readDevice()
         showPortFailure();
         return;
     }
-    if (!askYesNo(msg(kReadQuestion), msg(kDeleteCaption), PromptIcon::Question)) {
+    if (!askYesNo(msg(Msg::ReadClearsExternalQuestion), msg(Msg::DeleteCaption), PromptIcon::Question)) {
         asynComAscii1_->Close();  // nothing else would close it until the next exchange
         return;
     }
@@ -112,7 +102,7 @@ void TFMain::readDevice()
 void TFMain::writeDevice()
 {
     if (dm_.ADOSinhro.isEmpty()) {
-        showMessage(msg(kNoData), informationCaption(), PromptIcon::Information);
+        showMessage(msg(Msg::NoData), informationCaption(), PromptIcon::Information);
         return;
     }
     if (!checkMetersSendable(meterRows(dm_.ADOSinhro)))
@@ -126,7 +116,7 @@ void TFMain::writeDevice()
 
 void TFMain::eraseDevice()
 {
-    if (!askYesNo(msg(kEraseQuestion), msg(kDeleteCaption), PromptIcon::Warning))
+    if (!askYesNo(msg(Msg::EraseDeviceQuestion), msg(Msg::DeleteCaption), PromptIcon::Warning))
         return;
     if (!OpenPort()) {
         showPortFailure();
@@ -137,7 +127,7 @@ void TFMain::eraseDevice()
 
 void TFMain::clearPageInFront()
 {
-    if (!askYesNo(msg(kClearQuestion), msg(kDeleteCaption), PromptIcon::Question))
+    if (!askYesNo(msg(Msg::ClearExternalQuestion), msg(Msg::DeleteCaption), PromptIcon::Question))
         return;
     if (leftPages()->currentIndex() == 1) {
         dm_.ADODataSetSQL.close();
@@ -151,7 +141,7 @@ void TFMain::clearPageInFront()
 void TFMain::ClearExchangeBuffer()
 {
     if (!dm_.emptyExchangeBuffer())
-        showMessage(msg(kQueryFailed), msg(kErrorCaption), PromptIcon::Error);
+        showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
     updateBufferCount();
 }
 
@@ -243,7 +233,7 @@ void TFMain::AsynComAscii1ReadIdent(const QString &XXX, QChar Z, const QString &
 void TFMain::AsynComAscii1ReadBase(const QString &Data)
 {
     if (Data.isEmpty()) {
-        showMessage(msg(kNoData), informationCaption(), PromptIcon::Information);
+        showMessage(msg(Msg::NoData), informationCaption(), PromptIcon::Information);
         return;
     }
     if (intake_ && !intake_->take(Data)) {

@@ -66,50 +66,24 @@ void setHint(QAction *action, const QString &text)
     action->setToolTip(plainToolTip(text));
 }
 
-// Titles (and, where given, hints) of a grid's columns 1..n, in order.
-void retitle(TDBGrid *grid, LangSection &sec, const QStringList &keys, const QStringList &hints = {})
+// A grid's columns under the English interface: titles from the language file's
+// keys of its column table, English hints and codes where the table has them.
+void retitle(TDBGrid *grid, LangSection &sec, Grid columns)
 {
     GridModel *model = grid->gridModel();
-    for (int c = 0; c < keys.size(); ++c) {
-        ColumnSpec def = *model->columnDef(c);
-        def.title = sec.text(keys.at(c));
-        if (c < hints.size())
-            def.hint = hints.at(c);
-        model->setColumnDef(c, def);
-    }
+    const ColumnTable table = gridColumns(columns);
+    for (int c = 0; c < int(table.size()); ++c)
+        model->setColumnDef(c,
+                            toEnglish(table[c], *model->columnDef(c), sec.text(QLatin1String(table[c].languageKey))));
     grid->applyColumns();  // widths follow the new titles
 }
 
-void retitle(CurrentRowModel *model, LangSection &sec, const QStringList &keys)
+void retitle(CurrentRowModel *model, LangSection &sec, Grid columns)
 {
-    for (int c = 0; c < keys.size(); ++c) {
-        ColumnSpec def = model->columnDef(c);
-        def.title = sec.text(keys.at(c));
-        model->setColumnDef(c, def);
-    }
+    const ColumnTable table = gridColumns(columns);
+    for (int c = 0; c < int(table.size()); ++c)
+        model->setColumnDef(c, toEnglish(table[c], model->columnDef(c), sec.text(QLatin1String(table[c].languageKey))));
 }
-
-void recode(GridModel *model, int column, const QStringList &codes)
-{
-    ColumnSpec def = *model->columnDef(column);
-    def.codes = codes;
-    model->setColumnDef(column, def);
-}
-
-void recode(CurrentRowModel *model, int column, const QStringList &codes)
-{
-    ColumnSpec def = model->columnDef(column);
-    def.codes = codes;
-    model->setColumnDef(column, def);
-}
-
-const QStringList resultKeys = {QStringLiteral("U_V"),      QStringLiteral("I_A"),      QStringLiteral("F_Hz"),
-                                QStringLiteral("K_pow"),    QStringLiteral("Time_izm"), QStringLiteral("Pogr"),
-                                QStringLiteral("Date_Time")};
-const QStringList dayKeys = {QStringLiteral("PData"), QStringLiteral("PInterval")};
-const QStringList sliceKeys = {QStringLiteral("PBeginTime"),   QStringLiteral("PEndTime"),
-                               QStringLiteral("PActEnergy"),   QStringLiteral("PActEnergyNot"),
-                               QStringLiteral("PReactEnergy"), QStringLiteral("PReactEnergyNot")};
 
 }  // namespace
 
@@ -217,11 +191,7 @@ void TFMain::applyMainSection()
     sec.flush();  // the template lists the sections in the order they are read
 
     LangSection dm(QStringLiteral("DM"));
-    retitle(grid(QStringLiteral("DBGridTTipSinch")), dm,
-            {QStringLiteral("PTipCH"), QStringLiteral("PReductRate"), QStringLiteral("PNumber"),
-             QStringLiteral("PAddress")},
-            {QStringLiteral("Meter type"), QStringLiteral("Meter constant"), QStringLiteral("Meter serial number"),
-             QStringLiteral("Meter address")});
+    retitle(grid(QStringLiteral("DBGridTTipSinch")), dm, Grid::BufferMeters);
     ReportAliases::set(ReportAliases::readEnglish(dm));
 }
 
@@ -267,10 +237,10 @@ void TFMain::applyBufferTexts(LangSection &sec)
     bufferCount_->setTextFormat(Qt::PlainText);
     updateBufferCount();
     pageControl3_->setTabText(0, sec.text(QStringLiteral("ResPov")));
-    retitle(grid(QStringLiteral("DBGridTSinhroResult")), sec, resultKeys);
+    retitle(grid(QStringLiteral("DBGridTSinhroResult")), sec, Grid::BufferResults);
     pageControl3_->setTabText(1, sec.text(QStringLiteral("ResSr")));
-    retitle(grid(QStringLiteral("DBGridDataProfileSinch")), sec, dayKeys);
-    retitle(grid(QStringLiteral("DBGridEh2")), sec, sliceKeys);
+    retitle(grid(QStringLiteral("DBGridDataProfileSinch")), sec, Grid::BufferProfileDays);
+    retitle(grid(QStringLiteral("DBGridEh2")), sec, Grid::BufferProfileSlices);
     pcData_->setTabText(1, sec.text(QStringLiteral("WorkExtData")));
     for (int i = 0; i < fieldLayoutLabels_.size(); ++i)
         fieldLayoutLabels_.at(i)->setText(QLatin1String(layoutCells[i].english));
@@ -281,38 +251,20 @@ void TFMain::applyArchiveTexts(LangSection &sec)
     auto *archive = static_cast<QSplitter *>(pArchiv_);
     setCaption(captionOf(archive->widget(0)->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)),
                sec.text(QStringLiteral("TipCh")));
-    TDBGrid *types = grid(QStringLiteral("DBGridTtip"));
-    retitle(types, sec,
-            {QStringLiteral("PTipCh"), QStringLiteral("PUnom"), QStringLiteral("PInom"), QStringLiteral("PReductRate"),
-             QStringLiteral("PClassT"), QStringLiteral("PPhaseMode"), QStringLiteral("PTipEnergy")},
-            {QStringLiteral("Type"), QStringLiteral("Nominal voltage"), QStringLiteral("Nominal current"),
-             QStringLiteral("Meter constant")});
-    recode(types->gridModel(), 5,
-           {QStringLiteral("1p2w"), QStringLiteral("3p3w"), QStringLiteral("3p4w"), QStringLiteral("-")});
-    recode(types->gridModel(), 6, {QStringLiteral("Active"), QStringLiteral("Reactive"), QStringLiteral("-")});
+    retitle(grid(QStringLiteral("DBGridTtip")), sec, Grid::Types);
     setCaption(captionOf(typeName_->parentWidget()), sec.text(QStringLiteral("SvedCh")));
-    retitle(grid(QStringLiteral("DBGridTIdent")), sec,
-            {QStringLiteral("PNumber"), QStringLiteral("PMaker"), QStringLiteral("PYearOutput"),
-             QStringLiteral("PAddress")});
+    retitle(grid(QStringLiteral("DBGridTIdent")), sec, Grid::Meters);
     pageControl2_->setTabText(0, sec.text(QStringLiteral("ResPov")));
-    retitle(grid(QStringLiteral("DBGridTResult")), sec, resultKeys);
+    retitle(grid(QStringLiteral("DBGridTResult")), sec, Grid::ArchiveResults);
     pageControl2_->setTabText(1, sec.text(QStringLiteral("ResSr")));
-    retitle(grid(QStringLiteral("DBGridDataProfile")), sec, dayKeys);
-    retitle(grid(QStringLiteral("DBGridProfile")), sec, sliceKeys);
+    retitle(grid(QStringLiteral("DBGridDataProfile")), sec, Grid::ArchiveProfileDays);
+    retitle(grid(QStringLiteral("DBGridProfile")), sec, Grid::ArchiveProfileSlices);
 }
 
 void TFMain::applyDetailTexts(LangSection &sec)
 {
-    retitle(upperModel_, sec,
-            {QStringLiteral("PPowerPMeasure"), QStringLiteral("PPowerQMeasure"), QStringLiteral("PPowerSMeasure"),
-             QStringLiteral("PIndication"), QStringLiteral("PIndInverse"), QStringLiteral("PPowerType"),
-             QStringLiteral("PConType"), QStringLiteral("PPhaseIndex")});
-    retitle(lowerModel_, sec,
-            {QStringLiteral("PUMeasureA"), QStringLiteral("PUMeasureB"), QStringLiteral("PUMeasureC"),
-             QStringLiteral("PUMeasureAB"), QStringLiteral("PUMeasureBC"), QStringLiteral("PUMeasureCA"),
-             QStringLiteral("PIMeasureA"), QStringLiteral("PIMeasureB"), QStringLiteral("PIMeasureC"),
-             QStringLiteral("PRectUA"), QStringLiteral("PRectUB"), QStringLiteral("PRectUC"), QStringLiteral("PRectIA"),
-             QStringLiteral("PRectIB"), QStringLiteral("PRectIC")});
+    retitle(upperModel_, sec, Grid::DetailUpper);
+    retitle(lowerModel_, sec, Grid::DetailLower);
     dbGridDop1_->applyColumns();
     dbGridDop_->applyColumns();
 }
@@ -332,6 +284,4 @@ void TFMain::applyBuiltInEnglish()
     for (const auto &[name, bar] : {std::pair{"NTable", "TBTable"}, std::pair{"Narchive", "TBData"},
                                     std::pair{"NoutData", "TBOutData"}, std::pair{"NNavigator", "TBNavigator"}})
         toolBar(QLatin1String(bar))->setWindowTitle(toolBarItem(QLatin1String(name))->text());
-    recode(upperModel_, 5, {QStringLiteral("Active"), QStringLiteral("Reactive")});
-    recode(upperModel_, 6, {QStringLiteral("3p4w"), QStringLiteral("3p3w"), QStringLiteral("1p2w")});
 }

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kErrorCaption = 37;
-
 // The date after a printed grid: the day of printing, in the system's short format.
 QString today()
 {
@@ -53,9 +51,11 @@ QPrinter &TFMain::gridPrinter()
 QString TFMain::printTitle(const TDBGrid *grid) const
 {
     const DataView *view = grid ? grid->dataView() : nullptr;
-    const std::pair<const DataView *, int> titled[] = {
-        {&dm_.ADOTip, 1},      {&dm_.ADOIdent, 2},  {&dm_.ADOResult, 3},       {&dm_.ADOProfile, 4},
-        {&dm_.ADOTableTip, 5}, {&dm_.ADOSinhro, 6}, {&dm_.ADOSinhroResult, 7},
+    const std::pair<const DataView *, Msg> titled[] = {
+        {&dm_.ADOTip, Msg::PrintArchiveTypes},           {&dm_.ADOIdent, Msg::PrintArchiveMeters},
+        {&dm_.ADOResult, Msg::PrintArchiveResults},      {&dm_.ADOProfile, Msg::PrintArchiveProfiles},
+        {&dm_.ADOTableTip, Msg::PrintMeterTypes},        {&dm_.ADOSinhro, Msg::PrintBufferMeters},
+        {&dm_.ADOSinhroResult, Msg::PrintBufferResults},
     };
     for (const auto &[titledView, message] : titled)
         if (view == titledView)
@@ -129,5 +129,5 @@ void TFMain::saveCurrentGrid()
         showMessage(ruEn(QStringLiteral("Не удалось сохранить таблицу в файл \"%1\".\n%2"),
                          QStringLiteral("The table could not be saved to \"%1\".\n%2"))
                         .arg(QDir::toNativeSeparators(*path), result.error),
-                    msg(kErrorCaption), PromptIcon::Error);
+                    msg(Msg::ErrorCaption), PromptIcon::Error);
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-enum : int { kErrorCaption = 37, kQueryFailed = 39, kClearQuestion = 40, kDeleteCaption = 41 };
-
 // Shows the wait cursor while it lives: the work blocks the window meanwhile.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -62,7 +60,7 @@ void TFMain::selectFromArchive()
         meters = loadMeters(dm_.connection(), &error);
     }
     if (!error.isEmpty()) {
-        showMessage(msg(kQueryFailed), msg(kErrorCaption), PromptIcon::Error);
+        showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
         return;
     }
     shape->setMeters(std::move(meters));
@@ -93,7 +91,7 @@ void TFMain::runArchiveQuery(const BuiltQuery &query)
         setExtDataState(1);
         return;
     }
-    showMessage(msg(kQueryFailed), msg(kErrorCaption), PromptIcon::Error);
+    showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
     setExtDataState(2);
 }
 
@@ -104,37 +102,34 @@ void TFMain::relabelQueryColumns()
     if (!result.isActive())
         return;
     // Coded columns show the texts of the main window's own grids.
-    const auto codesOf = [](const ColumnSpec *def) { return def ? def->codes : QStringList(); };
+    const auto codesOf = [](const ColumnDef *def) { return def ? def->codes : QStringList(); };
     const auto detailCodes = [this, &codesOf](const QString &field) {
         const int column = upperDetailModel()->columnOf(field);
         return column < 0 ? QStringList() : codesOf(&upperDetailModel()->columnDef(column));
     };
     GridModel *types = grid(QStringLiteral("DBGridTtip"))->gridModel();
     const bool english = englishLabels();
-    QList<ColumnSpec> specs;
+    QList<ColumnDef> defs;
     for (int c = 0; c < result.columnCount(); ++c) {
         const QString name = result.columnName(c);
-        const std::optional<QueryColumnLook> look = queryColumnLook(name, english);
-        if (!look)
+        std::optional<ColumnDef> def = queryColumn(name, english);
+        if (!def)
             continue;
-        ColumnSpec def;
-        def.field = name;
-        def.title = look->label;
-        def.format = look->format;
         if (name.compare(QLatin1String("PPhaseMode"), Qt::CaseInsensitive) == 0)
-            def.codes = codesOf(types->columnDef(types->columnOf(QStringLiteral("PPhaseMode"))));
+            def->codes = codesOf(types->columnDef(types->columnOf(QStringLiteral("PPhaseMode"))));
         else
-            def.codes = detailCodes(name);
-        specs.append(def);
+            def->codes = detailCodes(name);
+        defs.append(*def);
     }
-    external->gridModel()->setSpecsByName(specs);
+    external->gridModel()->setDefsByName(defs);
     external->applyColumns();
 }
 
 void TFMain::loadBufferSelection(const BuiltQuery &selection)
 {
     // Emptying the buffer loses its measurements: ask first, as clearing it does.
-    if (bufferHoldsMeasurements(dm_) && !askYesNo(msg(kClearQuestion), msg(kDeleteCaption), PromptIcon::Question))
+    if (bufferHoldsMeasurements(dm_)
+        && !askYesNo(msg(Msg::ClearExternalQuestion), msg(Msg::DeleteCaption), PromptIcon::Question))
         return;
     QString error;
     bool loaded = false;
@@ -143,6 +138,6 @@ void TFMain::loadBufferSelection(const BuiltQuery &selection)
         loaded = loadSelectionIntoBuffer(dm_, selection, &error);
     }
     if (!loaded)
-        showMessage(msg(kQueryFailed), msg(kErrorCaption), PromptIcon::Error);
+        showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
     updateBufferCount();
 }

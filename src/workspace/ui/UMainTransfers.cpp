@@ -20,8 +20,6 @@
 
 namespace {
 
-enum : int { kErrorCaption = 37, kDeleteCaption = 41, kEditUnderWay = 45, kDeleteQuestion = 46 };
-
 // Holds a close request of the main window back until the copy under way has ended.
 class CloseAfterCopy : public QObject {
 public:
@@ -68,7 +66,7 @@ QList<int> markedRows(const TDBGrid *grid)
 // The deletion question, naming what the store removes with the rows.
 QString deleteQuestion(const CascadeCounts &with, bool types)
 {
-    QString text = msg(kDeleteQuestion);
+    QString text = msg(Msg::DeleteSelectedQuestion);
     if (types && with.meters > 0)
         text += QStringLiteral("\n\n")
                 + ruEn(QStringLiteral("Вместе с типами будут удалены их счетчики (%1), результаты проверки (%2) "
@@ -220,7 +218,7 @@ void TFMain::insertType()
         && tip.setField(u"PTipEnergy", fNewTip_->tipEnergy());
     if (!filled) {
         tip.cancel();
-        showMessage(tip.lastError(), msg(kErrorCaption), PromptIcon::Error);
+        showMessage(tip.lastError(), msg(Msg::ErrorCaption), PromptIcon::Error);
         return;
     }
     // A refused post leaves the new row for the user to correct or cancel.
@@ -235,7 +233,7 @@ void TFMain::insertMeter()
     if (!settlePendingEdits())
         return;
     if (!dm_.ADOTip.currentKey()) {
-        showMessage(noArchiveTypeText(), msg(kErrorCaption), PromptIcon::Error);
+        showMessage(noArchiveTypeText(), msg(Msg::ErrorCaption), PromptIcon::Error);
         return;
     }
     if (fNewIdent_->exec() != QDialog::Accepted)
@@ -247,7 +245,7 @@ void TFMain::insertMeter()
                         && ident.setField(u"PMaker", fNewIdent_->maker());
     if (!filled) {
         ident.cancel();
-        showMessage(ident.lastError(), msg(kErrorCaption), PromptIcon::Error);
+        showMessage(ident.lastError(), msg(Msg::ErrorCaption), PromptIcon::Error);
         return;
     }
     if (!ident.post())
@@ -269,7 +267,7 @@ void TFMain::deleteMarkedRecords()
     }
     for (DataView *view : {&dm_.ADOTip, &dm_.ADOIdent, &dm_.ADOSinhro}) {
         if (view->state() == ViewState::Edit) {
-            showMessage(msg(kEditUnderWay), windowTitle(), PromptIcon::None);
+            showMessage(msg(Msg::EditUnderWay), windowTitle(), PromptIcon::None);
             return;
         }
     }
@@ -285,10 +283,10 @@ void TFMain::deleteMarkedRecords()
     QString error;
     const CascadeCounts with = countCascade(dm_, *view, keys, &counted, &error);
     if (!counted) {
-        showMessage(error, msg(kErrorCaption), PromptIcon::Error);
+        showMessage(error, msg(Msg::ErrorCaption), PromptIcon::Error);
         return;
     }
-    if (!askYesNo(deleteQuestion(with, view->tableName() == QLatin1String("TTip")), msg(kDeleteCaption),
+    if (!askYesNo(deleteQuestion(with, view->tableName() == QLatin1String("TTip")), msg(Msg::DeleteCaption),
                   PromptIcon::Question))
         return;
 
@@ -307,5 +305,5 @@ void TFMain::deleteMarkedRecords()
                         + ruEn(QStringLiteral("Удалено записей: %1 из %2."), QStringLiteral("Rows deleted: %1 of %2."))
                               .arg(deleted)
                               .arg(keys.size()),
-                    msg(kErrorCaption), PromptIcon::Error);
+                    msg(Msg::ErrorCaption), PromptIcon::Error);
 }

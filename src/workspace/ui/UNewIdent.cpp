@@ -9,12 +9,6 @@
 
 #include <cmath>
 
-namespace {
-
-enum : int { kErrorCaption = 37, kFillIn = 64, kMeterExists = 65 };
-
-}  // namespace
-
 TFNewIdent::TFNewIdent(DataView &lookupQuery, std::function<std::optional<qint64>()> typeKey, QWidget *parent)
     : RecordDialog("FNewIdent", parent), query_(lookupQuery), typeKey_(std::move(typeKey))
 {
@@ -45,7 +39,7 @@ void TFNewIdent::accept()
     // The year field is normalised when it is left; OK leaves it too.
     normaliseNumberField(EYear);
     if (number().isEmpty() || EMaker->text().isEmpty() || address().isEmpty() || EYear->text().isEmpty()) {
-        showMessage(msg(kFillIn), newRecordCaption(), PromptIcon::Warning);
+        showMessage(msg(Msg::FillInAllFields), newRecordCaption(), PromptIcon::Warning);
         return;
     }
     if (!normaliseNumberField(EYear)) {
@@ -59,11 +53,11 @@ void TFNewIdent::accept()
     const LookupResult found =
         type ? findArchiveMeter(query_, *type, number(), address()) : LookupResult{true, 0, 0, {}};
     if (!found.ok) {
-        showMessage(found.error, msg(kErrorCaption), PromptIcon::Error);
+        showMessage(found.error, msg(Msg::ErrorCaption), PromptIcon::Error);
         return;
     }
     if (found.rowCount > 0) {
-        showMessage(msg(kMeterExists), newRecordCaption(), PromptIcon::Warning);
+        showMessage(msg(Msg::MeterExists), newRecordCaption(), PromptIcon::Warning);
         return;
     }
     RecordDialog::accept();

@@ -11,12 +11,6 @@
 #include <QLineEdit>
 #include <QScreen>
 
-namespace {
-
-enum : int { kErrorCaption = 37, kTypeExists = 62, kFillIn = 64 };
-
-}  // namespace
-
 TFNewTip::TFNewTip(DataView &lookupQuery, QWidget *parent) : RecordDialog("FNewTip", parent), query_(lookupQuery)
 {
     ETip = addEdit("ETip", 10);
@@ -92,7 +86,7 @@ void TFNewTip::accept()
                        || EReduct->text().isEmpty() || EClassT->text().isEmpty() || CBPhaseMode->currentIndex() < 0
                        || CBTipEnergy->currentIndex() < 0;
     if (empty) {
-        showMessage(msg(kFillIn), newRecordCaption(), PromptIcon::Warning);
+        showMessage(msg(Msg::FillInAllFields), newRecordCaption(), PromptIcon::Warning);
         return;
     }
     for (QLineEdit *e : numberFields()) {
@@ -105,11 +99,11 @@ void TFNewTip::accept()
     ETip->setText(typeName());
     const LookupResult found = findArchiveType(query_, typeName());
     if (!found.ok) {
-        showMessage(found.error, msg(kErrorCaption), PromptIcon::Error);
+        showMessage(found.error, msg(Msg::ErrorCaption), PromptIcon::Error);
         return;
     }
     if (found.rowCount > 0) {
-        showMessage(msg(kTypeExists), newRecordCaption(), PromptIcon::Warning);
+        showMessage(msg(Msg::TypeExists), newRecordCaption(), PromptIcon::Warning);
         return;
     }
     RecordDialog::accept();
