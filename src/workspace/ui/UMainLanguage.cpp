@@ -72,10 +72,18 @@ void retitle(TDBGrid *grid, LangSection &sec, Grid columns)
 {
     GridModel *model = grid->gridModel();
     const ColumnTable table = gridColumns(columns);
-    for (int c = 0; c < int(table.size()); ++c)
-        model->setColumnDef(c,
-                            toEnglish(table[c], *model->columnDef(c), sec.text(QLatin1String(table[c].languageKey))));
-    grid->applyColumns();  // widths follow the new titles
+    QList<ColumnDef> english;
+    for (int c = 0; c < int(table.size()); ++c) {
+        english << toEnglish(table[c], *model->columnDef(c), sec.text(QLatin1String(table[c].languageKey)));
+        ColumnDef titled = english.last();
+        titled.codes = model->columnDef(c)->codes;
+        model->setColumnDef(c, titled);
+    }
+    // Widths follow the new titles; the code texts change after, so a coded column keeps
+    // the width its Russian texts gave it.
+    grid->applyColumns();
+    for (int c = 0; c < english.size(); ++c)
+        model->setColumnDef(c, english.at(c));
 }
 
 void retitle(CurrentRowModel *model, LangSection &sec, Grid columns)
