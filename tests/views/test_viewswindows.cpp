@@ -11,6 +11,7 @@
 #include "views/ui/UGraph.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,8 +63,8 @@ protected:
         ASSERT_TRUE(view.post());
     }
 
-    TFGraph &graph() { return *window->FGraph(); }
-    TFDiagram &diagram() { return *window->FDiagram(); }
+    TFGraph &graph() { return *window->views().FGraph(); }
+    TFDiagram &diagram() { return *window->views().FDiagram(); }
 
     ScopedWorkDir work;
     ScriptedPrompts prompts;
@@ -242,7 +243,7 @@ TEST_F(ViewsTest, DiagramOfTheCurrentResultAndItsNavigation)
     EXPECT_EQ(diagram().row()->scheme, DiagramRow::FourWire);
     EXPECT_EQ(diagram().VS()->cellText(1, 1),
               QLocale().toString(dm->ADOResult.field(u"PUMeasureA").toDouble(), 'f', 2));
-    EXPECT_EQ(window->diagramView(), &dm->ADOResult);
+    EXPECT_EQ(window->views().diagramView(), &dm->ADOResult);
 
     // The steps move the results view the window was opened for, whatever has the focus.
     window->enterGrid(window->grid(QStringLiteral("DBGridTIdent")));
@@ -281,7 +282,7 @@ TEST_F(ViewsTest, BufferResultsAndTheLengthOption)
     showFrom("DBGridTSinhroResult");
     ASSERT_TRUE(diagram().isVisible());
     ASSERT_TRUE(diagram().row());
-    EXPECT_EQ(window->diagramView(), &dm->ADOSinhroResult);
+    EXPECT_EQ(window->views().diagramView(), &dm->ADOSinhroResult);
     diagram().resize(1000, 600);
     const auto currentLength = [&] {
         const auto scene = diagram().scene();  // a copy: the arrow points into it

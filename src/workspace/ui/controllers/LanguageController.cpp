@@ -1,7 +1,4 @@
-// TFMain's commands for the language switch, help and about: the language dialog
-// (F4) with the restart, the English texts of the main window, help (F1), the about
-// window and the field-layout strip of the external-data page.
-#include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/LanguageController.h"
 
 #include "common/AppSettings.h"
 #include "lang/LangFile.h"
@@ -12,8 +9,10 @@
 #include "lang/ui/USelLang.h"
 #include "widgets/PlainText.h"
 #include "widgets/VerticalCaption.h"
+#include "workspace/ui/ActionRegistry.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -113,29 +112,36 @@ const QStringList sliceKeys = {QStringLiteral("PBeginTime"),   QStringLiteral("P
 
 }  // namespace
 
-void TFMain::connectLanguage()
+LanguageController::LanguageController(TDM &, ActionRegistry &actions, TFMain &window, QObject *parent)
+    : QObject(parent), actions_(actions), window_(window), helpFile_(helpPath(false))
 {
-    typeName_->setTextFormat(Qt::PlainText);  // a type name is data, never markup
+    window_.typeNameLabel()->setTextFormat(Qt::PlainText);  // a type name is data, never markup
 
-    QAction *fields = action(QStringLiteral("BViewHelp"));
-    setActionHandler(QStringLiteral("BViewHelp"), [] {});
-    connect(fields, &QAction::toggled, fieldLayout_, &QWidget::setVisible);
+    QAction *fields = actions_.action(ActionId::FieldLayout);
+    actions_.setHandler(ActionId::FieldLayout, [] {});
+    connect(fields, &QAction::toggled, window_.fieldLayoutStrip(), &QWidget::setVisible);
 
-    fSelLang_ = new TFSelLang(this);
-    connect(fSelLang_, &TFSelLang::englishSelected, this, &TFMain::switchToEnglish);
-    connect(fSelLang_, &TFSelLang::restartRequested, this, &TFMain::requestRestart);
-    action(QStringLiteral("Action3"))->setVisible(true);
-    setActionHandler(QStringLiteral("Action3"), [this] { fSelLang_->exec(); });
+    fSelLang_ = new TFSelLang(&window_);
+    connect(fSelLang_, &TFSelLang::englishSelected, this, &LanguageController::switchToEnglish);
+    connect(fSelLang_, &TFSelLang::restartRequested, this, &LanguageController::requestRestart);
+    actions_.action(ActionId::Language)->setVisible(true);
+    actions_.setHandler(ActionId::Language, [this] { fSelLang_->exec(); });
 
-    helpWindow_ = new THelpWindow(this);
-    setActionHandler(QStringLiteral("AHelp"), [this] { showHelp(); });
+    helpWindow_ = new THelpWindow(&window_);
+    actions_.setHandler(ActionId::Help, [this] { showHelp(); });
 
-    fAbout_ = new TFAbout(this);
+    fAbout_ = new TFAbout(&window_);
     connect(fAbout_, &TFAbout::projectPageRequested, this, [this] { showHelp(QStringLiteral("project.html")); });
-    setActionHandler(QStringLiteral("Action2"), [this] { fAbout_->exec(); });
+    actions_.setHandler(ActionId::About, [this] { fAbout_->exec(); });
 }
 
-QWidget *TFMain::buildFieldLayoutStrip(QWidget *parent)
+// The English column titles below name the grids as the window does.
+TDBGrid *LanguageController::grid(const QString &name) const
+{
+    return window_.grid(name);
+}
+
+QWidget *LanguageController::buildFieldLayoutStrip(QWidget *parent)
 {
     auto *strip = new QWidget(parent);
     strip->setObjectName(QStringLiteral("PanelLamp"));
@@ -152,13 +158,12 @@ QWidget *TFMain::buildFieldLayoutStrip(QWidget *parent)
         label->setLineWidth(3);
         label->setMinimumWidth(cell.width);
         layout->addWidget(label);
-        fieldLayoutLabels_ << label;
     }
     layout->addStretch(1);
     return strip;
 }
 
-void TFMain::readLanguage()
+void LanguageController::readLanguage()
 {
     if (languageSetting().isEmpty())
         setLanguageSetting(QStringLiteral("Russian"));
@@ -166,50 +171,40 @@ void TFMain::readLanguage()
         switchToEnglish();
 }
 
-void TFMain::switchToEnglish()
+void LanguageController::switchToEnglish()
 {
     helpFile_ = helpPath(true);
     Messages::switchToEnglish();
     applyMainSection();
     applyBuiltInEnglish();
-    refreshDetailPanel();
+    window_.refreshDetailPanel();
 }
 
-void TFMain::showHelp(const QString &page)
+void LanguageController::showHelp(const QString &page)
 {
     helpWindow_->open(page.isEmpty() ? helpFile_ : QFileInfo(helpFile_).dir().filePath(page));
 }
 
-void TFMain::requestRestart()
+void LanguageController::requestRestart()
 {
     restartWanted_ = true;
-    close();
+    window_.close();
 }
 
 // ---------------------------------------------------------------- English texts
 
-void TFMain::applyMainSection()
+void LanguageController::applyMainSection()
 {
     LangSection sec(QStringLiteral("FMain"));
-    setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
+    window_.setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
     applyMenuTexts(sec);
 
-    const QList<std::pair<const char *, const char *>> hints = {
-        {"B_Save", "ASaveTableAS"},        {"B_Prew", "APrintView"},         {"B_Print", "APrint"},
-        {"B_OpenTable", "AImportTable"},   {"B_SaveData", "AExportTable"},   {"B_ViewHelp", "BViewHelp"},
-        {"B_Call", "ASelectDate"},         {"B_DelData", "AClearTable"},     {"B_ToArhiv", "ACopyDate"},
-        {"B_GraphView", "AShowProfile"},   {"B_First", "DataSetFirst1"},     {"B_Previous", "DataSetPrior1"},
-        {"B_Next", "DataSetNext1"},        {"B_Final", "DataSetLast1"},      {"B_DelRec", "DataSetDelete1"},
-        {"B_InsertRec", "DataSetInsert1"}, {"B_SaveChange", "DataSetPost1"}, {"B_CanselChange", "DataSetCancel1"}};
-    for (const auto &[key, name] : hints)
-        setHint(action(QLatin1String(name)), sec.text(QLatin1String(key)));
-
-    const QList<std::pair<const char *, const char *>> bars = {{"Table", "NTable"},
-                                                               {"Data processing", "Narchive"},
-                                                               {"External data processing", "NoutData"},
-                                                               {"Navigator", "NNavigator"}};
-    for (const auto &[key, item] : bars)
-        toolBarItem(QLatin1String(item))->setText(sec.text(QLatin1String(key)));
+    for (ToolBarId bar : hintOrder())
+        for (ActionId id : toolBarActions(bar))
+            if (const char *key = actionRow(id).hintKey)
+                setHint(actions_.action(id), sec.text(QLatin1String(key)));
+    for (const ToolBarRow &bar : toolBarRows())
+        window_.toolBarItem(bar.id)->setText(sec.text(QLatin1String(bar.langKey)));
 
     applyBufferTexts(sec);
     applyArchiveTexts(sec);
@@ -225,60 +220,48 @@ void TFMain::applyMainSection()
     ReportAliases::set(ReportAliases::readEnglish(dm));
 }
 
-void TFMain::applyMenuTexts(LangSection &sec)
+void LanguageController::applyMenuTexts(LangSection &sec)
 {
-    const auto menuTitle = [this, &sec](const char *menu, const char *key) {
-        if (auto *m = menuBar()->findChild<QMenu *>(QLatin1String(menu)))
-            m->setTitle(sec.text(QLatin1String(key)));
+    const auto items = [this, &sec](MenuId menu) {
+        for (ActionId id : menuActions(menu))
+            if (const char *key = actionRow(id).textKey)
+                actions_.action(id)->setText(sec.text(QLatin1String(key)));
     };
-    const auto item = [this, &sec](const char *name, const char *key) {
-        action(QLatin1String(name))->setText(sec.text(QLatin1String(key)));
-    };
-    menuTitle("MTable", "Table");
-    item("APrintView", "T_Prew");
-    item("APrint", "T_Print");
-    item("ASaveTableAS", "T_SaveAs");
-    item("ASelectTableAll", "T_SelAll");
-    menuTitle("MSetup", "Setings");
-    item("Action5", "S_Port");
-    item("ARealLengthVector", "S_Lang");
-    menuTitle("MReport", "Report");
-    const QList<QAction *> reportItems = menuBar()->findChild<QMenu *>(QStringLiteral("MReport"))->actions();
-    reportItems.at(0)->menu()->setTitle(sec.text(QStringLiteral("R_ResPov")));
-    item("APArhive", "R_RP_FromArh");
-    item("APSinhro", "R_RP_FromBuf");
-    reportItems.at(1)->menu()->setTitle(sec.text(QStringLiteral("R_ResSr")));
-    item("ASArhive", "R_RS_FromArh");
-    item("ASSinhro", "R_RS_FromBuf");
-    menuTitle("MDevice", "WorkPr");
-    item("AReadData", "W_Read");
-    item("AWriteBase", "W_Write");
-    item("ABaseDelAll", "W_Delete");
-    menuTitle("MHelp", "Help");
-    item("AHelp", "H_Help");
-    item("Action2", "H_About");
+    for (const MenuRow &top : menuRows()) {
+        if (top.parent != MenuId::None)
+            continue;
+        window_.menu(top.id)->setTitle(sec.text(QLatin1String(top.langKey)));
+        items(top.id);
+        for (const MenuRow &sub : menuRows()) {
+            if (sub.parent != top.id)
+                continue;
+            window_.menu(sub.id)->setTitle(sec.text(QLatin1String(sub.langKey)));
+            items(sub.id);
+        }
+    }
 }
 
-void TFMain::applyBufferTexts(LangSection &sec)
+void LanguageController::applyBufferTexts(LangSection &sec)
 {
-    pcData_->setTabText(0, sec.text(QStringLiteral("WorkPr")));
-    setCaption(captionOf(bufferCount_->parentWidget()), sec.text(QStringLiteral("ParamCh")));
-    bufferCountPrefix_ = sec.text(QStringLiteral("NumCh"));
-    bufferCount_->setTextFormat(Qt::PlainText);
-    updateBufferCount();
-    pageControl3_->setTabText(0, sec.text(QStringLiteral("ResPov")));
+    window_.leftPages()->setTabText(0, sec.text(QStringLiteral("WorkPr")));
+    setCaption(captionOf(window_.bufferCountLabel()->parentWidget()), sec.text(QStringLiteral("ParamCh")));
+    window_.setBufferCountPrefix(sec.text(QStringLiteral("NumCh")));
+    window_.bufferCountLabel()->setTextFormat(Qt::PlainText);
+    window_.updateBufferCount();
+    window_.bufferDetailTabs()->setTabText(0, sec.text(QStringLiteral("ResPov")));
     retitle(grid(QStringLiteral("DBGridTSinhroResult")), sec, resultKeys);
-    pageControl3_->setTabText(1, sec.text(QStringLiteral("ResSr")));
+    window_.bufferDetailTabs()->setTabText(1, sec.text(QStringLiteral("ResSr")));
     retitle(grid(QStringLiteral("DBGridDataProfileSinch")), sec, dayKeys);
     retitle(grid(QStringLiteral("DBGridEh2")), sec, sliceKeys);
-    pcData_->setTabText(1, sec.text(QStringLiteral("WorkExtData")));
-    for (int i = 0; i < fieldLayoutLabels_.size(); ++i)
-        fieldLayoutLabels_.at(i)->setText(QLatin1String(layoutCells[i].english));
+    window_.leftPages()->setTabText(1, sec.text(QStringLiteral("WorkExtData")));
+    const QList<QLabel *> cells = window_.fieldLayoutStrip()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < cells.size(); ++i)
+        cells.at(i)->setText(QLatin1String(layoutCells[i].english));
 }
 
-void TFMain::applyArchiveTexts(LangSection &sec)
+void LanguageController::applyArchiveTexts(LangSection &sec)
 {
-    auto *archive = static_cast<QSplitter *>(pArchiv_);
+    auto *archive = static_cast<QSplitter *>(window_.archivePane());
     setCaption(captionOf(archive->widget(0)->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)),
                sec.text(QStringLiteral("TipCh")));
     TDBGrid *types = grid(QStringLiteral("DBGridTtip"));
@@ -290,48 +273,47 @@ void TFMain::applyArchiveTexts(LangSection &sec)
     recode(types->gridModel(), 5,
            {QStringLiteral("1p2w"), QStringLiteral("3p3w"), QStringLiteral("3p4w"), QStringLiteral("-")});
     recode(types->gridModel(), 6, {QStringLiteral("Active"), QStringLiteral("Reactive"), QStringLiteral("-")});
-    setCaption(captionOf(typeName_->parentWidget()), sec.text(QStringLiteral("SvedCh")));
+    setCaption(captionOf(window_.typeNameLabel()->parentWidget()), sec.text(QStringLiteral("SvedCh")));
     retitle(grid(QStringLiteral("DBGridTIdent")), sec,
             {QStringLiteral("PNumber"), QStringLiteral("PMaker"), QStringLiteral("PYearOutput"),
              QStringLiteral("PAddress")});
-    pageControl2_->setTabText(0, sec.text(QStringLiteral("ResPov")));
+    window_.archiveDetailTabs()->setTabText(0, sec.text(QStringLiteral("ResPov")));
     retitle(grid(QStringLiteral("DBGridTResult")), sec, resultKeys);
-    pageControl2_->setTabText(1, sec.text(QStringLiteral("ResSr")));
+    window_.archiveDetailTabs()->setTabText(1, sec.text(QStringLiteral("ResSr")));
     retitle(grid(QStringLiteral("DBGridDataProfile")), sec, dayKeys);
     retitle(grid(QStringLiteral("DBGridProfile")), sec, sliceKeys);
 }
 
-void TFMain::applyDetailTexts(LangSection &sec)
+void LanguageController::applyDetailTexts(LangSection &sec)
 {
-    retitle(upperModel_, sec,
+    retitle(window_.upperDetailModel(), sec,
             {QStringLiteral("PPowerPMeasure"), QStringLiteral("PPowerQMeasure"), QStringLiteral("PPowerSMeasure"),
              QStringLiteral("PIndication"), QStringLiteral("PIndInverse"), QStringLiteral("PPowerType"),
              QStringLiteral("PConType"), QStringLiteral("PPhaseIndex")});
-    retitle(lowerModel_, sec,
+    retitle(window_.lowerDetailModel(), sec,
             {QStringLiteral("PUMeasureA"), QStringLiteral("PUMeasureB"), QStringLiteral("PUMeasureC"),
              QStringLiteral("PUMeasureAB"), QStringLiteral("PUMeasureBC"), QStringLiteral("PUMeasureCA"),
              QStringLiteral("PIMeasureA"), QStringLiteral("PIMeasureB"), QStringLiteral("PIMeasureC"),
              QStringLiteral("PRectUA"), QStringLiteral("PRectUB"), QStringLiteral("PRectUC"), QStringLiteral("PRectIA"),
              QStringLiteral("PRectIB"), QStringLiteral("PRectIC")});
-    dbGridDop1_->applyColumns();
-    dbGridDop_->applyColumns();
+    window_.upperDetailGrid()->applyColumns();
+    window_.lowerDetailGrid()->applyColumns();
 }
 
 // Texts of the main window that the language file has no key for.
-void TFMain::applyBuiltInEnglish()
+void LanguageController::applyBuiltInEnglish()
 {
-    findChild<QWidget *>(QStringLiteral("PControlOutData"))
+    window_.findChild<QWidget *>(QStringLiteral("PControlOutData"))
         ->findChild<VerticalCaption *>()
         ->setText(QStringLiteral("Exchange buffer"));
-    findChild<QWidget *>(QStringLiteral("PControlArhive"))
+    window_.findChild<QWidget *>(QStringLiteral("PControlArhive"))
         ->findChild<VerticalCaption *>()
         ->setText(QStringLiteral("Archive"));
-    cbControlOutData_->setToolTip(QStringLiteral("Show or hide the exchange buffer"));
-    cbControlArhive_->setToolTip(QStringLiteral("Show or hide the archive"));
-    action(QStringLiteral("Action3"))->setText(QStringLiteral("Language"));
-    for (const auto &[name, bar] : {std::pair{"NTable", "TBTable"}, std::pair{"Narchive", "TBData"},
-                                    std::pair{"NoutData", "TBOutData"}, std::pair{"NNavigator", "TBNavigator"}})
-        toolBar(QLatin1String(bar))->setWindowTitle(toolBarItem(QLatin1String(name))->text());
-    recode(upperModel_, 5, {QStringLiteral("Active"), QStringLiteral("Reactive")});
-    recode(upperModel_, 6, {QStringLiteral("3p4w"), QStringLiteral("3p3w"), QStringLiteral("1p2w")});
+    window_.bufferPaneBox()->setToolTip(QStringLiteral("Show or hide the exchange buffer"));
+    window_.archivePaneBox()->setToolTip(QStringLiteral("Show or hide the archive"));
+    actions_.action(ActionId::Language)->setText(QStringLiteral("Language"));
+    for (const ToolBarRow &bar : toolBarRows())
+        window_.toolBar(bar.id)->setWindowTitle(window_.toolBarItem(bar.id)->text());
+    recode(window_.upperDetailModel(), 5, {QStringLiteral("Active"), QStringLiteral("Reactive")});
+    recode(window_.upperDetailModel(), 6, {QStringLiteral("3p4w"), QStringLiteral("3p3w"), QStringLiteral("1p2w")});
 }
