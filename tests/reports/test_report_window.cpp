@@ -1,5 +1,6 @@
 // The report window from the main window's actions to the preview, print and PDF, and
 // the template editor.
+#include "FeatureFixture.h"
 #include "ReportFixture.h"
 #include "SampleData.h"
 #include "common/AppSettings.h"
@@ -10,7 +11,7 @@
 #include "views/ui/ReportPreview.h"
 #include "views/ui/UInitReport.h"
 #include "widgets/PrintPreview.h"
-#include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/ReportsController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -249,21 +250,21 @@ TEST_F(ReportWindowTest, EditorWarnsAndSavesIntoTheLanguageFolder)
     EXPECT_GE(window->templates()->findText(QStringLiteral("Мой профиль.html")), 0);
 }
 
-// ---------------------------------------------------------------- through the main window
+// ---------------------------------------------------------------- through the report actions
 
-class ReportActionsTest : public ::testing::Test {
+class ReportActionsTest : public FeatureFixture {
 protected:
     void SetUp() override
     {
-        clearAppSettings();
-        QString error;
-        ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
+        FeatureFixture::SetUp();
         copyFolder(QDir(sourceDataDir()).filePath(QStringLiteral("Report_Rus")),
                    work.file(QStringLiteral("Report_Rus")));
-        dm = std::make_unique<TDM>();
-        ASSERT_TRUE(dm->open());
-        ASSERT_TRUE(fillSampleData(*dm));
-        main = std::make_unique<TFMain>(*dm);
+        controller = std::make_unique<ReportsController>(*dm, *actions, *workspace);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        FeatureFixture::TearDown();
     }
 
     TFInitReport *reports() const
@@ -274,10 +275,7 @@ protected:
         return nullptr;
     }
 
-    ScopedWorkDir work;
-    ScriptedPrompts user;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TFMain> main;
+    std::unique_ptr<ReportsController> controller;
 };
 
 TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTheTemplate)
@@ -291,10 +289,10 @@ TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTh
                  {"APSinhro", ReportKind::BufferResults, true},
                  {"ASSinhro", ReportKind::BufferProfiles, false}};
     for (const auto &c : cases) {
-        main->action(QLatin1String(c.action))->trigger();
+        actions->action(QLatin1String(c.action))->trigger();
         TFInitReport *window = reports();
         ASSERT_NE(window, nullptr);
-        EXPECT_FALSE(main->isEnabled()) << c.action;
+        EXPECT_FALSE(workspace->window.isEnabled()) << c.action;
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->kind(), c.kind);
         EXPECT_GT(window->treeModel()->rowCount(), 0) << c.action;
@@ -306,10 +304,10 @@ TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTh
         else
             window->close();
         EXPECT_FALSE(window->isVisible());
-        EXPECT_TRUE(main->isEnabled()) << c.action;
+        EXPECT_TRUE(workspace->window.isEnabled()) << c.action;
         EXPECT_EQ(openAppSettings()->value(QStringLiteral("report/reportname")).toString(), chosen);
 
-        main->action(QLatin1String(c.action))->trigger();  // the remembered one is chosen again
+        actions->action(QLatin1String(c.action))->trigger();  // the remembered one is chosen again
         EXPECT_EQ(reports()->templates()->currentText(), chosen);
         reports()->close();
     }
