@@ -13,6 +13,7 @@
 #include "store/TDM.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -267,7 +268,7 @@ double throughWindow(TFMain &window, int page, const std::function<void(TFSQLSha
     t.start();
     const double cpu = cpuSeconds();
     QTimer::singleShot(0, &window, [&] {
-        TFSQLShape &shape = *window.FSQLShape();
+        TFSQLShape &shape = *window.query().FSQLShape();
         shape.repaint();
         report("  (cpu to this point)", cpuSeconds() - cpu, "s");
         inside(shape, seconds(t));

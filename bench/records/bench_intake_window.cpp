@@ -7,6 +7,7 @@
 #include "device/ui/UFrame.h"
 #include "store/TDM.h"
 #include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,7 +32,7 @@ int main(int argc, char **argv)
         window.resize(1366, 768);
         window.show();
         QApplication::processEvents();
-        window.ShowExchangeWindow();
+        window.exchange().ShowExchangeWindow();
         QElapsedTimer timer;
         timer.start();
         BufferIntake intake(dm);
@@ -43,7 +44,7 @@ int main(int argc, char **argv)
         intake.finish();
         seconds = timer.nsecsElapsed() / 1e9;
         rows = intake.storedRows();
-        window.FFrame()->close();
+        window.exchange().FFrame()->close();
     }
     std::printf("%lld deliveries, %d rows in %.3f s = %.0f rows/s\n", qlonglong(texts.size()), rows, seconds,
                 rows / seconds);

@@ -10,6 +10,7 @@
 #include "store/Transfers.h"
 #include "store/ui/UCopy.h"
 #include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,11 +117,11 @@ void benchCopyAll(TDM &dm)
         window.resize(1366, 768);
         window.show();
         QApplication::processEvents();
-        QObject::connect(window.FCopy(), &TFCopy::countersShown, &window, [&] {
+        QObject::connect(window.transfers().FCopy(), &TFCopy::countersShown, &window, [&] {
             // The first showing and the final one come unthrottled; the gaps between are the copy's.
             const double gap = sinceRepaint.isValid() ? sinceRepaint.nsecsElapsed() / 1e6 : -1;
             sinceRepaint.start();
-            if (gap >= 0 && window.FCopy()->running() && repaints > 1)
+            if (gap >= 0 && window.transfers().FCopy()->running() && repaints > 1)
                 shortestGapMs = shortestGapMs < 0 ? gap : std::min(shortestGapMs, gap);
             ++repaints;
         });
@@ -128,11 +129,12 @@ void benchCopyAll(TDM &dm)
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = cpuSeconds();
-        window.copyAllToArchive();
+        window.transfers().copyAllToArchive();
         seconds = timer.nsecsElapsed() / 1e9;
         cpu = cpuSeconds() - cpuBefore;
-        rows = window.FCopy()->LResults->text().toLongLong() + window.FCopy()->LMeters->text().toLongLong();
-        if (window.FCopy()->LMeters->text().toLongLong() != before)
+        rows = window.transfers().FCopy()->LResults->text().toLongLong()
+               + window.transfers().FCopy()->LMeters->text().toLongLong();
+        if (window.transfers().FCopy()->LMeters->text().toLongLong() != before)
             qFatal("the copy stopped early");
     }
     std::printf("copy all: %lld results and slices (+meters) in %.3f s\n", qlonglong(rows), seconds);

@@ -9,6 +9,7 @@
 #include "views/ui/UGraph.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,7 +120,7 @@ int main(int argc, char *argv[])
     TFMain window(dm);
     window.resize(1366, 768);
     TDBGrid *dayGrid = window.grid(QStringLiteral("DBGridDataProfile"));
-    TFGraph &graph = *window.FGraph();
+    TFGraph &graph = *window.views().FGraph();
     graph.resize(1366, 768);
 
     for (int d = 0; d < 3; ++d) {
@@ -168,7 +169,7 @@ int main(int argc, char *argv[])
     window.enterGrid(window.grid(QStringLiteral("DBGridTResult")));
     dm.ADOResult.first();
     window.action(QStringLiteral("AShowProfile"))->trigger();
-    TFDiagram &diagram = *window.FDiagram();
+    TFDiagram &diagram = *window.views().FDiagram();
     diagram.resize(1366, 768);
     diagram.showRow({{QStringLiteral("PConType"), 1},
                      {QStringLiteral("PUMeasureA"), 230.0},

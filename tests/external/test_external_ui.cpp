@@ -9,6 +9,7 @@
 #include "store/DataView.h"
 #include "store/TDM.h"
 #include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +64,7 @@ protected:
         rows.setSql(QStringLiteral("SELECT i.PNumber, i.PMaker, i.PYearOutput, i.PAddress, t.PTipCH, t.PReductRate "
                                    "FROM TIdent i JOIN TTip t ON t.PIndex = i.PSecIndex ORDER BY i.PIndex"));
         ASSERT_TRUE(rows.open()) << rows.lastError().toStdString();
-        window->setExtDataState(1);
+        window->setExtDataState(ExtDataState::QueryResult);
     }
 
     void trigger(const char *action) { window->action(QString::fromLatin1(action))->trigger(); }
@@ -88,14 +89,14 @@ TEST_F(ExternalWindowTest, ExportThenImportThroughTheCommands)
     trigger("AExportTable");
     EXPECT_TRUE(user.shownTexts().isEmpty()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QFileInfo::exists(work.file(QStringLiteral("Meters.dbf"))));
-    EXPECT_EQ(window->extDataState(), 1);
+    EXPECT_EQ(window->extDataState(), ExtDataState::QueryResult);
     EXPECT_TRUE(window->action(QStringLiteral("AExportTable"))->isEnabled());
 
     // The same target again: refused, export disabled until the next query.
     user.answerFile(work.file(QStringLiteral("METERS.DBF")), filterOf(exports, ExtFormat::Dbase4));
     trigger("AExportTable");
     EXPECT_EQ(user.shownTexts(), QStringList{msg(Msg::CannotSaveDataSet)});
-    EXPECT_EQ(window->extDataState(), 2);
+    EXPECT_EQ(window->extDataState(), ExtDataState::Empty);
     EXPECT_FALSE(window->action(QStringLiteral("AExportTable"))->isEnabled());
     user.clear();
 
@@ -103,7 +104,7 @@ TEST_F(ExternalWindowTest, ExportThenImportThroughTheCommands)
     user.answerFile(work.file(QStringLiteral("Meters.dbf")), filterOf(imports, ExtFormat::Dbase4));
     trigger("AImportTable");
     EXPECT_TRUE(user.shownTexts().isEmpty()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(window->extDataState(), 0);
+    EXPECT_EQ(window->extDataState(), ExtDataState::Table);
     EXPECT_EQ(dm->ADODataSetSQL.recordCount(), rows);
     EXPECT_EQ(dm->ADODataSetSQL.columnName(0), QStringLiteral("PNumber"));
 
@@ -111,7 +112,7 @@ TEST_F(ExternalWindowTest, ExportThenImportThroughTheCommands)
     user.answerFile(work.file(QStringLiteral("Meters.dbf")), filterOf(imports, ExtFormat::Paradox5));
     trigger("AImportTable");
     EXPECT_EQ(user.shownTexts(), QStringList{msg(Msg::CannotOpenDataSet)});
-    EXPECT_EQ(window->extDataState(), 2);
+    EXPECT_EQ(window->extDataState(), ExtDataState::Empty);
     EXPECT_FALSE(dm->ADODataSetSQL.isActive());
 }
 
@@ -160,7 +161,7 @@ TEST_F(ExternalWindowTest, SqliteExportNamesItsTableInThePicker)
         picker.okButton()->click();
     });
     trigger("AImportTable");
-    EXPECT_EQ(window->extDataState(), 0);
+    EXPECT_EQ(window->extDataState(), ExtDataState::Table);
     EXPECT_GT(dm->ADODataSetSQL.recordCount(), 0);
 }
 
@@ -170,12 +171,12 @@ TEST_F(ExternalWindowTest, NothingToExportDisablesExport)
     trigger("AExportTable");
     EXPECT_EQ(user.shownTexts(), QStringList{msg(Msg::NoExportData)});
     EXPECT_EQ(user.shown().value(0).caption, msg(Msg::ExportCaption));
-    EXPECT_EQ(window->extDataState(), 2);
+    EXPECT_EQ(window->extDataState(), ExtDataState::Empty);
 }
 
 TEST_F(ExternalWindowTest, PickerRefusesAWholeWorksheet)
 {
-    TFOpenTable &picker = *window->xtabExport()->picker();
+    TFOpenTable &picker = *window->external().xtabExport()->picker();
     picker.setOpenMode({QStringLiteral("Лист1$"), QStringLiteral("Meters")}, QStringLiteral("Таблицы книги \"a.xls\""));
     picker.show();
     picker.okButton()->click();

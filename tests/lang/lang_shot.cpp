@@ -26,6 +26,7 @@
 #include "workspace/ui/UMain.h"
 #include "workspace/ui/UNewIdent.h"
 #include "workspace/ui/UNewTip.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,39 +132,39 @@ void shootMainWindow(TFMain &window)
 
 void shootDialogs(TFMain &window)
 {
-    TFCom com(window.AsynComAscii1(), &window);
+    TFCom com(window.exchange().AsynComAscii1(), &window);
     shoot(&com, QStringLiteral("com"));
-    window.FFrame()->prepare(QStringLiteral("ttyS0"));
-    shoot(window.FFrame(), QStringLiteral("frame"));
-    window.FCopy()->start();
-    save(window.FCopy(), QStringLiteral("copy"));
-    window.FCopy()->finish();
-    shoot(window.FNewTip(), QStringLiteral("newtip"));
-    shoot(window.FNewIdent(), QStringLiteral("newident"));
-    window.FSQLShape()->resize(640, 480);
-    window.FSQLShape()->show();
-    save(window.FSQLShape(), QStringLiteral("sqlshape"));
-    if (auto *tabs = window.FSQLShape()->findChild<QTabWidget *>()) {
+    window.exchange().FFrame()->prepare(QStringLiteral("ttyS0"));
+    shoot(window.exchange().FFrame(), QStringLiteral("frame"));
+    window.transfers().FCopy()->start();
+    save(window.transfers().FCopy(), QStringLiteral("copy"));
+    window.transfers().FCopy()->finish();
+    shoot(window.transfers().FNewTip(), QStringLiteral("newtip"));
+    shoot(window.transfers().FNewIdent(), QStringLiteral("newident"));
+    window.query().FSQLShape()->resize(640, 480);
+    window.query().FSQLShape()->show();
+    save(window.query().FSQLShape(), QStringLiteral("sqlshape"));
+    if (auto *tabs = window.query().FSQLShape()->findChild<QTabWidget *>()) {
         tabs->setCurrentIndex(1);
-        save(window.FSQLShape(), QStringLiteral("sqlshape_fields"));
+        save(window.query().FSQLShape(), QStringLiteral("sqlshape_fields"));
     }
-    window.FSQLShape()->hide();
+    window.query().FSQLShape()->hide();
 
     window.enterGrid(window.grid(QStringLiteral("DBGridDataProfile")));
     window.action(QStringLiteral("AShowProfile"))->trigger();
-    window.FGraph()->setGeometry(0, 0, 1200, 700);
-    window.FGraph()->radioButton(ProfileQuantity(1))->setChecked(true);
-    save(window.FGraph(), QStringLiteral("graph"));
-    window.FGraph()->pageLine()->setCurrentIndex(1);
-    window.FGraph()->legendBox()->setChecked(true);
+    window.views().FGraph()->setGeometry(0, 0, 1200, 700);
+    window.views().FGraph()->radioButton(ProfileQuantity(1))->setChecked(true);
+    save(window.views().FGraph(), QStringLiteral("graph"));
+    window.views().FGraph()->pageLine()->setCurrentIndex(1);
+    window.views().FGraph()->legendBox()->setChecked(true);
     for (int q = 0; q < kProfileQuantities; ++q)
-        window.FGraph()->checkBox(ProfileQuantity(q))->setChecked(true);
-    save(window.FGraph(), QStringLiteral("graph_lines"));
-    window.FGraph()->hide();
+        window.views().FGraph()->checkBox(ProfileQuantity(q))->setChecked(true);
+    save(window.views().FGraph(), QStringLiteral("graph_lines"));
+    window.views().FGraph()->hide();
     window.enterGrid(window.grid(QStringLiteral("DBGridTResult")));
     window.action(QStringLiteral("AShowProfile"))->trigger();
-    save(window.FDiagram(), QStringLiteral("diagram"));
-    window.FDiagram()->hide();
+    save(window.views().FDiagram(), QStringLiteral("diagram"));
+    window.views().FDiagram()->hide();
 
     TFOpenTable picker;
     picker.setSaveMode({QStringLiteral("METERS")}, QStringLiteral("Tables"), {});
@@ -219,11 +220,11 @@ int main(int argc, char *argv[])
     shootMainWindow(window);
     shootDialogs(window);
 
-    shoot(window.aboutWindow(), QStringLiteral("about"));
-    shoot(window.languageDialog(), QStringLiteral("language"));
+    shoot(window.language().aboutWindow(), QStringLiteral("about"));
+    shoot(window.language().languageDialog(), QStringLiteral("language"));
     window.action(QStringLiteral("AHelp"))->trigger();
-    save(window.helpWindow(), QStringLiteral("help"));
-    window.helpWindow()->hide();
+    save(window.language().helpWindow(), QStringLiteral("help"));
+    window.language().helpWindow()->hide();
     window.hide();
     return program->finish(0);
 }

@@ -31,6 +31,7 @@
 #include "workspace/ui/UMain.h"
 #include "workspace/ui/UNewIdent.h"
 #include "workspace/ui/UNewTip.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QAbstractButton>
 #include <QAbstractSeries>
@@ -146,7 +147,7 @@ protected:
 
     void choose(const char *language)
     {
-        TFSelLang *dialog = window->languageDialog();
+        TFSelLang *dialog = window->language().languageDialog();
         dialog->show();
         dialog->ComboBox1->setCurrentText(QLatin1String(language));
         dialog->BitBtn1->click();
@@ -174,8 +175,8 @@ TEST_F(LanguageTest, RussianWhileRussianStillAsksAndNoKeepsTheRun)
         prompts.shown().first().text,
         QStringLiteral("Изменения вступят в силу после перезапуска программы.\r\nПерезапустить программу сейчас?"));
     EXPECT_EQ(prompts.shown().first().buttons, PromptButton::Yes | PromptButton::No);
-    EXPECT_FALSE(window->restartWanted());
-    EXPECT_FALSE(window->languageDialog()->isVisible());
+    EXPECT_FALSE(window->language().restartWanted());
+    EXPECT_FALSE(window->language().languageDialog()->isVisible());
     EXPECT_EQ(languageSetting(), QStringLiteral("Russian"));
     EXPECT_FALSE(QFile::exists(work.file("Eng.lng"))) << "the Russian interface reads no language file";
 }
@@ -215,12 +216,12 @@ TEST_F(LanguageTest, ChoosingEnglishChangesTheWindowAndTheMessagesAtOnceAndOther
 {
     useShippedFile();
     start();
-    TFCom com(window->AsynComAscii1(), window.get());
+    TFCom com(window->exchange().AsynComAscii1(), window.get());
     com.show();
     com.hide();
     EXPECT_EQ(com.windowTitle(), QStringLiteral("Выбор порта"));
     EXPECT_EQ(msg(Msg::PortFailed), QStringLiteral("Невозможно открыть Com-порт"));
-    TFGraph *chart = window->FGraph();
+    TFGraph *chart = window->views().FGraph();
     chart->show();
     chart->hide();
     EXPECT_EQ(chart->windowTitle(), QStringLiteral("Профиль"));
@@ -251,7 +252,7 @@ TEST_F(LanguageTest, HelpOpensTheContentsOfTheLanguageAndNamesAMissingFile)
     window->action(QStringLiteral("AHelp"))->trigger();
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_TRUE(prompts.shown().first().text.contains(QDir::toNativeSeparators(work.file("help/rus/index.html"))));
-    EXPECT_FALSE(window->helpWindow()->isVisible());
+    EXPECT_FALSE(window->language().helpWindow()->isVisible());
 
     for (const char *lang : {"rus", "eng"}) {
         ASSERT_TRUE(QDir(work.path()).mkpath(QStringLiteral("help/%1").arg(QLatin1String(lang))));
@@ -260,24 +261,27 @@ TEST_F(LanguageTest, HelpOpensTheContentsOfTheLanguageAndNamesAMissingFile)
         page.write("<html><head><title>" + QByteArray(lang) + "</title></head><body>contents</body></html>");
     }
     window->action(QStringLiteral("AHelp"))->trigger();
-    EXPECT_TRUE(window->helpWindow()->isVisible());
-    EXPECT_FALSE(window->helpWindow()->isModal());
-    EXPECT_EQ(window->helpWindow()->browser()->source(), QUrl::fromLocalFile(work.file("help/rus/index.html")));
+    EXPECT_TRUE(window->language().helpWindow()->isVisible());
+    EXPECT_FALSE(window->language().helpWindow()->isModal());
+    EXPECT_EQ(window->language().helpWindow()->browser()->source(),
+              QUrl::fromLocalFile(work.file("help/rus/index.html")));
     EXPECT_EQ(prompts.shown().size(), 1);
     // The about window's contact panel leads to the project's page of the help.
     QFile project(work.file("help/rus/project.html"));
     ASSERT_TRUE(project.open(QIODevice::WriteOnly));
     project.close();
-    window->aboutWindow()->show();
-    emit window->aboutWindow()->ContactText->linkActivated(QStringLiteral("project"));
-    EXPECT_FALSE(window->aboutWindow()->isVisible());
-    EXPECT_EQ(window->helpWindow()->browser()->source(), QUrl::fromLocalFile(work.file("help/rus/project.html")));
+    window->language().aboutWindow()->show();
+    emit window->language().aboutWindow()->ContactText->linkActivated(QStringLiteral("project"));
+    EXPECT_FALSE(window->language().aboutWindow()->isVisible());
+    EXPECT_EQ(window->language().helpWindow()->browser()->source(),
+              QUrl::fromLocalFile(work.file("help/rus/project.html")));
 
     // The English help follows the switch, in the working folder of that moment.
     choose("English");
     ScopedWorkDir elsewhere;
     window->action(QStringLiteral("AHelp"))->trigger();
-    EXPECT_EQ(window->helpWindow()->browser()->source(), QUrl::fromLocalFile(work.file("help/eng/index.html")));
+    EXPECT_EQ(window->language().helpWindow()->browser()->source(),
+              QUrl::fromLocalFile(work.file("help/eng/index.html")));
 }
 
 TEST_F(LanguageTest, ShippedFileLeavesNoRussianTextAndNoKeyNameAndStaysByteIdentical)
@@ -296,27 +300,28 @@ TEST_F(LanguageTest, ShippedFileLeavesNoRussianTextAndNoKeyNameAndStaysByteIdent
         for (int c = 0; c < detail->model()->columnCount(); ++c)
             texts << detail->model()->headerData(c, Qt::Horizontal).toString();
 
-    TFCom com(window->AsynComAscii1(), window.get());
+    TFCom com(window->exchange().AsynComAscii1(), window.get());
     com.show();
     texts << shownTexts(&com);
-    TFFrame *frame = window->FFrame();
+    TFFrame *frame = window->exchange().FFrame();
     frame->prepare(QStringLiteral("ttyS0"));
     frame->show();
     texts << shownTexts(frame);
     frame->close();
-    window->aboutWindow()->show();
-    texts << shownTexts(window->aboutWindow());
-    window->aboutWindow()->hide();
-    window->languageDialog()->show();
-    texts << shownTexts(window->languageDialog());
-    window->languageDialog()->hide();
-    for (QWidget *dialog : std::initializer_list<QWidget *>{window->FNewTip(), window->FNewIdent(), window->FSQLShape(),
-                                                            window->FDiagram(), window->FGraph()}) {
+    window->language().aboutWindow()->show();
+    texts << shownTexts(window->language().aboutWindow());
+    window->language().aboutWindow()->hide();
+    window->language().languageDialog()->show();
+    texts << shownTexts(window->language().languageDialog());
+    window->language().languageDialog()->hide();
+    for (QWidget *dialog : std::initializer_list<QWidget *>{
+             window->transfers().FNewTip(), window->transfers().FNewIdent(), window->query().FSQLShape(),
+             window->views().FDiagram(), window->views().FGraph()}) {
         dialog->show();
         texts << shownTexts(dialog);
         dialog->hide();
     }
-    for (QAbstractSeries *series : window->FGraph()->chart()->series())
+    for (QAbstractSeries *series : window->views().FGraph()->chart()->series())
         texts << series->name();
     TFInitReport report(*dm);
     report.show();
@@ -334,9 +339,9 @@ TEST_F(LanguageTest, ShippedFileLeavesNoRussianTextAndNoKeyNameAndStaysByteIdent
     picker.setOpenMode({QStringLiteral("METERS")}, QStringLiteral("Tables"));
     texts << shownTexts(&picker);
     picker.hide();
-    window->FCopy()->start();
-    texts << shownTexts(window->FCopy());
-    window->FCopy()->finish();
+    window->transfers().FCopy()->start();
+    texts << shownTexts(window->transfers().FCopy());
+    window->transfers().FCopy()->finish();
 
     EXPECT_TRUE(russianIn(texts).isEmpty()) << russianIn(texts).join(QLatin1String(" | ")).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Number of meters - 0 ")));
@@ -388,7 +393,7 @@ TEST_F(LanguageTest, NoFileShowsKeyNamesAndWritesTheTemplateOnceAndApplyingTwice
     EXPECT_EQ(keysOf(written), keysOf(readAll(sourceDataDir() + QStringLiteral("/Eng.lng"))));
 
     const QStringList before = shownTexts(window.get());
-    window->switchToEnglish();
+    window->language().switchToEnglish();
     EXPECT_EQ(shownTexts(window.get()), before);
     EXPECT_EQ(window->grid(QStringLiteral("DBGridTtip"))->gridModel()->columnDef(5)->codes.size(), 4);
     EXPECT_EQ(readAll(work.file("Eng.lng")), written);
@@ -421,7 +426,7 @@ TEST_F(LanguageTest, AboutWindowUnderEnglishShowsTheEnglishLines)
 {
     useShippedFile();
     start("English");
-    TFAbout *about = window->aboutWindow();
+    TFAbout *about = window->language().aboutWindow();
     about->show();
     EXPECT_EQ(about->windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(about->Label1->text(), QStringLiteral("Program \"Kelvatron RT519 v1.25\""));
@@ -438,7 +443,7 @@ TEST_F(LanguageTest, UnwritableFileIsNotReportedWhileTheExchangeWindowShows)
     start("English");
     resetLanguageFileReport();
     prompts.clear();
-    TFFrame *frame = window->FFrame();
+    TFFrame *frame = window->exchange().FFrame();
     frame->prepare(QStringLiteral("ttyS0"));
     frame->show();
     EXPECT_EQ(frame->LabelCom->text(), QStringLiteral("Label"));
@@ -463,9 +468,9 @@ TEST_F(LanguageTest, RussianWhileEnglishAsksInEnglishAndNoKeepsEnglishUntilTheNe
               QStringLiteral("Changes shall appear after program reset.\r\nReset program now?"));
     EXPECT_EQ(languageSetting(), QStringLiteral("Russian"));
     EXPECT_EQ(window->leftPages()->tabText(0), QStringLiteral("Device"));
-    EXPECT_FALSE(window->restartWanted());
-    window->languageDialog()->show();
-    EXPECT_EQ(window->languageDialog()->ComboBox1->currentText(), QStringLiteral("Russian"));
+    EXPECT_FALSE(window->language().restartWanted());
+    window->language().languageDialog()->show();
+    EXPECT_EQ(window->language().languageDialog()->ComboBox1->currentText(), QStringLiteral("Russian"));
 }
 
 // ------------------------------------------------------------------ restart
@@ -498,10 +503,10 @@ TEST_F(LanguageTest, RestartStartsTheNewProcessOnlyAfterTheStoreHasClosed)
     ScopedWorkDir elsewhere;  // the new instance starts where this one started
 
     prompts.answer(PromptButton::Yes);
-    TFSelLang *dialog = program->mainWindow().languageDialog();
+    TFSelLang *dialog = program->mainWindow().language().languageDialog();
     dialog->ComboBox1->setCurrentText(QStringLiteral("Russian"));
     dialog->BitBtn1->click();
-    EXPECT_TRUE(program->mainWindow().restartWanted());
+    EXPECT_TRUE(program->mainWindow().language().restartWanted());
     EXPECT_FALSE(program->mainWindow().isVisible());
     EXPECT_TRUE(started.isEmpty()) << "nothing starts before the store is closed";
 
@@ -518,7 +523,7 @@ TEST_F(LanguageTest, RestartThatCannotStartSaysSoAndEndsWithAnError)
     ASSERT_NE(program, nullptr);
     Program::setStarter([](const QString &, const QString &) { return false; });
     prompts.answer(PromptButton::Yes);
-    TFSelLang *dialog = program->mainWindow().languageDialog();
+    TFSelLang *dialog = program->mainWindow().language().languageDialog();
     dialog->ComboBox1->setCurrentText(QStringLiteral("Russian"));
     dialog->BitBtn1->click();
     prompts.clear();

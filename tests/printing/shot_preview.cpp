@@ -7,6 +7,7 @@
 #include "workspace/ui/GridPrinter.h"
 #include "workspace/ui/GridRowSource.h"
 #include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +36,7 @@ int main(int argc, char **argv)
 
     QPrinter printer(QPrinter::HighResolution);
     GridRowSource rows(*grid);
-    GridPrinter doc(rows, window.printTitle(grid), QStringLiteral("12.12.2026"));
+    GridPrinter doc(rows, window.printing().printTitle(grid), QStringLiteral("12.12.2026"));
     PrintPreview preview(printer, doc.pageSource(), &window);
     preview.resize(1000, 800);
     preview.show();

@@ -1,6 +1,7 @@
-// The main window's print preview, print and save-as on real grids over a real
-// database: the title per grid, the printed PDF read back by poppler, the selection
+// The print preview, print and save-as of the grid the user is in, on the main
+// window's grids over a real database: the title per grid, the printed PDF read back by poppler, the selection
 // after a preview, and save-as of the marked rows or of every row.
+#include "FeatureFixture.h"
 #include "PdfText.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
@@ -11,7 +12,7 @@
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridPrinter.h"
 #include "workspace/ui/GridRowSource.h"
-#include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/PrintingController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,31 +27,38 @@
 
 namespace {
 
-class GridPrintingTest : public ::testing::Test {
+class GridPrintingTest : public FeatureFixture {
 protected:
-    void SetUp() override
+    SampleSize sampleSize() const override
     {
-        clearAppSettings();
-        QString error;
-        ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
-        dm = std::make_unique<TDM>();
-        ASSERT_TRUE(dm->open());
         SampleSize size;
         size.types = 80;  // types enough for more than one printed page
         size.metersPerType = 1;
         size.resultsPerMeter = 2;
         size.slicesPerDay = 4;
-        ASSERT_TRUE(fillSampleData(*dm, size));
-        window = std::make_unique<TFMain>(*dm);
-        window->setWindowState(Qt::WindowNoState);
-        window->resize(1366, 768);
-        window->show();
-        QApplication::processEvents();
+        return size;
     }
-    void TearDown() override { setPrintDialog({}); }
+    void SetUp() override
+    {
+        FeatureFixture::SetUp();
+        printing = std::make_unique<PrintingController>(*dm, *actions, *workspace);
+    }
+    void TearDown() override
+    {
+        setPrintDialog({});
+        printing.reset();
+        FeatureFixture::TearDown();
+    }
 
-    TDBGrid *grid(const char *name) const { return window->grid(QLatin1String(name)); }
-    void trigger(const char *action) { window->action(QLatin1String(action))->trigger(); }
+    TDBGrid *grid(const char *name) const { return workspace->grid(gridIdOf(QLatin1String(name))); }
+    // The grid shown and entered, as the user clicking into it in the window.
+    TDBGrid *enter(const char *name)
+    {
+        const GridId id = gridIdOf(QLatin1String(name));
+        workspace->enter(id);
+        return workspace->show(id);
+    }
+    void trigger(const char *action) { actions->action(QLatin1String(action))->trigger(); }
     void clickRow(TDBGrid *g, int row, Qt::KeyboardModifiers mods)
     {
         QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, g->visualRect(g->model()->index(row, 0)).center());
@@ -65,10 +73,7 @@ protected:
         return doc.layout(printer);
     }
 
-    ScopedWorkDir work;
-    ScriptedPrompts prompts;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TFMain> window;
+    std::unique_ptr<PrintingController> printing;
 };
 
 QString today()
@@ -94,14 +99,14 @@ TEST_F(GridPrintingTest, EachGridHasItsTitle)
     };
     for (const auto &[name, title] : titles) {
         ASSERT_TRUE(grid(name)) << name;
-        EXPECT_EQ(window->printTitle(grid(name)), QString::fromUtf8(title)) << name;
+        EXPECT_EQ(printing->printTitle(grid(name)), QString::fromUtf8(title)) << name;
     }
 }
 
 TEST_F(GridPrintingTest, APdfSavedFromThePreviewHoldsTheGridAndTheSelectionIsGone)
 {
     TDBGrid *types = grid("DBGridTtip");
-    window->enterGrid(types);
+    enter("DBGridTtip");
     clickRow(types, 1, Qt::NoModifier);
     clickRow(types, 3, Qt::ControlModifier);
     ASSERT_EQ(types->rowMarks().kind, RowMarks::Rows);
@@ -137,7 +142,7 @@ TEST_F(GridPrintingTest, APdfSavedFromThePreviewHoldsTheGridAndTheSelectionIsGon
 
 TEST_F(GridPrintingTest, PrintGoesThroughThePrintDialogWhenNoPrinterIsSet)
 {
-    window->enterGrid(grid("DBGridTSinhroResult"));
+    enter("DBGridTSinhroResult");
     const QString pdf = work.file(QStringLiteral("printed.pdf"));
     int dialogs = 0;
     setPrintDialog([&](QPrinter &printer) {
@@ -160,7 +165,7 @@ TEST_F(GridPrintingTest, PrintGoesThroughThePrintDialogWhenNoPrinterIsSet)
 TEST_F(GridPrintingTest, SaveAsWritesTheMarkedRowsOrEveryRow)
 {
     TDBGrid *types = grid("DBGridTtip");
-    window->enterGrid(types);
+    enter("DBGridTtip");
     const auto csvLines = [](const QString &path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly)
@@ -198,7 +203,7 @@ TEST_F(GridPrintingTest, SaveAsWritesTheMarkedRowsOrEveryRow)
 
 TEST_F(GridPrintingTest, ANameChangedByTheRuleAsksBeforeReplacingAndAFailureIsShown)
 {
-    window->enterGrid(grid("DBGridTtip"));
+    enter("DBGridTtip");
     QFile old(work.file(QStringLiteral("types.xls")));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
@@ -228,7 +233,7 @@ TEST_F(GridPrintingTest, ANameChangedByTheRuleAsksBeforeReplacingAndAFailureIsSh
 TEST_F(GridPrintingTest, AnExcelFileOfAGridHasItsNumbersAsNumbersAndItsCodesAsTexts)
 {
     TDBGrid *types = grid("DBGridTtip");
-    window->enterGrid(types);
+    enter("DBGridTtip");
     prompts.answerFile(work.file(QStringLiteral("types.xls")), 4);
     trigger("ASaveTableAS");
     XlsReadBack xls(work.file(QStringLiteral("types.xls")));

@@ -6,6 +6,7 @@
 #include "store/TDM.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +42,7 @@ int main(int argc, char *argv[])
     window.show();
     window.leftPages()->setCurrentIndex(1);
     QTimer::singleShot(300, &window, [&] {
-        TFSQLShape &shape = *window.FSQLShape();
+        TFSQLShape &shape = *window.query().FSQLShape();
         for (int l = 0; l < 3; ++l)
             for (int r = 0; r < shape.fieldList(l)->count(); r += 2)
                 shape.fieldList(l)->item(r)->setCheckState(Qt::Checked);

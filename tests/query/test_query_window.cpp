@@ -15,6 +15,7 @@
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
 #include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +57,7 @@ protected:
     {
         window->leftPages()->setCurrentIndex(page);
         QTimer::singleShot(0, window.get(), [this, inside] {
-            TFSQLShape &shape = *window->FSQLShape();
+            TFSQLShape &shape = *window->query().FSQLShape();
             inside(shape);
             if (shape.isVisible())
                 shape.reject();
@@ -116,11 +117,11 @@ TEST_F(QueryWindowTest, ArchiveQueryFillsTheExternalGridWithTitlesFormatsAndCode
         EXPECT_FALSE(shape.isVisible());
     });
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(window->extDataState(), 1);
+    EXPECT_EQ(window->extDataState(), ExtDataState::QueryResult);
     EXPECT_TRUE(window->actionWanted(QStringLiteral("AExportTable")));
-    EXPECT_EQ(window->SQLQuery().selectPart,
+    EXPECT_EQ(window->query().SQLQuery().selectPart,
               QStringLiteral("Select  TIdent.PNumber, TResult.PU, TResult.PIndication, TResult.PPowerType"));
-    EXPECT_EQ(window->SQLQuery().fromPart,
+    EXPECT_EQ(window->query().SQLQuery().fromPart,
               QStringLiteral(" From (TIdent INNER JOIN TResult ON TIdent.PIndex = TResult.PSecIndex)"));
 
     DataView &result = dm->ADODataSetSQL;
@@ -135,7 +136,7 @@ TEST_F(QueryWindowTest, ArchiveQueryFillsTheExternalGridWithTitlesFormatsAndCode
     }
 
     openAppSettings()->setValue(QStringLiteral("Lang"), QStringLiteral("English"));
-    window->relabelQueryColumns();
+    window->query().relabelQueryColumns();
     EXPECT_EQ(titles(), QStringList({"Number", "Uср, V", "Meter readings direct", "Power type"}));
 }
 
@@ -150,7 +151,7 @@ TEST_F(QueryWindowTest, CancelKeepsGridAndHalvesAndTheNextUseKeepsConditionsNotT
         shape.setConditions(c);
         shape.execute();
     });
-    const QueryHalves before = window->SQLQuery();
+    const QueryHalves before = window->query().SQLQuery();
     const int rows = dm->ADODataSetSQL.recordCount();
     ASSERT_GT(rows, 0);
     EXPECT_EQ(before.parameters, QVariantList{QVariant(0.1)});
@@ -165,10 +166,10 @@ TEST_F(QueryWindowTest, CancelKeepsGridAndHalvesAndTheNextUseKeepsConditionsNotT
         tick(shape, {QStringLiteral("TTip.PTipCH")});
         shape.reject();
     });
-    EXPECT_EQ(window->SQLQuery().selectPart, before.selectPart);
-    EXPECT_EQ(window->SQLQuery().fromPart, before.fromPart);
+    EXPECT_EQ(window->query().SQLQuery().selectPart, before.selectPart);
+    EXPECT_EQ(window->query().SQLQuery().fromPart, before.fromPart);
     EXPECT_EQ(dm->ADODataSetSQL.recordCount(), rows);
-    EXPECT_EQ(window->extDataState(), 1);
+    EXPECT_EQ(window->extDataState(), ExtDataState::QueryResult);
     EXPECT_EQ(titles().at(2), QStringLiteral("Пок. счет. прям"));
 }
 
@@ -203,7 +204,7 @@ TEST_F(QueryWindowTest, ChoicesThatCannotRunAreToldAndTheWindowStaysOpen)
         EXPECT_EQ(user.shown().at(0).text, c.message);
         EXPECT_EQ(user.shown().at(0).caption, QStringLiteral("Запрос"));
         EXPECT_FALSE(dm->ADODataSetSQL.isActive());
-        EXPECT_EQ(window->extDataState(), 2);
+        EXPECT_EQ(window->extDataState(), ExtDataState::Empty);
     }
 }
 

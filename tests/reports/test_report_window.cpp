@@ -1,5 +1,6 @@
 // The report window from the main window's actions to the preview, print and PDF, and
 // the template editor.
+#include "FeatureFixture.h"
 #include "ReportFixture.h"
 #include "SampleData.h"
 #include "common/AppSettings.h"
@@ -11,7 +12,8 @@
 #include "views/ui/ReportPreview.h"
 #include "views/ui/UInitReport.h"
 #include "widgets/PrintPreview.h"
-#include "workspace/ui/UMain.h"
+#include "workspace/ui/ActionRegistry.h"
+#include "workspace/ui/controllers/ReportsController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +31,7 @@
 #include <QTextBrowser>
 #include <QTreeView>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -252,21 +255,21 @@ TEST_F(ReportWindowTest, EditorWarnsAndSavesIntoTheLanguageFolder)
     EXPECT_GE(window->templates()->findText(QStringLiteral("Мой профиль.html")), 0);
 }
 
-// ---------------------------------------------------------------- through the main window
+// ---------------------------------------------------------------- through the report actions
 
-class ReportActionsTest : public ::testing::Test {
+class ReportActionsTest : public FeatureFixture {
 protected:
     void SetUp() override
     {
-        clearAppSettings();
-        QString error;
-        ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
+        FeatureFixture::SetUp();
         copyFolder(QDir(sourceDataDir()).filePath(QStringLiteral("Report_Rus")),
                    work.file(QStringLiteral("Report_Rus")));
-        dm = std::make_unique<TDM>();
-        ASSERT_TRUE(dm->open());
-        ASSERT_TRUE(fillSampleData(*dm));
-        main = std::make_unique<TFMain>(*dm);
+        controller = std::make_unique<ReportsController>(*dm, *actions, *workspace);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        FeatureFixture::TearDown();
     }
 
     TFInitReport *reports() const
@@ -277,10 +280,7 @@ protected:
         return nullptr;
     }
 
-    ScopedWorkDir work;
-    ScriptedPrompts user;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TFMain> main;
+    std::unique_ptr<ReportsController> controller;
 };
 
 TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTheTemplate)
@@ -294,10 +294,10 @@ TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTh
                  {"APSinhro", ReportKind::BufferResults, true},
                  {"ASSinhro", ReportKind::BufferProfiles, false}};
     for (const auto &c : cases) {
-        main->action(QLatin1String(c.action))->trigger();
+        actions->action(QLatin1String(c.action))->trigger();
         TFInitReport *window = reports();
         ASSERT_NE(window, nullptr);
-        EXPECT_FALSE(main->isEnabled()) << c.action;
+        EXPECT_FALSE(workspace->window.isEnabled()) << c.action;
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->kind(), c.kind);
         EXPECT_GT(window->treeModel()->rowCount(), 0) << c.action;
@@ -309,10 +309,10 @@ TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTh
         else
             window->close();
         EXPECT_FALSE(window->isVisible());
-        EXPECT_TRUE(main->isEnabled()) << c.action;
+        EXPECT_TRUE(workspace->window.isEnabled()) << c.action;
         EXPECT_EQ(openAppSettings()->value(QStringLiteral("report/reportname")).toString(), chosen);
 
-        main->action(QLatin1String(c.action))->trigger();  // the remembered one is chosen again
+        actions->action(QLatin1String(c.action))->trigger();  // the remembered one is chosen again
         EXPECT_EQ(reports()->templates()->currentText(), chosen);
         reports()->close();
     }
@@ -322,18 +322,16 @@ TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTh
 // name and text, in the report submenu the row names, opening the window for its kind.
 TEST_F(ReportActionsTest, EveryKindsRowIsTheMainWindowsAction)
 {
-    const QMenu *report = main->menuBar()->findChild<QMenu *>(QStringLiteral("MReport"));
-    ASSERT_NE(report, nullptr);
     for (const ReportKindRow &row : ReportKinds::all()) {
         SCOPED_TRACE(row.action.toStdString());
-        QAction *action = main->action(row.action);
+        QAction *action = actions->action(row.action);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->text(), row.caption);
-        QStringList menus;
-        for (const QAction *item : report->actions())
-            if (item->menu() && item->menu()->actions().contains(action))
-                menus << item->menu()->title();
-        EXPECT_EQ(menus, QStringList{row.menu});
+        const MenuId menu = actionRow(*ActionRegistry::idOf(row.action)).menu;
+        const auto menuRow =
+            std::find_if(menuRows().begin(), menuRows().end(), [menu](const MenuRow &m) { return m.id == menu; });
+        ASSERT_NE(menuRow, menuRows().end());
+        EXPECT_EQ(QString::fromUtf16(menuRow->title), row.menu);
         action->trigger();
         ASSERT_NE(reports(), nullptr);
         EXPECT_EQ(reports()->kind(), row.kind);

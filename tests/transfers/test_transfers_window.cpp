@@ -16,6 +16,7 @@
 #include "workspace/ui/UMain.h"
 #include "workspace/ui/UNewIdent.h"
 #include "workspace/ui/UNewTip.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -157,18 +158,21 @@ TEST_F(TransfersWindow, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
     for (int attempt = 0; attempt < 4; ++attempt) {
         EmulatorProcess emu({QStringLiteral("--base"), file});
         ASSERT_FALSE(emu.port.isEmpty());
-        window->AsynComAscii1().setPortName(emu.port);
+        window->exchange().AsynComAscii1().setPortName(emu.port);
         waitUntil([] { return false; }, 1000 * attempt);  // a busy machine starts processes slowly
-        window->readDevice();
+        window->exchange().readDevice();
         ASSERT_TRUE(waitUntil(
-            [&] { return window->FFrame()->failed() || (!window->FFrame()->isVisible() && window->isEnabled()); },
+            [&] {
+                return window->exchange().FFrame()->failed()
+                       || (!window->exchange().FFrame()->isVisible() && window->isEnabled());
+            },
             60000));
-        if (!window->FFrame()->failed())
+        if (!window->exchange().FFrame()->failed())
             break;
-        window->FFrame()->close();
+        window->exchange().FFrame()->close();
         QApplication::processEvents();
     }
-    ASSERT_FALSE(window->FFrame()->failed()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(window->exchange().FFrame()->failed()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(dm->ADOSinhro.recordCount(), 2);
     EXPECT_TRUE(fits(grid("DBGridTTipSinch"), "PAddress"));
     user.clear();
@@ -177,9 +181,9 @@ TEST_F(TransfersWindow, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
     ASSERT_TRUE(window->action(QStringLiteral("ACopyDate"))->isEnabled());
     window->action(QStringLiteral("ACopyDate"))->trigger();
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
-    EXPECT_FALSE(window->FCopy()->isVisible());
-    EXPECT_EQ(window->FCopy()->LMeters->text(), QStringLiteral("2"));
-    EXPECT_EQ(window->FCopy()->LResults->text(), QStringLiteral("52"));  // 3 results, 49 slices
+    EXPECT_FALSE(window->transfers().FCopy()->isVisible());
+    EXPECT_EQ(window->transfers().FCopy()->LMeters->text(), QStringLiteral("2"));
+    EXPECT_EQ(window->transfers().FCopy()->LResults->text(), QStringLiteral("52"));  // 3 results, 49 slices
 
     const std::vector<Row> types = query(QStringLiteral("SELECT * FROM TTip"));
     ASSERT_EQ(types.size(), 1u);
@@ -231,7 +235,7 @@ TEST_F(TransfersWindow, DropOfTwoMarkedBufferMetersCopiesThoseAloneWhileInputAnd
 
     bool enabledDuring = true;
     bool checked = false;
-    QObject::connect(window->FCopy(), &TFCopy::countersShown, window.get(), [&] {
+    QObject::connect(window->transfers().FCopy(), &TFCopy::countersShown, window.get(), [&] {
         if (checked)
             return;
         checked = true;
@@ -259,16 +263,16 @@ TEST_F(TransfersWindow, StoppingACopyKeepsTheMeterUnderWayWholeAndCopiesNoMore)
 {
     start();
     const qint64 meters = count("TIdent"), results = count("TResult"), slices = count("TProfile");
-    QObject::connect(window->FCopy(), &TFCopy::countersShown, window.get(), [&] {
-        if (window->FCopy()->BStop->isEnabled())
-            window->FCopy()->BStop->click();
+    QObject::connect(window->transfers().FCopy(), &TFCopy::countersShown, window.get(), [&] {
+        if (window->transfers().FCopy()->BStop->isEnabled())
+            window->transfers().FCopy()->BStop->click();
     });
-    window->copyAllToArchive();
+    window->transfers().copyAllToArchive();
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
     EXPECT_EQ(count("TIdent"), meters + 1);
     EXPECT_EQ(count("TResult"), results + 3);
     EXPECT_EQ(count("TProfile"), slices + 96);
-    EXPECT_EQ(window->FCopy()->LMeters->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->transfers().FCopy()->LMeters->text(), QStringLiteral("1"));
 }
 
 TEST_F(TransfersWindow, SelectAllOnTheExternalGridTakesEveryRow)
@@ -292,7 +296,7 @@ TEST_F(TransfersWindow, SelectAllOnTheExternalGridTakesEveryRow)
             .value("n")
             .toInt(),
         2);
-    EXPECT_EQ(window->FCopy()->LMeters->text(), QStringLiteral("2"));
+    EXPECT_EQ(window->transfers().FCopy()->LMeters->text(), QStringLiteral("2"));
 }
 
 TEST_F(TransfersWindow, DraggingATypeToTheBufferAddsItsMetersOnceAndTheColumnsShowThem)
@@ -314,7 +318,7 @@ TEST_F(TransfersWindow, DraggingATypeToTheBufferAddsItsMetersOnceAndTheColumnsSh
 
     // A width the user set stays.
     buffer->horizontalHeader()->resizeSection(3, 30);
-    window->fitGridColumns({&dm->ADOSinhro});
+    window->transfers().fitGridColumns({&dm->ADOSinhro});
     EXPECT_EQ(buffer->columnWidth(3), 30);
 }
 
@@ -323,7 +327,7 @@ TEST_F(TransfersWindow, DraggingATypeToTheBufferAddsItsMetersOnceAndTheColumnsSh
 TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMust)
 {
     start();
-    TFNewTip *d = window->FNewTip();
+    TFNewTip *d = window->transfers().FNewTip();
     window->enterGrid(grid("DBGridTtip"));
 
     // First showing: numbers read 0, no list choice, so OK asks to fill everything in.
@@ -409,7 +413,7 @@ TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMu
 TEST_F(TransfersWindow, MeterDialogTrimsChecksTheCurrentTypeAndStoresWhatItShows)
 {
     start();
-    TFNewIdent *d = window->FNewIdent();
+    TFNewIdent *d = window->transfers().FNewIdent();
     window->enterGrid(grid("DBGridTIdent"));
     const qint64 type = *dm->ADOTip.currentKey();
     const QString existing = dm->ADOIdent.field(u"PNumber").toString();

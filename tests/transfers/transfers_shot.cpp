@@ -10,6 +10,7 @@
 #include "workspace/ui/UMain.h"
 #include "workspace/ui/UNewIdent.h"
 #include "workspace/ui/UNewTip.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,18 +56,18 @@ int main(int argc, char *argv[])
         window.show();
         QApplication::processEvents();
 
-        window.FCopy()->start();
+        window.transfers().FCopy()->start();
         QThread::msleep(60);  // past the repaint pause
-        window.FCopy()->setCounts(CopyCounts{12, 34567});
-        save(window.FCopy(), out, "copy.png");
-        window.FCopy()->finish();
+        window.transfers().FCopy()->setCounts(CopyCounts{12, 34567});
+        save(window.transfers().FCopy(), out, "copy.png");
+        window.transfers().FCopy()->finish();
 
-        TFNewTip *tip = window.FNewTip();
+        TFNewTip *tip = window.transfers().FNewTip();
         tip->show();
         tip->ETip->setText(QStringLiteral("СЕ301"));
         save(tip, out, "newtip.png");
         tip->hide();
-        TFNewIdent *ident = window.FNewIdent();
+        TFNewIdent *ident = window.transfers().FNewIdent();
         ident->show();
         ident->ENum->setText(QStringLiteral("0123456789"));
         ident->EAddress->setText(QStringLiteral("ул. Ленина, 12"));
@@ -74,7 +75,7 @@ int main(int argc, char *argv[])
         ident->hide();
 
         window.leftPages()->setCurrentIndex(0);
-        window.copyAllToArchive();
+        window.transfers().copyAllToArchive();
         save(&window, out, "main_after_copy.png");
     }
     dm.close();

@@ -11,6 +11,7 @@
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/Program.h"
 #include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,8 +54,8 @@ int main(int argc, char *argv[])
         grid->dataView()->moveTo(args.at(3).toInt());
     window.enterGrid(grid);
     window.action(QStringLiteral("AShowProfile"))->trigger();
-    TFGraph *graph = window.FGraph();
-    TFDiagram *diagram = window.FDiagram();
+    TFGraph *graph = window.views().FGraph();
+    TFDiagram *diagram = window.views().FDiagram();
     QWidget *shown = graph->isVisible() ? static_cast<QWidget *>(graph) : diagram;
     shown->setGeometry(QRect(QPoint(0, 0), size));
     for (const QString &f : flags) {

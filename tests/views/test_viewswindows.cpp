@@ -1,5 +1,6 @@
 // "Графический вид" over a real store: which grid opens what, the chart window's
 // controls and output, and the diagram window's navigation.
+#include "FeatureFixture.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
@@ -10,7 +11,7 @@
 #include "views/ui/UDiagram.h"
 #include "views/ui/UGraph.h"
 #include "workspace/ui/DBGrid.h"
-#include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/ViewsController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,23 +37,34 @@
 
 namespace {
 
-class ViewsTest : public ::testing::Test {
+class ViewsTest : public FeatureFixture {
 protected:
     void SetUp() override
     {
-        clearAppSettings();
-        QString error;
-        ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
-        dm = std::make_unique<TDM>();
-        ASSERT_TRUE(dm->open());
-        ASSERT_TRUE(fillSampleData(*dm));
-        window = std::make_unique<TFMain>(*dm);
+        FeatureFixture::SetUp();
+        views = std::make_unique<ViewsController>(*dm, *actions, *workspace);
+    }
+    void TearDown() override
+    {
+        views.reset();
+        FeatureFixture::TearDown();
+    }
+    // The program run anew over the same store.
+    void restart()
+    {
+        views.reset();
+        actions.reset();
+        workspace = std::make_unique<StandInWorkspace>(*dm);
+        actions = std::make_unique<ActionRegistry>(&workspace->window);
+        views = std::make_unique<ViewsController>(*dm, *actions, *workspace);
     }
 
+    // "Графический вид" from a grid the window enables it on.
     void showFrom(const char *gridName)
     {
-        window->enterGrid(window->grid(QLatin1String(gridName)));
-        window->action(QStringLiteral("AShowProfile"))->trigger();
+        workspace->enter(gridIdOf(QLatin1String(gridName)));
+        actions->setWanted(ActionId::ShowProfile, true);
+        trigger(ActionId::ShowProfile);
     }
 
     void setField(DataView &view, const char16_t *name, const QVariant &value)
@@ -62,13 +74,10 @@ protected:
         ASSERT_TRUE(view.post());
     }
 
-    TFGraph &graph() { return *window->FGraph(); }
-    TFDiagram &diagram() { return *window->FDiagram(); }
+    TFGraph &graph() { return *views->FGraph(); }
+    TFDiagram &diagram() { return *views->FDiagram(); }
 
-    ScopedWorkDir work;
-    ScriptedPrompts prompts;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TFMain> window;
+    std::unique_ptr<ViewsController> views;
 };
 
 TEST_F(ViewsTest, EachProfileGridChartsItsOwnTablesWithoutMovingTheSliceCursor)
@@ -145,7 +154,7 @@ TEST_F(ViewsTest, WidthAndScrollMoveTheVisibleWindow)
     EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveOut)->count(), 0);  // hidden: no points
 
     // A new day brings the whole day back into view.
-    window->action(QStringLiteral("AShowProfile"))->trigger();
+    trigger(ActionId::ShowProfile);
     EXPECT_EQ(graph().widthField()->value(), 48);
     EXPECT_EQ(graph().axisX()->min(), 0);
     EXPECT_EQ(graph().scrollBar()->maximum(), 0);
@@ -197,8 +206,7 @@ TEST_F(ViewsTest, ColoursApplyToBothSeriesAndSurviveARestart)
     EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveIn)->pen().color(), chosen);
     EXPECT_EQ(graph().color(ProfileQuantity::ActiveOut), QColor(255, 0, 0));
 
-    window.reset();
-    window = std::make_unique<TFMain>(*dm);
+    restart();
     EXPECT_EQ(graph().color(ProfileQuantity::ActiveIn), chosen);
     EXPECT_EQ(graph().areaSeries(ProfileQuantity::ActiveIn)->color(), chosen);
 }
@@ -242,10 +250,10 @@ TEST_F(ViewsTest, DiagramOfTheCurrentResultAndItsNavigation)
     EXPECT_EQ(diagram().row()->scheme, DiagramRow::FourWire);
     EXPECT_EQ(diagram().VS()->cellText(1, 1),
               QLocale().toString(dm->ADOResult.field(u"PUMeasureA").toDouble(), 'f', 2));
-    EXPECT_EQ(window->diagramView(), &dm->ADOResult);
+    EXPECT_EQ(views->diagramView(), &dm->ADOResult);
 
     // The steps move the results view the window was opened for, whatever has the focus.
-    window->enterGrid(window->grid(QStringLiteral("DBGridTIdent")));
+    workspace->enter(GridId::Meters);
     const int meter = dm->ADOIdent.currentRow();
     diagram().nextButton()->click();
     EXPECT_EQ(dm->ADOResult.currentRow(), 1);
@@ -281,7 +289,7 @@ TEST_F(ViewsTest, BufferResultsAndTheLengthOption)
     showFrom("DBGridTSinhroResult");
     ASSERT_TRUE(diagram().isVisible());
     ASSERT_TRUE(diagram().row());
-    EXPECT_EQ(window->diagramView(), &dm->ADOSinhroResult);
+    EXPECT_EQ(views->diagramView(), &dm->ADOSinhroResult);
     diagram().resize(1000, 600);
     const auto currentLength = [&] {
         const auto scene = diagram().scene();  // a copy: the arrow points into it
@@ -289,7 +297,7 @@ TEST_F(ViewsTest, BufferResultsAndTheLengthOption)
         return i1 ? std::hypot(i1->to.x() - i1->from.x(), i1->to.y() - i1->from.y()) : -1.0;
     };
     const double toScale = currentLength();
-    QAction *option = window->action(QStringLiteral("ARealLengthVector"));
+    QAction *option = actions->action(ActionId::RealLengthVector);
     ASSERT_TRUE(option->isEnabled());
     option->trigger();
     EXPECT_FALSE(option->isChecked());

@@ -18,6 +18,7 @@
 #include "store/TDM.h"
 #include "workspace/ui/Program.h"
 #include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -121,8 +122,8 @@ public:
         dm.reset();
     }
 
-    TAsynComAscii &engine() { return window->AsynComAscii1(); }
-    TFFrame *frame() { return window->FFrame(); }
+    TAsynComAscii &engine() { return window->exchange().AsynComAscii1(); }
+    TFFrame *frame() { return window->exchange().FFrame(); }
     QString dbPath() const { return work.file(QStringLiteral("EnergyDB.mdb")); }
 
     void startEmulator(QStringList args)
@@ -140,9 +141,9 @@ public:
         return path;
     }
     // Runs a command and waits until its exchange is over (the progress window closed).
-    bool run(void (TFMain::*command)(), int ms = 60000)
+    bool run(void (ExchangeController::*command)(), int ms = 60000)
     {
-        (window.get()->*command)();
+        (window->exchange().*command)();
         return waitUntil([&] { return !frame()->isVisible() && window->isEnabled(); }, ms);
     }
     void fillBufferWithMeters(const QStringList &numbers)
@@ -176,7 +177,7 @@ TEST_F(Exchange, ReadStoresEveryRecordOfTheDeviceRowByRowUnderItsParent)
     fillBufferWithMeters({"1", "2"});  // the read replaces what the buffer held
     const QString base = knownBase();
     startEmulator({QStringLiteral("--base"), writeBase(base)});
-    ASSERT_TRUE(run(&TFMain::readDevice));
+    ASSERT_TRUE(run(&ExchangeController::readDevice));
 
     ASSERT_EQ(user.shown().size(), 1u) << user.shownTexts().join('\n').toStdString();  // the question only
     EXPECT_EQ(user.shown().front().text, msg(Msg::ReadClearsExternalQuestion));
@@ -222,7 +223,7 @@ TEST_F(Exchange, WhatTheReadCouldNotTakeOverIsReportedOnceAfterTheExchange)
     const QString longAddress = QStringLiteral("ул. Академика Королёва, 121");  // 27 of 19 characters
     startEmulator({QStringLiteral("--base"),
                    writeBase(meterText(longAddress, "1", "СЕ301", "1000") + "\n" + resultText({{"POGR", "-0.2.5"}}))});
-    ASSERT_TRUE(run(&TFMain::readDevice));
+    ASSERT_TRUE(run(&ExchangeController::readDevice));
     ASSERT_EQ(user.shown().size(), 2u) << user.shownTexts().join('\n').toStdString();
     EXPECT_EQ(user.shown().at(1).text, intakeReportText(IntakeCounts{.unreadableValues = 1, .cutTexts = 1}));
     const std::vector<Row> meters = tableRows(dbPath(), QStringLiteral("TSTip"));
@@ -236,11 +237,11 @@ TEST_F(Exchange, WrittenMetersGoInTheGridsOrderAndReadBackTheSame)
     fillBufferWithMeters({"10", "30", "20"});
     ASSERT_TRUE(dm->ADOSinhro.setSort(QStringLiteral("PNumber DESC")));
     startEmulator({QStringLiteral("--empty")});
-    ASSERT_TRUE(run(&TFMain::writeDevice));
+    ASSERT_TRUE(run(&ExchangeController::writeDevice));
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
     EXPECT_TRUE(dm->ADOSinhro.eof());  // the write leaves the cursor past the last row
 
-    ASSERT_TRUE(run(&TFMain::readDevice));
+    ASSERT_TRUE(run(&ExchangeController::readDevice));
     EXPECT_EQ(bufferNumbers(), QStringList({"30", "20", "10"}));
     const std::vector<Row> meters = tableRows(dbPath(), QStringLiteral("TSTip"));
     ASSERT_EQ(meters.size(), 3u);
@@ -256,14 +257,14 @@ TEST_F(Exchange, FullDeviceTakesTheFirstHundredAndTheWriteEndsWithItsMessage)
         numbers << QString::number(i);
     fillBufferWithMeters(numbers);
     startEmulator({QStringLiteral("--empty"), QStringLiteral("--rate-char"), QStringLiteral("9")});
-    ASSERT_TRUE(run(&TFMain::writeDevice));
+    ASSERT_TRUE(run(&ExchangeController::writeDevice));
     ASSERT_TRUE(waitUntil([&] { return !user.shown().isEmpty(); }, 3000));
     EXPECT_EQ(user.shown().front().text, TAsynComAscii::errorText(eOverflow));
     EXPECT_FALSE(engine().Connected());
     EXPECT_EQ(dm->ADOSinhro.recordCount(), 101);  // the buffer keeps every row
 
     user.clear();
-    ASSERT_TRUE(run(&TFMain::readDevice));
+    ASSERT_TRUE(run(&ExchangeController::readDevice));
     EXPECT_EQ(bufferNumbers(), numbers.mid(0, 100));
 }
 
@@ -272,15 +273,15 @@ TEST_F(Exchange, CommandsThatStopBeforeTheExchangeLeaveBufferAndPortAlone)
     struct Case {
         const char *name;
         std::function<void(Exchange &)> prepare;
-        void (TFMain::*command)();
+        void (ExchangeController::*command)();
         Msg expectedMessage;
     };
     const Case cases[] = {
-        {"read declined", [](Exchange &t) { t.user.answer(PromptButton::No); }, &TFMain::readDevice,
+        {"read declined", [](Exchange &t) { t.user.answer(PromptButton::No); }, &ExchangeController::readDevice,
          Msg::ReadClearsExternalQuestion},
-        {"write of an empty buffer", [](Exchange &t) { t.window->ClearExchangeBuffer(); }, &TFMain::writeDevice,
-         Msg::NoData},
-        {"erase declined", [](Exchange &t) { t.user.answer(PromptButton::No); }, &TFMain::eraseDevice,
+        {"write of an empty buffer", [](Exchange &t) { t.window->exchange().ClearExchangeBuffer(); },
+         &ExchangeController::writeDevice, Msg::NoData},
+        {"erase declined", [](Exchange &t) { t.user.answer(PromptButton::No); }, &ExchangeController::eraseDevice,
          Msg::EraseDeviceQuestion},
     };
     startEmulator({});
@@ -290,7 +291,7 @@ TEST_F(Exchange, CommandsThatStopBeforeTheExchangeLeaveBufferAndPortAlone)
         c.prepare(*this);
         const QStringList before = bufferNumbers();
         user.clear();
-        (window.get()->*c.command)();
+        (window->exchange().*c.command)();
         runEventsFor(300);
         ASSERT_EQ(user.shown().size(), 1u) << user.shownTexts().join('\n').toStdString();
         EXPECT_EQ(user.shown().front().text, msg(c.expectedMessage));
@@ -308,7 +309,7 @@ TEST_F(Exchange, MeterTheRecordSyntaxCannotCarryIsRefusedBeforeThePortOpens)
     dm->ADOSinhro.setField(u"PAddress", QStringLiteral("дом 5 (корп. 2)"));
     ASSERT_TRUE(dm->ADOSinhro.post());
     startEmulator({QStringLiteral("--empty")});
-    window->writeDevice();
+    window->exchange().writeDevice();
     runEventsFor(300);
     ASSERT_EQ(user.shown().size(), 1u);
     EXPECT_EQ(user.shown().front().icon, PromptIcon::Error);
@@ -323,7 +324,7 @@ TEST_F(Exchange, SilentDeviceTimesOutOnceAndLeavesTheRedWindowAndAnEmptyBuffer)
     engine().setPortName(nobody.slavePath());
     QElapsedTimer t;
     t.start();
-    window->readDevice();
+    window->exchange().readDevice();
     ASSERT_TRUE(waitUntil([&] { return user.shown().size() == 2; }, 6000))
         << user.shownTexts().join('\n').toStdString();
     const qint64 waited = t.elapsed();
@@ -346,7 +347,7 @@ TEST_F(Exchange, ClosingTheProgressWindowMidReadEndsTheExchangeQuietly)
 {
     // At 300 baud the demo base takes many seconds; meanwhile the rate label shows it.
     startEmulator({QStringLiteral("--simulate-rate"), QStringLiteral("--rate-char"), QStringLiteral("0")});
-    window->readDevice();
+    window->exchange().readDevice();
     ASSERT_TRUE(waitUntil([&] { return frame()->received() > 40; }, 10000));
     EXPECT_EQ(frame()->LSpeedCom->text(), QStringLiteral("300"));
     EXPECT_FALSE(window->isEnabled());
@@ -365,7 +366,7 @@ TEST_F(Exchange, ClosingTheProgressWindowMidReadEndsTheExchangeQuietly)
 TEST_F(Exchange, RateLabelFollowsTheIdentification)
 {
     startEmulator({QStringLiteral("--rate-char"), QStringLiteral("5")});
-    window->readDevice();
+    window->exchange().readDevice();
     EXPECT_EQ(frame()->LSpeedCom->text(), QStringLiteral("300"));
     EXPECT_TRUE(waitUntil([&] { return frame()->LSpeedCom->text() == QStringLiteral("9600"); }, 5000));
     EXPECT_TRUE(waitUntil([&] { return !frame()->isVisible(); }, 20000));
@@ -375,7 +376,7 @@ TEST_F(Exchange, ClearingTheBufferEmptiesEveryBufferTableAndReportsAFailure)
 {
     ASSERT_TRUE(fillSampleData(*dm));
     ASSERT_GT(tableRows(dbPath(), "TSDataProfile").size(), 0u);
-    window->ClearExchangeBuffer();
+    window->exchange().ClearExchangeBuffer();
     for (const char *t : {"TSTip", "TSResult", "TSDataProfile", "TSProfile"})
         EXPECT_EQ(tableRows(dbPath(), t).size(), 0u) << t;
     EXPECT_TRUE(user.shown().isEmpty());
@@ -387,7 +388,7 @@ TEST_F(Exchange, ClearingTheBufferEmptiesEveryBufferTableAndReportsAFailure)
         SQLite::Database db(dbPath().toStdString(), SQLite::OPEN_READWRITE, 2000);
         db.exec("CREATE TRIGGER keep BEFORE DELETE ON TSTip BEGIN SELECT RAISE(ABORT, 'locked'); END");
     }
-    window->ClearExchangeBuffer();
+    window->exchange().ClearExchangeBuffer();
     ASSERT_EQ(user.shown().size(), 1u);
     EXPECT_EQ(user.shown().front().text, msg(Msg::QueryFailed));
     EXPECT_EQ(user.shown().front().caption, msg(Msg::ErrorCaption));
@@ -403,7 +404,7 @@ TEST_F(Exchange, StartAppliesTheRememberedPortAndF3OffersTheDialog)
     std::unique_ptr<Program> program = Program::start();
     qunsetenv("RT519_EXTRA_PORTS");
     ASSERT_TRUE(program);
-    EXPECT_EQ(program->mainWindow().AsynComAscii1().PortName(), QStringLiteral("/dev/rt519-second"));
+    EXPECT_EQ(program->mainWindow().exchange().AsynComAscii1().PortName(), QStringLiteral("/dev/rt519-second"));
     QAction *f3 = program->mainWindow().action(QStringLiteral("Action5"));
     EXPECT_TRUE(f3->isEnabled());
     EXPECT_EQ(f3->shortcut(), QKeySequence(Qt::Key_F3));

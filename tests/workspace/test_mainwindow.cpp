@@ -160,7 +160,7 @@ TEST_F(MainWindowTest, FirstStartGivesTheDefaultLayout)
     EXPECT_EQ(window->currentGrid(), grid("DBGridTTipSinch"));
     EXPECT_FALSE(window->exchangeLogSent()->isVisible());
     EXPECT_FALSE(window->exchangeLogReceived()->isVisible());
-    EXPECT_EQ(window->extDataState(), 2);
+    EXPECT_EQ(window->extDataState(), ExtDataState::Empty);
 }
 
 TEST_F(MainWindowTest, StoredLanguageIsKept)
@@ -234,10 +234,10 @@ TEST_F(MainWindowTest, PageChangeEnablesTheRightActions)
     EXPECT_FALSE(enabled("AExportTable"));  // ExtDataState 2
     EXPECT_TRUE(window->toolBar(QStringLiteral("TBOutData"))->isEnabled());
     for (const auto &[state, exportOn] : {std::pair{1, true}, std::pair{0, false}, std::pair{2, false}}) {
-        window->setExtDataState(state);
+        window->setExtDataState(ExtDataState(state));
         EXPECT_EQ(enabled("AExportTable"), exportOn) << state;
     }
-    window->setExtDataState(1);
+    window->setExtDataState(ExtDataState::QueryResult);
 
     window->leftPages()->setCurrentIndex(0);
     EXPECT_TRUE(enabled("ACopyDate"));

@@ -3,6 +3,7 @@
 #include "device/ui/UCom.h"
 #include "store/TDM.h"
 #include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/Controllers.h"
 
 #include "common/Prompts.h"
 #include "lang/Messages.h"
@@ -43,9 +44,9 @@ std::unique_ptr<Program> Program::start()
     program->main_ = std::make_unique<TFMain>(*program->dm_);
     // The secondary windows are created here, hidden, right after the main window.
     TFMain &window = *program->main_;
-    program->com_ = new TFCom(window.AsynComAscii1(), &window);  // applies the remembered port
+    program->com_ = new TFCom(window.exchange().AsynComAscii1(), &window);  // applies the remembered port
     TFCom *com = program->com_;
-    window.setActionHandler(QStringLiteral("Action5"), [com] { com->exec(); });
+    window.actions().setHandler(ActionId::PortSetup, [com] { com->exec(); });
     return program;
 }
 
@@ -74,7 +75,7 @@ int runProgram()
 
 int Program::finish(int code)
 {
-    const bool restart = main_ && main_->restartWanted();
+    const bool restart = main_ && main_->language().restartWanted();
     stop();
     if (!restart)
         return code;

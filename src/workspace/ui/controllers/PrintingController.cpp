@@ -1,6 +1,4 @@
-// TFMain's commands for the current grid: print preview, print, and save as a text,
-// CSV, HTML, RTF or Excel file.
-#include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/PrintingController.h"
 
 #include "common/Prompts.h"
 #include "lang/Messages.h"
@@ -8,9 +6,11 @@
 #include "widgets/PrintPreview.h"
 #include "workspace/SavePath.h"
 #include "workspace/TableFiles.h"
+#include "workspace/ui/ActionRegistry.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridPrinter.h"
 #include "workspace/ui/GridRowSource.h"
+#include "workspace/ui/controllers/Workspace.h"
 
 #include <QDate>
 #include <QDir>
@@ -34,21 +34,22 @@ QString saveCaption()
 
 }  // namespace
 
-void TFMain::connectPrinting()
+PrintingController::PrintingController(TDM &dm, ActionRegistry &actions, Workspace &workspace, QObject *parent)
+    : QObject(parent), dm_(dm), workspace_(workspace)
 {
-    setActionHandler(QStringLiteral("APrintView"), [this] { previewCurrentGrid(); });
-    setActionHandler(QStringLiteral("APrint"), [this] { printCurrentGrid(); });
-    setActionHandler(QStringLiteral("ASaveTableAS"), [this] { saveCurrentGrid(); });
+    actions.setHandler(ActionId::PrintView, [this] { previewCurrentGrid(); });
+    actions.setHandler(ActionId::Print, [this] { printCurrentGrid(); });
+    actions.setHandler(ActionId::SaveTableAs, [this] { saveCurrentGrid(); });
 }
 
-QPrinter &TFMain::gridPrinter()
+QPrinter &PrintingController::gridPrinter()
 {
     if (!printer_)
         printer_ = std::make_shared<QPrinter>(QPrinter::HighResolution);
     return *printer_;
 }
 
-QString TFMain::printTitle(const TDBGrid *grid) const
+QString PrintingController::printTitle(const TDBGrid *grid) const
 {
     const DataView *view = grid ? grid->dataView() : nullptr;
     const std::pair<const DataView *, Msg> titled[] = {
@@ -67,35 +68,35 @@ QString TFMain::printTitle(const TDBGrid *grid) const
     return {};
 }
 
-void TFMain::previewCurrentGrid()
+void PrintingController::previewCurrentGrid()
 {
-    TDBGrid *grid = currentGrid();
+    TDBGrid *grid = workspace_.currentGrid();
     if (!grid)
         return;
     grid->clearRowSelection();
     GridRowSource rows(*grid);
     GridPrinter document(rows, printTitle(grid), today());
-    PrintPreview preview(gridPrinter(), document.pageSource(), this);
+    PrintPreview preview(gridPrinter(), document.pageSource(), workspace_.shellWindow());
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }
 
-void TFMain::printCurrentGrid()
+void PrintingController::printCurrentGrid()
 {
-    TDBGrid *grid = currentGrid();
+    TDBGrid *grid = workspace_.currentGrid();
     if (!grid)
         return;
     grid->clearRowSelection();
-    if (!choosePrinter(gridPrinter(), this))
+    if (!choosePrinter(gridPrinter(), workspace_.shellWindow()))
         return;
     GridRowSource rows(*grid);
     GridPrinter document(rows, printTitle(grid), today());
-    printDocument(gridPrinter(), document.pageSource(), this);
+    printDocument(gridPrinter(), document.pageSource(), workspace_.shellWindow());
 }
 
-void TFMain::saveCurrentGrid()
+void PrintingController::saveCurrentGrid()
 {
-    TDBGrid *grid = currentGrid();
+    TDBGrid *grid = workspace_.currentGrid();
     if (!grid)
         return;
     // The marked rows are saved; with nothing marked, the whole grid.
@@ -114,7 +115,8 @@ void TFMain::saveCurrentGrid()
     GridRowSource rows(*grid, marks);
     const QString title = printTitle(grid);
     QProgressDialog progress(ruEn(QStringLiteral("Сохранение таблицы..."), QStringLiteral("Saving the table...")),
-                             ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")), 0, 100, this);
+                             ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")), 0, 100,
+                             workspace_.shellWindow());
     progress.setWindowTitle(saveCaption());
     progress.setWindowModality(Qt::WindowModal);  // nothing may change the rows under the write
     progress.setMinimumDuration(500);

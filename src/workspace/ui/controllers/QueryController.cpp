@@ -1,6 +1,4 @@
-// TFMain's commands for the archive query builder: the archive query into the
-// external-data grid and the buffer selection into the exchange buffer.
-#include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/QueryController.h"
 
 #include "common/AppSettings.h"
 #include "common/Prompts.h"
@@ -10,11 +8,12 @@
 #include "query/QueryColumns.h"
 #include "query/ui/USQLshape.h"
 #include "store/TDM.h"
+#include "workspace/ui/ActionRegistry.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
+#include "workspace/ui/controllers/Workspace.h"
 
 #include <QApplication>
-#include <QTabWidget>
 
 namespace {
 
@@ -31,25 +30,42 @@ bool englishLabels()
 
 }  // namespace
 
-void TFMain::connectQuery()
+QueryController::QueryController(TDM &dm, ActionRegistry &actions, Workspace &workspace, QObject *parent)
+    : QObject(parent), dm_(dm), workspace_(workspace)
 {
     sqlQuery_ = std::make_shared<QueryHalves>();
-    setActionHandler(QStringLiteral("ASelectDate"), [this] { selectFromArchive(); });
+    actions.setHandler(ActionId::SelectDate, [this] { selectFromArchive(); });
 }
 
-TFSQLShape *TFMain::FSQLShape()
+// The column set-up below names the grids as the window does.
+TDBGrid *QueryController::grid(const QString &name) const
+{
+    return workspace_.grid(gridIdOf(name));
+}
+
+CurrentRowModel *QueryController::upperDetailModel() const
+{
+    return workspace_.upperDetailModel();
+}
+
+void QueryController::updateBufferCount()
+{
+    workspace_.updateBufferCount();
+}
+
+TFSQLShape *QueryController::FSQLShape()
 {
     if (!fSQLShape_)
-        fSQLShape_ = new TFSQLShape(this);
+        fSQLShape_ = new TFSQLShape(workspace_.shellWindow());
     return fSQLShape_;
 }
 
-const QueryHalves &TFMain::SQLQuery() const
+const QueryHalves &QueryController::SQLQuery() const
 {
     return *sqlQuery_;
 }
 
-void TFMain::selectFromArchive()
+void QueryController::selectFromArchive()
 {
     TFSQLShape *shape = FSQLShape();
     shape->setLists(initSQLpole());
@@ -65,7 +81,7 @@ void TFMain::selectFromArchive()
     }
     shape->setMeters(std::move(meters));
 
-    if (leftPages()->currentIndex() == 1) {
+    if (workspace_.leftPage() == 1) {
         if (const std::optional<BuiltQuery> query = shape->buildArchiveQuery()) {
             *sqlQuery_ = query->halves;
             runArchiveQuery(*query);
@@ -77,7 +93,7 @@ void TFMain::selectFromArchive()
         loadBufferSelection(*selection);
 }
 
-void TFMain::runArchiveQuery(const BuiltQuery &query)
+void QueryController::runArchiveQuery(const BuiltQuery &query)
 {
     DataView &result = dm_.ADODataSetSQL;
     bool opened = false;
@@ -88,14 +104,14 @@ void TFMain::runArchiveQuery(const BuiltQuery &query)
         opened = result.open();
     }
     if (opened) {
-        setExtDataState(1);
+        workspace_.setExtDataState(ExtDataState::QueryResult);
         return;
     }
     showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
-    setExtDataState(2);
+    workspace_.setExtDataState(ExtDataState::Empty);
 }
 
-void TFMain::relabelQueryColumns()
+void QueryController::relabelQueryColumns()
 {
     TDBGrid *external = grid(QStringLiteral("DBGridSQL"));
     DataView &result = dm_.ADODataSetSQL;
@@ -125,7 +141,7 @@ void TFMain::relabelQueryColumns()
     external->applyColumns();
 }
 
-void TFMain::loadBufferSelection(const BuiltQuery &selection)
+void QueryController::loadBufferSelection(const BuiltQuery &selection)
 {
     // Emptying the buffer loses its measurements: ask first, as clearing it does.
     if (bufferHoldsMeasurements(dm_)

@@ -1,18 +1,17 @@
-// TFMain's commands for copies between the exchange buffer and the archive, the
-// meter-type and meter dialogs, insert and delete.
-#include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/TransfersController.h"
 
 #include "common/Prompts.h"
-#include "device/ui/UFrame.h"
 #include "lang/Messages.h"
 #include "store/DataView.h"
 #include "store/RowDeletion.h"
 #include "store/TDM.h"
 #include "store/Transfers.h"
 #include "store/ui/UCopy.h"
+#include "workspace/ui/ActionRegistry.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/UNewIdent.h"
 #include "workspace/ui/UNewTip.h"
+#include "workspace/ui/controllers/Workspace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -89,37 +88,44 @@ QString deleteQuestion(const CascadeCounts &with, bool types)
 
 }  // namespace
 
-void TFMain::connectTransfers()
+TransfersController::TransfersController(TDM &dm, ActionRegistry &actions, Workspace &workspace, QObject *parent)
+    : QObject(parent), dm_(dm), workspace_(workspace)
 {
-    fCopy_ = new TFCopy(this);
-    fNewTip_ = new TFNewTip(dm_.ADOQueryIdent, this);
+    QWidget *window = workspace_.shellWindow();
+    fCopy_ = new TFCopy(window);
+    fNewTip_ = new TFNewTip(dm_.ADOQueryIdent, window);
     fNewIdent_ = new TFNewIdent(
-        dm_.ADOQueryIdent, [this] { return dm_.ADOTip.currentKey(); }, this);
-    installEventFilter(new CloseAfterCopy(this, &copying_, &closeAfterCopy_));
+        dm_.ADOQueryIdent, [this] { return dm_.ADOTip.currentKey(); }, window);
+    window->installEventFilter(new CloseAfterCopy(window, &copying_, &closeAfterCopy_));
 
-    setActionHandler(QStringLiteral("ACopyDate"), [this] { copyAllToArchive(); });
-    setActionHandler(QStringLiteral("ATransTip"), [this] { putMarkedTypesInBuffer(); });
-    setActionHandler(QStringLiteral("ATransIdentS"), [this] { putMarkedMetersInBuffer(); });
-    setActionHandler(QStringLiteral("DataSetInsert1"), [this] { insertRecord(); });
-    setActionHandler(QStringLiteral("DataSetDelete1"), [this] { deleteMarkedRecords(); });
-    connect(this, &TFMain::gridRowsDropped, this, &TFMain::copyDroppedRows);
-    // After a read the buffer grids show what came in.
-    connect(FFrame(), &TFFrame::closed, this, [this] {
-        fitGridColumns({&dm_.ADOSinhro, &dm_.ADOSinhroResult, &dm_.ADOSDataProfile, &dm_.ADOSinhroProfile});
-    });
+    actions.setHandler(ActionId::CopyToArchive, [this] { copyAllToArchive(); });
+    actions.setHandler(ActionId::TransTypes, [this] { putMarkedTypesInBuffer(); });
+    actions.setHandler(ActionId::TransMeters, [this] { putMarkedMetersInBuffer(); });
+    actions.setHandler(ActionId::NavInsert, [this] { insertRecord(); });
+    actions.setHandler(ActionId::NavDelete, [this] { deleteMarkedRecords(); });
+}
+
+void TransfersController::updateBufferCount()
+{
+    workspace_.updateBufferCount();
+}
+
+void TransfersController::updateNavigator()
+{
+    workspace_.updateNavigator();
 }
 
 // ---------------------------------------------------------------- copies
 
-bool TFMain::settlePendingEdits()
+bool TransfersController::settlePendingEdits()
 {
-    for (TDBGrid *g : grids())
+    for (TDBGrid *g : workspace_.grids())
         g->commitOpenEditor();
     Transfers transfers(dm_);
     return transfers.settleEdits();
 }
 
-void TFMain::runCopy(const std::function<void(Transfers &)> &copy)
+void TransfersController::runCopy(const std::function<void(Transfers &)> &copy)
 {
     if (copying_ || !settlePendingEdits())
         return;
@@ -129,7 +135,7 @@ void TFMain::runCopy(const std::function<void(Transfers &)> &copy)
     const QList<DataView *> quiet = {&dm_.ADOSinhroProfile, &dm_.ADOProfile, &dm_.ADOSinhroResult, &dm_.ADOResult};
     for (DataView *view : quiet)
         view->disableControls();
-    setEnabled(false);  // no read, clear, delete or second copy meanwhile
+    workspace_.shellWindow()->setEnabled(false);  // no read, clear, delete or second copy meanwhile
     fCopy_->start();
     Transfers transfers(dm_, [this](const CopyCounts &counts) {
         fCopy_->setCounts(counts);
@@ -140,73 +146,73 @@ void TFMain::runCopy(const std::function<void(Transfers &)> &copy)
     fCopy_->finish();
     for (DataView *view : quiet)
         view->enableControls();
-    setEnabled(true);
+    workspace_.shellWindow()->setEnabled(true);
     copying_ = false;
     fitGridColumns({&dm_.ADOTip, &dm_.ADOIdent, &dm_.ADOResult, &dm_.ADODataProfile, &dm_.ADOProfile});
     updateBufferCount();
     updateNavigator();
     if (closeAfterCopy_) {
         closeAfterCopy_ = false;
-        QTimer::singleShot(0, this, &QWidget::close);
+        QTimer::singleShot(0, workspace_.shellWindow(), &QWidget::close);
     }
 }
 
-void TFMain::copyAllToArchive()
+void TransfersController::copyAllToArchive()
 {
     runCopy([this](Transfers &transfers) { transfers.copyBufferMeters(keysOfAllRows(dm_.ADOSinhro)); });
 }
 
-void TFMain::copyDroppedRows(TDBGrid *target, TDBGrid *source)
+void TransfersController::copyDroppedRows(TDBGrid *target, TDBGrid *source)
 {
-    if (target != grid(QStringLiteral("DBGridTtip")) && target != grid(QStringLiteral("DBGridTIdent")))
+    if (target != workspace_.grid(GridId::Types) && target != workspace_.grid(GridId::Meters))
         return;
-    if (source == grid(QStringLiteral("DBGridTTipSinch")))
+    if (source == workspace_.grid(GridId::BufferMeters))
         runCopy([source](Transfers &transfers) { transfers.copyBufferMeters(markedKeys(source)); });
-    else if (source == grid(QStringLiteral("DBGridSQL")))
+    else if (source == workspace_.grid(GridId::External))
         runCopy(
             [this, source](Transfers &transfers) { transfers.addExternalRows(dm_.ADODataSetSQL, markedRows(source)); });
 }
 
-void TFMain::putMarkedTypesInBuffer()
+void TransfersController::putMarkedTypesInBuffer()
 {
     if (copying_ || !settlePendingEdits())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Transfers(dm_).putTypesInBuffer(markedKeys(grid(QStringLiteral("DBGridTtip"))));
+    Transfers(dm_).putTypesInBuffer(markedKeys(workspace_.grid(GridId::Types)));
     QApplication::restoreOverrideCursor();
     updateBufferCount();
     fitGridColumns({&dm_.ADOSinhro});
 }
 
-void TFMain::putMarkedMetersInBuffer()
+void TransfersController::putMarkedMetersInBuffer()
 {
     if (copying_ || !settlePendingEdits())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Transfers(dm_).putMetersInBuffer(markedKeys(grid(QStringLiteral("DBGridTIdent"))));
+    Transfers(dm_).putMetersInBuffer(markedKeys(workspace_.grid(GridId::Meters)));
     QApplication::restoreOverrideCursor();
     updateBufferCount();
     fitGridColumns({&dm_.ADOSinhro});
 }
 
-void TFMain::fitGridColumns(const QList<DataView *> &views)
+void TransfersController::fitGridColumns(const QList<DataView *> &views)
 {
-    for (TDBGrid *g : grids())
+    for (TDBGrid *g : workspace_.grids())
         if (g->dataView() && views.contains(g->dataView()))
             g->applyColumns();
 }
 
 // ---------------------------------------------------------------- insert
 
-void TFMain::insertRecord()
+void TransfersController::insertRecord()
 {
-    if (currentGrid_ == grid(QStringLiteral("DBGridTtip")))
+    if (workspace_.currentGrid() == workspace_.grid(GridId::Types))
         insertType();
-    else if (currentGrid_ == grid(QStringLiteral("DBGridTIdent")))
+    else if (workspace_.currentGrid() == workspace_.grid(GridId::Meters))
         insertMeter();
 }
 
-void TFMain::insertType()
+void TransfersController::insertType()
 {
     if (!settlePendingEdits() || fNewTip_->exec() != QDialog::Accepted)
         return;
@@ -224,11 +230,11 @@ void TFMain::insertType()
     // A refused post leaves the new row for the user to correct or cancel.
     if (!tip.post())
         return;
-    grid(QStringLiteral("DBGridTtip"))->clearRowSelection();
+    workspace_.grid(GridId::Types)->clearRowSelection();
     updateBufferCount();
 }
 
-void TFMain::insertMeter()
+void TransfersController::insertMeter()
 {
     if (!settlePendingEdits())
         return;
@@ -250,24 +256,24 @@ void TFMain::insertMeter()
     }
     if (!ident.post())
         return;
-    grid(QStringLiteral("DBGridTIdent"))->clearRowSelection();
+    workspace_.grid(GridId::Meters)->clearRowSelection();
     updateBufferCount();
 }
 
 // ---------------------------------------------------------------- delete
 
-void TFMain::deleteMarkedRecords()
+void TransfersController::deleteMarkedRecords()
 {
-    TDBGrid *g = currentGrid_;
+    TDBGrid *g = workspace_.currentGrid();
     if (!g || copying_)
         return;
-    if (g == grid(QStringLiteral("DBGridSQL"))) {
-        clearPageInFront();
+    if (g == workspace_.grid(GridId::External)) {
+        emit clearPageRequested();
         return;
     }
     for (DataView *view : {&dm_.ADOTip, &dm_.ADOIdent, &dm_.ADOSinhro}) {
         if (view->state() == ViewState::Edit) {
-            showMessage(msg(Msg::EditUnderWay), windowTitle(), PromptIcon::None);
+            showMessage(msg(Msg::EditUnderWay), workspace_.shellWindow()->windowTitle(), PromptIcon::None);
             return;
         }
     }

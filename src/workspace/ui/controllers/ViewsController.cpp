@@ -1,13 +1,12 @@
-// TFMain's commands for the load-profile chart and the vector diagram: AShowProfile
-// opens the chart of the profile day or the diagram of the result in the current grid,
-// and "Длина векторов в масштабе" redraws the diagram.
-#include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/ViewsController.h"
 
 #include "store/DataView.h"
 #include "store/TDM.h"
 #include "views/ui/UDiagram.h"
 #include "views/ui/UGraph.h"
+#include "workspace/ui/ActionRegistry.h"
 #include "workspace/ui/DBGrid.h"
+#include "workspace/ui/controllers/Workspace.h"
 
 #include <QAction>
 
@@ -32,36 +31,37 @@ void bringUp(QWidget *window)
 
 }  // namespace
 
-void TFMain::connectViews()
+ViewsController::ViewsController(TDM &dm, ActionRegistry &actions, Workspace &workspace, QObject *parent)
+    : QObject(parent), dm_(dm), workspace_(workspace)
 {
-    fGraph_ = new TFGraph(this);
-    fDiagram_ = new TFDiagram(this);
-    QAction *realLength = action(QStringLiteral("ARealLengthVector"));
+    fGraph_ = new TFGraph(workspace_.shellWindow());
+    fDiagram_ = new TFDiagram(workspace_.shellWindow());
+    QAction *realLength = actions.action(ActionId::RealLengthVector);
     fDiagram_->setRealLengthOption([realLength] { return realLength->isChecked(); });
     connect(fDiagram_, &TFDiagram::priorRequested, this, [this] { stepDiagram(false); });
     connect(fDiagram_, &TFDiagram::nextRequested, this, [this] { stepDiagram(true); });
-    setActionHandler(QStringLiteral("AShowProfile"), [this] { showGraphicView(); });
+    actions.setHandler(ActionId::ShowProfile, [this] { showGraphicView(); });
     // Off at start: only entering a profile-day or results grid turns it on.
-    setWanted(QStringLiteral("AShowProfile"), false);
-    setActionHandler(QStringLiteral("ARealLengthVector"), [this] { fDiagram_->redraw(); });
+    actions.setWanted(ActionId::ShowProfile, false);
+    actions.setHandler(ActionId::RealLengthVector, [this] { fDiagram_->redraw(); });
 }
 
-void TFMain::showGraphicView()
+void ViewsController::showGraphicView()
 {
-    TDBGrid *g = currentGrid_;
+    TDBGrid *g = workspace_.currentGrid();
     if (!g)
         return;
-    if (g == grid(QStringLiteral("DBGridDataProfile")))
+    if (g == workspace_.grid(GridId::ArchiveDays))
         showProfileChart(dm_.ADODataProfile, dm_.ADOProfile);
-    else if (g == grid(QStringLiteral("DBGridDataProfileSinch")))
+    else if (g == workspace_.grid(GridId::BufferDays))
         showProfileChart(dm_.ADOSDataProfile, dm_.ADOSinhroProfile);
-    else if (g == grid(QStringLiteral("DBGridTResult")))
+    else if (g == workspace_.grid(GridId::ArchiveResults))
         openDiagram(dm_.ADOResult);
-    else if (g == grid(QStringLiteral("DBGridTSinhroResult")))
+    else if (g == workspace_.grid(GridId::BufferResults))
         openDiagram(dm_.ADOSinhroResult);
 }
 
-void TFMain::showProfileChart(DataView &days, DataView &slices)
+void ViewsController::showProfileChart(DataView &days, DataView &slices)
 {
     // The slices are read by row, so the slice grid's cursor stays where the user left it.
     if (slices.isEmpty())
@@ -73,7 +73,7 @@ void TFMain::showProfileChart(DataView &days, DataView &slices)
     bringUp(fGraph_);
 }
 
-void TFMain::openDiagram(DataView &results)
+void ViewsController::openDiagram(DataView &results)
 {
     if (results.isEmpty())
         return;
@@ -85,7 +85,7 @@ void TFMain::openDiagram(DataView &results)
     bringUp(fDiagram_);
 }
 
-void TFMain::stepDiagram(bool forward)
+void ViewsController::stepDiagram(bool forward)
 {
     // The view the window was opened for, whichever grid has the focus now.
     if (!diagramView_)

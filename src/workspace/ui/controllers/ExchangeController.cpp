@@ -1,7 +1,4 @@
-// TFMain's work with the device: the read, write and erase commands, the port they
-// share, the emptying of the exchange buffer, and the engine's events that feed the
-// progress window, the intake and the outgoing meter list.
-#include "workspace/ui/UMain.h"
+#include "workspace/ui/controllers/ExchangeController.h"
 
 #include "common/Prompts.h"
 #include "device/BufferIntake.h"
@@ -10,11 +7,13 @@
 #include "device/ui/UFrame.h"
 #include "lang/Messages.h"
 #include "store/TDM.h"
+#include "workspace/ui/ActionRegistry.h"
 #include "workspace/ui/DBGrid.h"
+#include "workspace/ui/controllers/Workspace.h"
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QTabWidget>
+#include <QWidget>
 
 namespace {
 
@@ -49,13 +48,14 @@ std::vector<BufferMeterRow> meterRows(const DataView &meters)
 
 }  // namespace
 
-void TFMain::connectExchange()
+ExchangeController::ExchangeController(TDM &dm, ActionRegistry &actions, Workspace &workspace, QObject *parent)
+    : QObject(parent), dm_(dm), workspace_(workspace)
 {
     asynComAscii1_ = std::make_unique<TAsynComAscii>();
     fFrame_ = std::make_unique<TFFrame>();
-    fFrame_->setAnchor(this);
-    connect(fFrame_.get(), &TFFrame::shown, this, &TFMain::onExchangeWindowShown);
-    connect(fFrame_.get(), &TFFrame::closed, this, &TFMain::onExchangeWindowClosed);
+    fFrame_->setAnchor(workspace_.shellWindow());
+    connect(fFrame_.get(), &TFFrame::shown, this, &ExchangeController::onExchangeWindowShown);
+    connect(fFrame_.get(), &TFFrame::closed, this, &ExchangeController::onExchangeWindowClosed);
 
     TAsynComAscii &engine = *asynComAscii1_;
     engine.OnBeginFrame = [this] { AsynComAscii1BeginFrame(); };
@@ -71,20 +71,35 @@ void TFMain::connectExchange()
     engine.OnReadBase = [this](const QString &data) { AsynComAscii1ReadBase(data); };
     engine.OnWriteBase = [this] { AsynComAscii1WriteBase(); };
 
-    setActionHandler(QStringLiteral("AReadData"), [this] { readDevice(); });
-    setActionHandler(QStringLiteral("AWriteBase"), [this] { writeDevice(); });
-    setActionHandler(QStringLiteral("ABaseDelAll"), [this] { eraseDevice(); });
-    setActionHandler(QStringLiteral("AClearTable"), [this] { clearPageInFront(); });
+    actions.setHandler(ActionId::ReadData, [this] { readDevice(); });
+    actions.setHandler(ActionId::WriteBase, [this] { writeDevice(); });
+    actions.setHandler(ActionId::EraseDevice, [this] { eraseDevice(); });
+    actions.setHandler(ActionId::ClearTable, [this] { clearPageInFront(); });
+}
+
+ExchangeController::~ExchangeController()
+{
+    if (fFrame_)
+        fFrame_->disconnect(this);  // it goes after the main window's parts
+    if (asynComAscii1_) {
+        asynComAscii1_->ResetExchange();
+        asynComAscii1_->Close();
+    }
+}
+
+void ExchangeController::updateBufferCount() const
+{
+    workspace_.updateBufferCount();
 }
 
 // ---------------------------------------------------------------- commands
 
-bool TFMain::OpenPort()
+bool ExchangeController::OpenPort()
 {
     return asynComAscii1_->Open();
 }
 
-void TFMain::readDevice()
+void ExchangeController::readDevice()
 {
     if (!OpenPort()) {
         showPortFailure();
@@ -99,7 +114,7 @@ void TFMain::readDevice()
     asynComAscii1_->StartExchange('0');
 }
 
-void TFMain::writeDevice()
+void ExchangeController::writeDevice()
 {
     if (dm_.ADOSinhro.isEmpty()) {
         showMessage(msg(Msg::NoData), informationCaption(), PromptIcon::Information);
@@ -114,7 +129,7 @@ void TFMain::writeDevice()
     asynComAscii1_->StartExchange('1');
 }
 
-void TFMain::eraseDevice()
+void ExchangeController::eraseDevice()
 {
     if (!askYesNo(msg(Msg::EraseDeviceQuestion), msg(Msg::DeleteCaption), PromptIcon::Warning))
         return;
@@ -125,20 +140,20 @@ void TFMain::eraseDevice()
     asynComAscii1_->StartExchange('2');
 }
 
-void TFMain::clearPageInFront()
+void ExchangeController::clearPageInFront()
 {
     if (!askYesNo(msg(Msg::ClearExternalQuestion), msg(Msg::DeleteCaption), PromptIcon::Question))
         return;
-    if (leftPages()->currentIndex() == 1) {
+    if (workspace_.leftPage() == 1) {
         dm_.ADODataSetSQL.close();
-        setExtDataState(2);
-        onPageChanged(1);
+        workspace_.setExtDataState(ExtDataState::Empty);
+        workspace_.externalDataCleared();
         return;
     }
     ClearExchangeBuffer();
 }
 
-void TFMain::ClearExchangeBuffer()
+void ExchangeController::ClearExchangeBuffer()
 {
     if (!dm_.emptyExchangeBuffer())
         showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
@@ -147,20 +162,20 @@ void TFMain::ClearExchangeBuffer()
 
 // ---------------------------------------------------------------- progress window
 
-void TFMain::ShowExchangeWindow()
+void ExchangeController::ShowExchangeWindow()
 {
     fFrame_->prepare(asynComAscii1_->PortName());
-    setEnabled(false);
+    workspace_.shellWindow()->setEnabled(false);
     fFrame_->show();
     fFrame_->raise();
 }
 
-QList<DataView *> TFMain::suspendedDuringExchange() const
+QList<DataView *> ExchangeController::suspendedDuringExchange() const
 {
     return {&dm_.ADOSinhroResult, &dm_.ADOSDataProfile, &dm_.ADOSinhroProfile};
 }
 
-void TFMain::onExchangeWindowShown()
+void ExchangeController::onExchangeWindowShown()
 {
     // Intake must not redraw the result, day and slice grids row by row: a long read
     // would spend most of its time repainting the buffer pane. The window's shown()
@@ -169,9 +184,9 @@ void TFMain::onExchangeWindowShown()
         view->disableControls();
 }
 
-void TFMain::onExchangeWindowClosed()
+void ExchangeController::onExchangeWindowClosed()
 {
-    setEnabled(true);
+    workspace_.shellWindow()->setEnabled(true);
     // Closed mid-exchange: stop awaiting the device, so no time-out follows the user's close.
     const bool cancelled = asynComAscii1_->ExchangeState() != stIdle;
     if (cancelled)
@@ -181,10 +196,10 @@ void TFMain::onExchangeWindowClosed()
         view->enableControls();
     finishIntake(cancelled);
     updateBufferCount();
-    updateNavigator();
+    workspace_.updateNavigator();
 }
 
-void TFMain::finishIntake(bool cancelled)
+void ExchangeController::finishIntake(bool cancelled)
 {
     if (!intake_)
         return;
@@ -197,40 +212,40 @@ void TFMain::finishIntake(bool cancelled)
 
 // ---------------------------------------------------------------- engine events
 
-void TFMain::AsynComAscii1BeginFrame()
+void ExchangeController::AsynComAscii1BeginFrame()
 {
     ShowExchangeWindow();
     dm_.ADOSinhro.first();  // a write sends from the first meter
 }
 
-void TFMain::AsynComAscii1EndFrame()
+void ExchangeController::AsynComAscii1EndFrame()
 {
     fFrame_->close();  // its close brings the buffer count up to date
 }
 
-void TFMain::AsynComAscii1SetError(TTransError)
+void ExchangeController::AsynComAscii1SetError(TTransError)
 {
     fFrame_->showFailure();
 }
 
-void TFMain::AsynComAscii1ReadBuffer(const QByteArray &S)
+void ExchangeController::AsynComAscii1ReadBuffer(const QByteArray &S)
 {
     fFrame_->addReceived(S.size());
 }
 
-void TFMain::AsynComAscii1WriteBuffer(const QByteArray &S)
+void ExchangeController::AsynComAscii1WriteBuffer(const QByteArray &S)
 {
     fFrame_->addSent(S.size());
 }
 
-void TFMain::AsynComAscii1ReadIdent(const QString &XXX, QChar Z, const QString &Ident)
+void ExchangeController::AsynComAscii1ReadIdent(const QString &XXX, QChar Z, const QString &Ident)
 {
     ident_ = {XXX, Ident, Z};
     if (const std::optional<QString> rate = rateLabelText(Z))
         fFrame_->setRateText(*rate);
 }
 
-void TFMain::AsynComAscii1ReadBase(const QString &Data)
+void ExchangeController::AsynComAscii1ReadBase(const QString &Data)
 {
     if (Data.isEmpty()) {
         showMessage(msg(Msg::NoData), informationCaption(), PromptIcon::Information);
@@ -247,7 +262,7 @@ void TFMain::AsynComAscii1ReadBase(const QString &Data)
     QCoreApplication::processEvents();
 }
 
-void TFMain::AsynComAscii1WriteBase()
+void ExchangeController::AsynComAscii1WriteBase()
 {
     DataView &meters = dm_.ADOSinhro;
     if (meters.eof() || meters.isEmpty()) {
