@@ -1,6 +1,7 @@
 // The workbook cell reader: hand-made BIFF8 and BIFF5 streams with every cell record it
 // knows, damaged ones, and a workbook the program writes read by freexl as well.
 #include "ExternalFixture.h"
+#include "LittleEndianBytes.h"
 #include "XlsReadBack.h"
 #include "external/BiffCells.h"
 
@@ -10,51 +11,8 @@
 
 namespace {
 
-struct Bytes {
-    QByteArray d;
-    Bytes &u8(int v)
-    {
-        d.append(char(v));
-        return *this;
-    }
-    Bytes &u16(int v)
-    {
-        char b[2];
-        qToLittleEndian(quint16(v), b);
-        d.append(b, 2);
-        return *this;
-    }
-    Bytes &u32(quint32 v)
-    {
-        char b[4];
-        qToLittleEndian(v, b);
-        d.append(b, 4);
-        return *this;
-    }
-    Bytes &f64(double v)
-    {
-        char b[8];
-        qToLittleEndian(v, b);
-        d.append(b, 8);
-        return *this;
-    }
-    Bytes &raw(const QByteArray &b)
-    {
-        d.append(b);
-        return *this;
-    }
-    Bytes &wide(const QString &s)  // UTF-16LE characters
-    {
-        for (QChar c : s)
-            u16(c.unicode());
-        return *this;
-    }
-};
+using namespace testbytes;
 
-QByteArray record(int type, const QByteArray &data)
-{
-    return Bytes().u16(type).u16(int(data.size())).raw(data).d;
-}
 QByteArray bof(int version, int kind)
 {
     return record(0x0809, Bytes().u16(version).u16(kind).u32(0).u32(0).u32(0).d);

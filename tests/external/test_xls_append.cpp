@@ -1,6 +1,7 @@
 // Adding a sheet to a workbook stream, on hand-made streams: every stream position the
 // book holds still points at its record afterwards, the new sheet and its name read back,
 // and a book laid out otherwise than the appender needs is refused, not written over.
+#include "LittleEndianBytes.h"
 #include "external/BiffCells.h"
 #include "external/XlsAppendRecords.h"
 
@@ -10,42 +11,9 @@
 
 namespace {
 
-using namespace ext::xlsappend;
+using testbytes::Bytes;
 
-struct Bytes {
-    QByteArray d;
-    Bytes &u8(int v)
-    {
-        d.append(char(v));
-        return *this;
-    }
-    Bytes &u16(int v)
-    {
-        char b[2];
-        qToLittleEndian(quint16(v), b);
-        d.append(b, 2);
-        return *this;
-    }
-    Bytes &u32(quint32 v)
-    {
-        char b[4];
-        qToLittleEndian(v, b);
-        d.append(b, 4);
-        return *this;
-    }
-    Bytes &f64(double v)
-    {
-        char b[8];
-        qToLittleEndian(v, b);
-        d.append(b, 8);
-        return *this;
-    }
-    Bytes &raw(QByteArrayView b)
-    {
-        d.append(b);
-        return *this;
-    }
-};
+using namespace ext::xlsappend;
 
 QByteArray bof(int kind)
 {
