@@ -133,7 +133,7 @@ TEST(BiffCells, Biff5TextsComeInTheWorkbookCodePage)
                                 .u8(0)
                                 .u8(0)
                                 .u8(4)
-                                .raw(QStringEncoder("windows-1251").encode(QStringLiteral("Лист")))
+                                .raw(QByteArray(QStringEncoder("windows-1251").encode(QStringLiteral("Лист"))))
                                 .d);
         return g + eof();
     };
