@@ -24,6 +24,7 @@ const std::vector<Step> &steps()
         //  - (PSecIndex, PDateMeasure): the latest date over the ticked meters reads one
         //    entry per meter. It serves every lookup by PSecIndex too, so it replaces
         //    TResult_PSecIndex: one index fewer to build here and to keep up on each post.
+        //  A file whose maker left TResult_PSecIndex out is upgraded all the same.
         //  No (PSecIndex, PMistakeMeasure): the least error of 1,000 meters takes 17 ms
         //  through the rows already, and each index costs a pass over TResult here.
         {QStringLiteral("добавлены индексы для отбора результатов по дате и погрешности"),
@@ -31,7 +32,7 @@ const std::vector<Step> &steps()
          {QStringLiteral("CREATE INDEX TResult_PDateMeasure ON TResult (PDateMeasure, PSecIndex)"),
           QStringLiteral("CREATE INDEX TResult_PMistakeMeasure ON TResult (PMistakeMeasure, PSecIndex)"),
           QStringLiteral("CREATE INDEX TResult_PSecIndex_PDateMeasure ON TResult (PSecIndex, PDateMeasure)"),
-          QStringLiteral("DROP INDEX TResult_PSecIndex")}},
+          QStringLiteral("DROP INDEX IF EXISTS TResult_PSecIndex")}},
     };
     return table;
 }
