@@ -19,8 +19,14 @@
 #include "workspace/ui/controllers/Workspace.h"
 
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+
+class TFMain;
+
+// Runs the event loop until `done` holds or `ms` have passed; whether it holds.
+bool waitUntil(const std::function<bool()> &done, int ms);
 
 class StandInWorkspace final : public Workspace {
 public:
@@ -54,16 +60,27 @@ public:
 
 class FeatureFixture : public ::testing::Test {
 protected:
+    FeatureFixture();
+    ~FeatureFixture() override;  // where the main window is a complete type
+
     // The archive's size; the sample's default unless a test asks for more.
     virtual SampleSize sampleSize() const { return {}; }
+    // Whether the archive gets the sample's rows; a test of an empty store says no.
+    virtual bool sampleFilled() const { return true; }
     void SetUp() override;
     void TearDown() override;
 
     void trigger(ActionId id);
+    // The whole main window over the same store, shown unmaximised, for the few checks
+    // of what the window itself shows after a command.
+    TFMain &openMainWindow(QSize size = QSize(1366, 768));
+    // The window the commands disable: the main window once opened, else the stand-in's.
+    QWidget &shell();
 
     ScopedWorkDir work;
     ScriptedPrompts prompts;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<StandInWorkspace> workspace;
     std::unique_ptr<ActionRegistry> actions;
+    std::unique_ptr<TFMain> mainWindow;
 };
