@@ -45,19 +45,13 @@ void whenPickerShows(std::function<void(TFOpenTable &)> act)
 
 // The commands on their controller; the check of the export action's enabling, which
 // the main window's state decides, opens the window over the same store.
-class ExternalWindowTest : public FeatureFixture {
+class ExternalWindowTest : public ControllerFixture<ExternalController> {
 protected:
     void SetUp() override
     {
-        FeatureFixture::SetUp();
-        controller = std::make_unique<ExternalController>(*dm, *actions, *workspace);
+        ControllerFixture::SetUp();
         workspace->page = 1;
         showQuery();
-    }
-    void TearDown() override
-    {
-        controller.reset();
-        FeatureFixture::TearDown();
     }
 
     // The main window with its external-data page in front, showing the query.
@@ -69,7 +63,6 @@ protected:
     }
 
     Workspace &shown() { return mainWindow ? static_cast<Workspace &>(*mainWindow) : *workspace; }
-    ActionRegistry &inUse() { return mainWindow ? mainWindow->actions() : *actions; }
     ExternalController &external() { return mainWindow ? mainWindow->external() : *controller; }
     ExtDataState extDataState() const { return mainWindow ? mainWindow->extDataState() : workspace->extDataState; }
 
@@ -83,10 +76,9 @@ protected:
         shown().setExtDataState(ExtDataState::QueryResult);
     }
 
-    void trigger(const char *action) { inUse().action(QString::fromLatin1(action))->trigger(); }
+    void trigger(const char *action) { actionsInUse().action(QString::fromLatin1(action))->trigger(); }
 
     ScriptedPrompts &user = prompts;
-    std::unique_ptr<ExternalController> controller;
 };
 
 }  // namespace
@@ -105,14 +97,14 @@ TEST_F(ExternalWindowTest, ExportThenImportThroughTheCommands)
     EXPECT_TRUE(user.shownTexts().isEmpty()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QFileInfo::exists(work.file(QStringLiteral("Meters.dbf"))));
     EXPECT_EQ(extDataState(), ExtDataState::QueryResult);
-    EXPECT_TRUE(inUse().action(QStringLiteral("AExportTable"))->isEnabled());
+    EXPECT_TRUE(actionsInUse().action(QStringLiteral("AExportTable"))->isEnabled());
 
     // The same target again: refused, export disabled until the next query.
     user.answerFile(work.file(QStringLiteral("METERS.DBF")), filterOf(exports, ExtFormat::Dbase4));
     trigger("AExportTable");
     EXPECT_EQ(user.shownTexts(), QStringList{msg(Msg::CannotSaveDataSet)});
     EXPECT_EQ(extDataState(), ExtDataState::Empty);
-    EXPECT_FALSE(inUse().action(QStringLiteral("AExportTable"))->isEnabled());
+    EXPECT_FALSE(actionsInUse().action(QStringLiteral("AExportTable"))->isEnabled());
     user.clear();
 
     // Import: ExtDataState 0 and the file's rows in the grid.

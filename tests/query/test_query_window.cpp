@@ -35,20 +35,8 @@ namespace {
 
 // The builder on its controller; the checks of what the main window itself shows after
 // a query (the export action's wish, the buffer's count) open the window over the same store.
-class QueryWindowTest : public FeatureFixture {
+class QueryWindowTest : public ControllerFixture<QueryController> {
 protected:
-    void SetUp() override
-    {
-        FeatureFixture::SetUp();
-        controller = std::make_unique<QueryController>(*dm, *actions, *workspace);
-    }
-
-    void TearDown() override
-    {
-        controller.reset();
-        FeatureFixture::TearDown();
-    }
-
     QueryController &query() { return mainWindow ? mainWindow->query() : *controller; }
     ExtDataState extDataState() const { return mainWindow ? mainWindow->extDataState() : workspace->extDataState; }
     TDBGrid *gridSQL() const
@@ -70,7 +58,7 @@ protected:
             if (shape.isVisible())
                 shape.reject();
         });
-        (mainWindow ? mainWindow->actions() : *actions).action(QStringLiteral("ASelectDate"))->trigger();
+        actionsInUse().action(QStringLiteral("ASelectDate"))->trigger();
     }
 
     static void tick(TFSQLShape &shape, const QStringList &fields)
@@ -106,7 +94,6 @@ protected:
     }
 
     ScriptedPrompts &user = prompts;
-    std::unique_ptr<QueryController> controller;
 };
 
 const QStringList kFields = {QStringLiteral("TIdent.PNumber"), QStringLiteral("TResult.PU"),

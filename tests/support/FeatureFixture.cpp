@@ -76,3 +76,8 @@ QWidget &FeatureFixture::shell()
 {
     return mainWindow ? static_cast<QWidget &>(*mainWindow) : workspace->window;
 }
+
+ActionRegistry &FeatureFixture::actionsInUse()
+{
+    return mainWindow ? mainWindow->actions() : *actions;
+}

@@ -74,8 +74,10 @@ protected:
     // The whole main window over the same store, shown unmaximised, for the few checks
     // of what the window itself shows after a command.
     TFMain &openMainWindow(QSize size = QSize(1366, 768));
-    // The window the commands disable: the main window once opened, else the stand-in's.
+    // The window the commands disable, and the actions the user reaches: the main
+    // window's once it is opened, else the stand-in's.
     QWidget &shell();
+    ActionRegistry &actionsInUse();
 
     ScopedWorkDir work;
     ScriptedPrompts prompts;
@@ -83,4 +85,23 @@ protected:
     std::unique_ptr<StandInWorkspace> workspace;
     std::unique_ptr<ActionRegistry> actions;
     std::unique_ptr<TFMain> mainWindow;
+};
+
+// The fixture with one controller built on it, gone before the stand-in it uses.
+template <class Controller> class ControllerFixture : public FeatureFixture {
+protected:
+    void SetUp() override
+    {
+        FeatureFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        controller = std::make_unique<Controller>(*dm, *actions, *workspace);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        FeatureFixture::TearDown();
+    }
+
+    std::unique_ptr<Controller> controller;
 };

@@ -58,23 +58,10 @@ Row payload(Row row)
 // The transfers on their controller over the stand-in window. The tests of the main
 // window's own part (its drops between grids, its closing, the copy action it enables,
 // its count of buffer meters) open the window over the same store and drive its controller.
-class TransfersWindow : public FeatureFixture {
+class TransfersWindow : public ControllerFixture<TransfersController> {
 protected:
-    void SetUp() override
-    {
-        FeatureFixture::SetUp();
-        controller = std::make_unique<TransfersController>(*dm, *actions, *workspace);
-    }
-    void TearDown() override
-    {
-        controller.reset();
-        FeatureFixture::TearDown();
-    }
     TransfersController &transfers() { return mainWindow ? mainWindow->transfers() : *controller; }
-    QAction *action(const char *name)
-    {
-        return (mainWindow ? mainWindow->actions() : *actions).action(QLatin1String(name));
-    }
+    QAction *action(const char *name) { return actionsInUse().action(QLatin1String(name)); }
     // What entering the grid does.
     void enter(TDBGrid *g)
     {
@@ -126,7 +113,6 @@ protected:
     }
 
     ScriptedPrompts &user = prompts;
-    std::unique_ptr<TransfersController> controller;
 };
 
 // The read starts from an empty store.

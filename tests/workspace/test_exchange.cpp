@@ -95,20 +95,9 @@ std::vector<BufferRecord> expectedRecords(const QString &base)
 
 // The exchange commands on their controller; the few checks of what the main window
 // shows afterwards open the window over the same store and drive its controller.
-class Exchange : public FeatureFixture {
+class Exchange : public ControllerFixture<ExchangeController> {
 public:
     bool sampleFilled() const override { return false; }
-    void SetUp() override
-    {
-        FeatureFixture::SetUp();
-        controller = std::make_unique<ExchangeController>(*dm, *actions, *workspace);
-    }
-    void TearDown() override
-    {
-        controller.reset();
-        FeatureFixture::TearDown();
-    }
-
     ExchangeController &exchange() { return mainWindow ? mainWindow->exchange() : *controller; }
     TAsynComAscii &engine() { return exchange().AsynComAscii1(); }
     TFFrame *frame() { return exchange().FFrame(); }
@@ -154,7 +143,6 @@ public:
     }
 
     ScriptedPrompts &user = prompts;
-    std::unique_ptr<ExchangeController> controller;
     std::unique_ptr<EmulatorProcess> emu;
 };
 
