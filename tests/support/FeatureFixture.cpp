@@ -5,16 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 StandInWorkspace::StandInWorkspace(TDM &dm) : grids_(new WorkspaceGrids(dm, &window))
 {

@@ -19,14 +19,10 @@
 #include "workspace/ui/controllers/Workspace.h"
 
 #include <QWidget>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 class TFMain;
-
-// Runs the event loop until `done` holds or `ms` have passed; whether it holds.
-bool waitUntil(const std::function<bool()> &done, int ms);
 
 class StandInWorkspace final : public Workspace {
 public:
