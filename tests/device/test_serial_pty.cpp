@@ -4,6 +4,7 @@
 #include "ExchangeRun.h"
 #include "PseudoTerminal.h"
 #include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
 #include "device/AsynComAscii.h"
 #include "device/LineFrames.h"
 
@@ -17,14 +18,10 @@ using namespace LineFrames;
 
 namespace {
 
-// Runs the event loop until done() holds or ms have passed.
+// The event loop in short slices: the line times measured here are a few milliseconds.
 bool waitFor(const std::function<bool()> &done, int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return waitUntil(done, ms, 5);
 }
 
 TEST(SerialPty, BytesBothWaysAndSentNoticeAfterTheLineTime)

@@ -1,5 +1,6 @@
-// AExportTable and AImportTable through the main window: dialogs, picker, messages and
+// AExportTable and AImportTable on their controller: dialogs, picker, messages and
 // ExtDataState, against a real store and real files.
+#include "FeatureFixture.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
@@ -9,7 +10,7 @@
 #include "store/DataView.h"
 #include "store/TDM.h"
 #include "workspace/ui/UMain.h"
-#include "workspace/ui/controllers/Controllers.h"
+#include "workspace/ui/controllers/ExternalController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,20 +43,28 @@ void whenPickerShows(std::function<void(TFOpenTable &)> act)
     });
 }
 
-class ExternalWindowTest : public ::testing::Test {
+// The commands on their controller; the check of the export action's enabling, which
+// the main window's state decides, opens the window over the same store.
+class ExternalWindowTest : public ControllerFixture<ExternalController> {
 protected:
     void SetUp() override
     {
-        clearAppSettings();
-        QString error;
-        ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
-        dm = std::make_unique<TDM>();
-        ASSERT_TRUE(dm->open());
-        ASSERT_TRUE(fillSampleData(*dm));
-        window = std::make_unique<TFMain>(*dm);
-        window->leftPages()->setCurrentIndex(1);
+        ControllerFixture::SetUp();
+        workspace->page = 1;
         showQuery();
     }
+
+    // The main window with its external-data page in front, showing the query.
+    void useMainWindow()
+    {
+        openMainWindow();
+        mainWindow->leftPages()->setCurrentIndex(1);
+        showQuery();
+    }
+
+    Workspace &shown() { return mainWindow ? static_cast<Workspace &>(*mainWindow) : *workspace; }
+    ExternalController &external() { return mainWindow ? mainWindow->external() : *controller; }
+    ExtDataState extDataState() const { return mainWindow ? mainWindow->extDataState() : workspace->extDataState; }
 
     void showQuery()
     {
@@ -64,21 +73,19 @@ protected:
         rows.setSql(QStringLiteral("SELECT i.PNumber, i.PMaker, i.PYearOutput, i.PAddress, t.PTipCH, t.PReductRate "
                                    "FROM TIdent i JOIN TTip t ON t.PIndex = i.PSecIndex ORDER BY i.PIndex"));
         ASSERT_TRUE(rows.open()) << rows.lastError().toStdString();
-        window->setExtDataState(ExtDataState::QueryResult);
+        shown().setExtDataState(ExtDataState::QueryResult);
     }
 
-    void trigger(const char *action) { window->action(QString::fromLatin1(action))->trigger(); }
+    void trigger(const char *action) { actionsInUse().action(QString::fromLatin1(action))->trigger(); }
 
-    ScopedWorkDir work;
-    ScriptedPrompts user;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TFMain> window;
+    ScriptedPrompts &user = prompts;
 };
 
 }  // namespace
 
 TEST_F(ExternalWindowTest, ExportThenImportThroughTheCommands)
 {
+    useMainWindow();  // the export action's enabling is checked
     const auto exports = TFxtabExport::exportFormats();
     const auto imports = TFxtabExport::importFormats();
     const int rows = dm->ADODataSetSQL.recordCount();
@@ -89,22 +96,22 @@ TEST_F(ExternalWindowTest, ExportThenImportThroughTheCommands)
     trigger("AExportTable");
     EXPECT_TRUE(user.shownTexts().isEmpty()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QFileInfo::exists(work.file(QStringLiteral("Meters.dbf"))));
-    EXPECT_EQ(window->extDataState(), ExtDataState::QueryResult);
-    EXPECT_TRUE(window->action(QStringLiteral("AExportTable"))->isEnabled());
+    EXPECT_EQ(extDataState(), ExtDataState::QueryResult);
+    EXPECT_TRUE(actionsInUse().action(QStringLiteral("AExportTable"))->isEnabled());
 
     // The same target again: refused, export disabled until the next query.
     user.answerFile(work.file(QStringLiteral("METERS.DBF")), filterOf(exports, ExtFormat::Dbase4));
     trigger("AExportTable");
     EXPECT_EQ(user.shownTexts(), QStringList{msg(Msg::CannotSaveDataSet)});
-    EXPECT_EQ(window->extDataState(), ExtDataState::Empty);
-    EXPECT_FALSE(window->action(QStringLiteral("AExportTable"))->isEnabled());
+    EXPECT_EQ(extDataState(), ExtDataState::Empty);
+    EXPECT_FALSE(actionsInUse().action(QStringLiteral("AExportTable"))->isEnabled());
     user.clear();
 
     // Import: ExtDataState 0 and the file's rows in the grid.
     user.answerFile(work.file(QStringLiteral("Meters.dbf")), filterOf(imports, ExtFormat::Dbase4));
     trigger("AImportTable");
     EXPECT_TRUE(user.shownTexts().isEmpty()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(window->extDataState(), ExtDataState::Table);
+    EXPECT_EQ(extDataState(), ExtDataState::Table);
     EXPECT_EQ(dm->ADODataSetSQL.recordCount(), rows);
     EXPECT_EQ(dm->ADODataSetSQL.columnName(0), QStringLiteral("PNumber"));
 
@@ -112,7 +119,7 @@ TEST_F(ExternalWindowTest, ExportThenImportThroughTheCommands)
     user.answerFile(work.file(QStringLiteral("Meters.dbf")), filterOf(imports, ExtFormat::Paradox5));
     trigger("AImportTable");
     EXPECT_EQ(user.shownTexts(), QStringList{msg(Msg::CannotOpenDataSet)});
-    EXPECT_EQ(window->extDataState(), ExtDataState::Empty);
+    EXPECT_EQ(extDataState(), ExtDataState::Empty);
     EXPECT_FALSE(dm->ADODataSetSQL.isActive());
 }
 
@@ -161,7 +168,7 @@ TEST_F(ExternalWindowTest, SqliteExportNamesItsTableInThePicker)
         picker.okButton()->click();
     });
     trigger("AImportTable");
-    EXPECT_EQ(window->extDataState(), ExtDataState::Table);
+    EXPECT_EQ(extDataState(), ExtDataState::Table);
     EXPECT_GT(dm->ADODataSetSQL.recordCount(), 0);
 }
 
@@ -171,12 +178,12 @@ TEST_F(ExternalWindowTest, NothingToExportDisablesExport)
     trigger("AExportTable");
     EXPECT_EQ(user.shownTexts(), QStringList{msg(Msg::NoExportData)});
     EXPECT_EQ(user.shown().value(0).caption, msg(Msg::ExportCaption));
-    EXPECT_EQ(window->extDataState(), ExtDataState::Empty);
+    EXPECT_EQ(extDataState(), ExtDataState::Empty);
 }
 
 TEST_F(ExternalWindowTest, PickerRefusesAWholeWorksheet)
 {
-    TFOpenTable &picker = *window->external().xtabExport()->picker();
+    TFOpenTable &picker = *external().xtabExport()->picker();
     picker.setOpenMode({QStringLiteral("Лист1$"), QStringLiteral("Meters")}, QStringLiteral("Таблицы книги \"a.xls\""));
     picker.show();
     picker.okButton()->click();

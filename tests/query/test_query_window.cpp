@@ -1,6 +1,7 @@
 // The builder window behind ASelectDate, driven as the user would: the archive query
 // into the external-data grid with its titles and code lists, the choices it refuses
 // while staying open, Cancel, and the buffer selection with its question.
+#include "FeatureFixture.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
@@ -15,7 +16,7 @@
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
 #include "workspace/ui/UMain.h"
-#include "workspace/ui/controllers/Controllers.h"
+#include "workspace/ui/controllers/QueryController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,37 +33,32 @@
 
 namespace {
 
-class QueryWindowTest : public ::testing::Test {
+// The builder on its controller; the checks of what the main window itself shows after
+// a query (the export action's wish, the buffer's count) open the window over the same store.
+class QueryWindowTest : public ControllerFixture<QueryController> {
 protected:
-    void SetUp() override
+    QueryController &query() { return mainWindow ? mainWindow->query() : *controller; }
+    ExtDataState extDataState() const { return mainWindow ? mainWindow->extDataState() : workspace->extDataState; }
+    TDBGrid *gridSQL() const
     {
-        clearAppSettings();
-        QString error;
-        ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
-        dm = std::make_unique<TDM>();
-        ASSERT_TRUE(dm->open());
-        ASSERT_TRUE(fillSampleData(*dm));
-        window = std::make_unique<TFMain>(*dm);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        dm.reset();
+        return mainWindow ? mainWindow->grid(GridId::External) : workspace->grid(GridId::External);
     }
 
     // Runs ASelectDate with `page` of the main window in front; `inside` acts in the
     // builder while it is shown. A builder still open afterwards is cancelled.
     void useBuilder(int page, const std::function<void(TFSQLShape &)> &inside)
     {
-        window->leftPages()->setCurrentIndex(page);
-        QTimer::singleShot(0, window.get(), [this, inside] {
-            TFSQLShape &shape = *window->query().FSQLShape();
+        if (mainWindow)
+            mainWindow->leftPages()->setCurrentIndex(page);
+        else
+            workspace->page = page;
+        QTimer::singleShot(0, &shell(), [this, inside] {
+            TFSQLShape &shape = *query().FSQLShape();
             inside(shape);
             if (shape.isVisible())
                 shape.reject();
         });
-        window->action(QStringLiteral("ASelectDate"))->trigger();
+        actionsInUse().action(QStringLiteral("ASelectDate"))->trigger();
     }
 
     static void tick(TFSQLShape &shape, const QStringList &fields)
@@ -84,7 +80,7 @@ protected:
 
     QStringList titles()
     {
-        QAbstractItemModel *model = window->grid(QStringLiteral("DBGridSQL"))->model();
+        QAbstractItemModel *model = gridSQL()->model();
         QStringList texts;
         for (int c = 0; c < model->columnCount(); ++c)
             texts << model->headerData(c, Qt::Horizontal).toString();
@@ -93,14 +89,11 @@ protected:
 
     QString cell(int row, int column)
     {
-        QAbstractItemModel *model = window->grid(QStringLiteral("DBGridSQL"))->model();
+        QAbstractItemModel *model = gridSQL()->model();
         return model->index(row, column).data().toString();
     }
 
-    ScopedWorkDir work;
-    ScriptedPrompts user;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TFMain> window;
+    ScriptedPrompts &user = prompts;
 };
 
 const QStringList kFields = {QStringLiteral("TIdent.PNumber"), QStringLiteral("TResult.PU"),
@@ -110,6 +103,7 @@ const QStringList kFields = {QStringLiteral("TIdent.PNumber"), QStringLiteral("T
 
 TEST_F(QueryWindowTest, ArchiveQueryFillsTheExternalGridWithTitlesFormatsAndCodes)
 {
+    openMainWindow();  // the export action's wish is checked
     useBuilder(1, [](TFSQLShape &shape) {
         EXPECT_TRUE(shape.pages()->isTabVisible(0));
         tick(shape, kFields);
@@ -117,11 +111,11 @@ TEST_F(QueryWindowTest, ArchiveQueryFillsTheExternalGridWithTitlesFormatsAndCode
         EXPECT_FALSE(shape.isVisible());
     });
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(window->extDataState(), ExtDataState::QueryResult);
-    EXPECT_TRUE(window->actionWanted(QStringLiteral("AExportTable")));
-    EXPECT_EQ(window->query().SQLQuery().selectPart,
+    EXPECT_EQ(extDataState(), ExtDataState::QueryResult);
+    EXPECT_TRUE(mainWindow->actionWanted(QStringLiteral("AExportTable")));
+    EXPECT_EQ(query().SQLQuery().selectPart,
               QStringLiteral("Select  TIdent.PNumber, TResult.PU, TResult.PIndication, TResult.PPowerType"));
-    EXPECT_EQ(window->query().SQLQuery().fromPart,
+    EXPECT_EQ(query().SQLQuery().fromPart,
               QStringLiteral(" From (TIdent INNER JOIN TResult ON TIdent.PIndex = TResult.PSecIndex)"));
 
     DataView &result = dm->ADODataSetSQL;
@@ -136,7 +130,7 @@ TEST_F(QueryWindowTest, ArchiveQueryFillsTheExternalGridWithTitlesFormatsAndCode
     }
 
     openAppSettings()->setValue(QStringLiteral("Lang"), QStringLiteral("English"));
-    window->query().relabelQueryColumns();
+    query().relabelQueryColumns();
     EXPECT_EQ(titles(), QStringList({"Number", "Uср, V", "Meter readings direct", "Power type"}));
 }
 
@@ -151,7 +145,7 @@ TEST_F(QueryWindowTest, CancelKeepsGridAndHalvesAndTheNextUseKeepsConditionsNotT
         shape.setConditions(c);
         shape.execute();
     });
-    const QueryHalves before = window->query().SQLQuery();
+    const QueryHalves before = query().SQLQuery();
     const int rows = dm->ADODataSetSQL.recordCount();
     ASSERT_GT(rows, 0);
     EXPECT_EQ(before.parameters, QVariantList{QVariant(0.1)});
@@ -166,10 +160,10 @@ TEST_F(QueryWindowTest, CancelKeepsGridAndHalvesAndTheNextUseKeepsConditionsNotT
         tick(shape, {QStringLiteral("TTip.PTipCH")});
         shape.reject();
     });
-    EXPECT_EQ(window->query().SQLQuery().selectPart, before.selectPart);
-    EXPECT_EQ(window->query().SQLQuery().fromPart, before.fromPart);
+    EXPECT_EQ(query().SQLQuery().selectPart, before.selectPart);
+    EXPECT_EQ(query().SQLQuery().fromPart, before.fromPart);
     EXPECT_EQ(dm->ADODataSetSQL.recordCount(), rows);
-    EXPECT_EQ(window->extDataState(), ExtDataState::QueryResult);
+    EXPECT_EQ(extDataState(), ExtDataState::QueryResult);
     EXPECT_EQ(titles().at(2), QStringLiteral("Пок. счет. прям"));
 }
 
@@ -204,12 +198,13 @@ TEST_F(QueryWindowTest, ChoicesThatCannotRunAreToldAndTheWindowStaysOpen)
         EXPECT_EQ(user.shown().at(0).text, c.message);
         EXPECT_EQ(user.shown().at(0).caption, QStringLiteral("Запрос"));
         EXPECT_FALSE(dm->ADODataSetSQL.isActive());
-        EXPECT_EQ(window->extDataState(), ExtDataState::Empty);
+        EXPECT_EQ(extDataState(), ExtDataState::Empty);
     }
 }
 
 TEST_F(QueryWindowTest, BufferSelectionAsksBeforeItDropsMeasurementsThenReplacesTheBuffer)
 {
+    openMainWindow();  // its count of buffer meters is checked
     const auto selectEverything = [](TFSQLShape &shape) {
         EXPECT_FALSE(shape.pages()->isTabVisible(0));
         QueryConditions c = shape.conditions();
@@ -233,7 +228,7 @@ TEST_F(QueryWindowTest, BufferSelectionAsksBeforeItDropsMeasurementsThenReplaces
     EXPECT_EQ(user.shown().size(), 1);
     EXPECT_EQ(dm->ADOSinhro.recordCount(), 24);
     EXPECT_TRUE(dm->ADOSinhroResult.isEmpty());
-    EXPECT_TRUE(window->bufferCountLabel()->text().contains(QStringLiteral("24")));
+    EXPECT_TRUE(mainWindow->bufferCountLabel()->text().contains(QStringLiteral("24")));
 
     // Only meters in the buffer now: replaced without a question.
     user.clear();

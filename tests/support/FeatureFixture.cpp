@@ -1,6 +1,7 @@
 #include "FeatureFixture.h"
 
 #include "workspace/ui/DBGrid.h"
+#include "workspace/ui/UMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,9 @@ TDBGrid *StandInWorkspace::show(GridId id)
     return g;
 }
 
+FeatureFixture::FeatureFixture() = default;
+FeatureFixture::~FeatureFixture() = default;
+
 void FeatureFixture::SetUp()
 {
     clearAppSettings();
@@ -28,13 +32,16 @@ void FeatureFixture::SetUp()
     ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
     dm = std::make_unique<TDM>();
     ASSERT_TRUE(dm->open());
-    ASSERT_TRUE(fillSampleData(*dm, sampleSize()));
+    if (sampleFilled()) {
+        ASSERT_TRUE(fillSampleData(*dm, sampleSize()));
+    }
     workspace = std::make_unique<StandInWorkspace>(*dm);
     actions = std::make_unique<ActionRegistry>(&workspace->window);
 }
 
 void FeatureFixture::TearDown()
 {
+    mainWindow.reset();
     actions.reset();
     workspace.reset();
     dm.reset();
@@ -43,4 +50,24 @@ void FeatureFixture::TearDown()
 void FeatureFixture::trigger(ActionId id)
 {
     actions->action(id)->trigger();
+}
+
+TFMain &FeatureFixture::openMainWindow(QSize size)
+{
+    mainWindow = std::make_unique<TFMain>(*dm);
+    mainWindow->setWindowState(Qt::WindowNoState);
+    mainWindow->resize(size);
+    mainWindow->show();
+    QApplication::processEvents();
+    return *mainWindow;
+}
+
+QWidget &FeatureFixture::shell()
+{
+    return mainWindow ? static_cast<QWidget &>(*mainWindow) : workspace->window;
+}
+
+ActionRegistry &FeatureFixture::actionsInUse()
+{
+    return mainWindow ? mainWindow->actions() : *actions;
 }

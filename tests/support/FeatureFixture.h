@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+class TFMain;
+
 class StandInWorkspace final : public Workspace {
 public:
     explicit StandInWorkspace(TDM &dm);
@@ -54,16 +56,48 @@ public:
 
 class FeatureFixture : public ::testing::Test {
 protected:
+    FeatureFixture();
+    ~FeatureFixture() override;  // where the main window is a complete type
+
     // The archive's size; the sample's default unless a test asks for more.
     virtual SampleSize sampleSize() const { return {}; }
+    // Whether the archive gets the sample's rows; a test of an empty store says no.
+    virtual bool sampleFilled() const { return true; }
     void SetUp() override;
     void TearDown() override;
 
     void trigger(ActionId id);
+    // The whole main window over the same store, shown unmaximised, for the few checks
+    // of what the window itself shows after a command.
+    TFMain &openMainWindow(QSize size = QSize(1366, 768));
+    // The window the commands disable, and the actions the user reaches: the main
+    // window's once it is opened, else the stand-in's.
+    QWidget &shell();
+    ActionRegistry &actionsInUse();
 
     ScopedWorkDir work;
     ScriptedPrompts prompts;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<StandInWorkspace> workspace;
     std::unique_ptr<ActionRegistry> actions;
+    std::unique_ptr<TFMain> mainWindow;
+};
+
+// The fixture with one controller built on it, gone before the stand-in it uses.
+template <class Controller> class ControllerFixture : public FeatureFixture {
+protected:
+    void SetUp() override
+    {
+        FeatureFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        controller = std::make_unique<Controller>(*dm, *actions, *workspace);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        FeatureFixture::TearDown();
+    }
+
+    std::unique_ptr<Controller> controller;
 };

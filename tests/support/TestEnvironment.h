@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 // Points QSettings (native and INI, user and system scope) at a fresh temporary folder.
 // Called once by the test mains; tests that need a clean slate call clearAppSettings().
@@ -33,3 +34,7 @@ QString sourceDataDir();
 // (a test failure when it cannot be written).
 QByteArray readTestFile(const QString &path);
 void writeTestFile(const QString &path, const QByteArray &bytes);
+
+// Runs the event loop, `sliceMs` at a time, until `done` holds or `ms` have passed;
+// whether it holds.
+bool waitUntil(const std::function<bool()> &done, int ms, int sliceMs = 20);

@@ -1,6 +1,7 @@
-// The transfers, the meter dialogs, insert and delete through the main window,
+// The transfers, the meter dialogs, insert and delete on their controller,
 // offscreen, against a store file (and the emulated instrument for the read).
 #include "EmulatorProcess.h"
+#include "FeatureFixture.h"
 #include "RecordTexts.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
@@ -39,15 +40,6 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 using Row = QVariantMap;
 
 std::vector<Row> rows(const QString &dbPath, const QString &sql)
@@ -63,31 +55,20 @@ Row payload(Row row)
     return row;
 }
 
-class TransfersWindow : public ::testing::Test {
+// The transfers on their controller over the stand-in window. The tests of the main
+// window's own part (its drops between grids, its closing, the copy action it enables,
+// its count of buffer meters) open the window over the same store and drive its controller.
+class TransfersWindow : public ControllerFixture<TransfersController> {
 protected:
-    void SetUp() override
+    TransfersController &transfers() { return mainWindow ? mainWindow->transfers() : *controller; }
+    QAction *action(const char *name) { return actionsInUse().action(QLatin1String(name)); }
+    // What entering the grid does.
+    void enter(TDBGrid *g)
     {
-        clearAppSettings();
-        QString error;
-        ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        dm.reset();
-    }
-    void start(bool filled = true)
-    {
-        dm = std::make_unique<TDM>();
-        ASSERT_TRUE(dm->open());
-        if (filled) {
-            ASSERT_TRUE(fillSampleData(*dm));
-        }
-        window = std::make_unique<TFMain>(*dm);
-        window->setWindowState(Qt::WindowNoState);
-        window->resize(1366, 768);
-        window->show();
-        QApplication::processEvents();
+        if (mainWindow)
+            mainWindow->enterGrid(g);
+        else
+            workspace->current = g;
     }
     QString dbPath() const { return work.file(QStringLiteral("EnergyDB.mdb")); }
     std::vector<Row> query(const QString &sql) { return rows(dbPath(), sql); }
@@ -95,7 +76,10 @@ protected:
     {
         return query(QStringLiteral("SELECT count(*) AS n FROM %1").arg(table)).at(0).value("n").toLongLong();
     }
-    TDBGrid *grid(const char *name) { return window->grid(QLatin1String(name)); }
+    TDBGrid *grid(const char *name)
+    {
+        return mainWindow ? mainWindow->grid(QLatin1String(name)) : workspace->grid(gridIdOf(QLatin1String(name)));
+    }
     void clickRow(TDBGrid *g, int row, Qt::KeyboardModifiers mods)
     {
         g->scrollTo(g->model()->index(row, 0));
@@ -128,17 +112,20 @@ protected:
         return false;
     }
 
-    ScopedWorkDir work;
-    ScriptedPrompts user;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TFMain> window;
+    ScriptedPrompts &user = prompts;
+};
+
+// The read starts from an empty store.
+class TransfersFromEmptyStore : public TransfersWindow {
+protected:
+    bool sampleFilled() const override { return false; }
 };
 
 // ------------------------------------------------------------------ copy all after a read
 
-TEST_F(TransfersWindow, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
+TEST_F(TransfersFromEmptyStore, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
 {
-    start(false);
+    openMainWindow();
     QString base = meterText("ул. Ленина, 12", "0123456789", "СЭТ-4ТМ", "5000") + "\n" + resultText() + "\n"
                    + resultText({{"U2", "0"}, {"COS", "0.5"}, {"DATE", "7"}}) + "\n" + dayText(30, 0, 0, 0, 13, 3, 24)
                    + "\n";
@@ -158,32 +145,32 @@ TEST_F(TransfersWindow, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
     for (int attempt = 0; attempt < 4; ++attempt) {
         EmulatorProcess emu({QStringLiteral("--base"), file});
         ASSERT_FALSE(emu.port.isEmpty());
-        window->exchange().AsynComAscii1().setPortName(emu.port);
+        mainWindow->exchange().AsynComAscii1().setPortName(emu.port);
         waitUntil([] { return false; }, 1000 * attempt);  // a busy machine starts processes slowly
-        window->exchange().readDevice();
+        mainWindow->exchange().readDevice();
         ASSERT_TRUE(waitUntil(
             [&] {
-                return window->exchange().FFrame()->failed()
-                       || (!window->exchange().FFrame()->isVisible() && window->isEnabled());
+                return mainWindow->exchange().FFrame()->failed()
+                       || (!mainWindow->exchange().FFrame()->isVisible() && mainWindow->isEnabled());
             },
             60000));
-        if (!window->exchange().FFrame()->failed())
+        if (!mainWindow->exchange().FFrame()->failed())
             break;
-        window->exchange().FFrame()->close();
+        mainWindow->exchange().FFrame()->close();
         QApplication::processEvents();
     }
-    ASSERT_FALSE(window->exchange().FFrame()->failed()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(mainWindow->exchange().FFrame()->failed()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(dm->ADOSinhro.recordCount(), 2);
     EXPECT_TRUE(fits(grid("DBGridTTipSinch"), "PAddress"));
     user.clear();
 
-    window->leftPages()->setCurrentIndex(0);
-    ASSERT_TRUE(window->action(QStringLiteral("ACopyDate"))->isEnabled());
-    window->action(QStringLiteral("ACopyDate"))->trigger();
+    mainWindow->leftPages()->setCurrentIndex(0);
+    ASSERT_TRUE(mainWindow->action(QStringLiteral("ACopyDate"))->isEnabled());
+    mainWindow->action(QStringLiteral("ACopyDate"))->trigger();
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
-    EXPECT_FALSE(window->transfers().FCopy()->isVisible());
-    EXPECT_EQ(window->transfers().FCopy()->LMeters->text(), QStringLiteral("2"));
-    EXPECT_EQ(window->transfers().FCopy()->LResults->text(), QStringLiteral("52"));  // 3 results, 49 slices
+    EXPECT_FALSE(mainWindow->transfers().FCopy()->isVisible());
+    EXPECT_EQ(mainWindow->transfers().FCopy()->LMeters->text(), QStringLiteral("2"));
+    EXPECT_EQ(mainWindow->transfers().FCopy()->LResults->text(), QStringLiteral("52"));  // 3 results, 49 slices
 
     const std::vector<Row> types = query(QStringLiteral("SELECT * FROM TTip"));
     ASSERT_EQ(types.size(), 1u);
@@ -224,7 +211,7 @@ TEST_F(TransfersWindow, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRowByRow)
 
 TEST_F(TransfersWindow, DropOfTwoMarkedBufferMetersCopiesThoseAloneWhileInputAndClosingWait)
 {
-    start();
+    openMainWindow();
     TDBGrid *buffer = grid("DBGridTTipSinch");
     clickRow(buffer, 1, Qt::NoModifier);
     clickRow(buffer, 3, Qt::ControlModifier);
@@ -235,18 +222,18 @@ TEST_F(TransfersWindow, DropOfTwoMarkedBufferMetersCopiesThoseAloneWhileInputAnd
 
     bool enabledDuring = true;
     bool checked = false;
-    QObject::connect(window->transfers().FCopy(), &TFCopy::countersShown, window.get(), [&] {
+    QObject::connect(mainWindow->transfers().FCopy(), &TFCopy::countersShown, mainWindow.get(), [&] {
         if (checked)
             return;
         checked = true;
-        enabledDuring = window->isEnabled();
+        enabledDuring = mainWindow->isEnabled();
         TDBGrid *meters = grid("DBGridTIdent");
         QTest::keyClick(meters, Qt::Key_Delete, Qt::ControlModifier);
         QTest::keyClick(meters, Qt::Key_Insert);
         clickRow(buffer, 0, Qt::NoModifier);
-        window->close();
+        mainWindow->close();
     });
-    emit window->gridRowsDropped(grid("DBGridTtip"), buffer);
+    emit mainWindow->gridRowsDropped(grid("DBGridTtip"), buffer);
 
     EXPECT_TRUE(checked);
     EXPECT_FALSE(enabledDuring);
@@ -255,40 +242,39 @@ TEST_F(TransfersWindow, DropOfTwoMarkedBufferMetersCopiesThoseAloneWhileInputAnd
     const std::vector<Row> added = query(QStringLiteral("SELECT PNumber FROM TIdent ORDER BY PIndex DESC LIMIT 2"));
     EXPECT_EQ(QStringList({added[1].value("PNumber").toString(), added[0].value("PNumber").toString()}), wanted);
     EXPECT_EQ(count("TSTip"), 5);
-    EXPECT_TRUE(window->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 2000));  // the close came after the copy
+    EXPECT_TRUE(mainWindow->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !mainWindow->isVisible(); }, 2000));  // the close came after the copy
 }
 
 TEST_F(TransfersWindow, StoppingACopyKeepsTheMeterUnderWayWholeAndCopiesNoMore)
 {
-    start();
     const qint64 meters = count("TIdent"), results = count("TResult"), slices = count("TProfile");
-    QObject::connect(window->transfers().FCopy(), &TFCopy::countersShown, window.get(), [&] {
-        if (window->transfers().FCopy()->BStop->isEnabled())
-            window->transfers().FCopy()->BStop->click();
+    QObject::connect(transfers().FCopy(), &TFCopy::countersShown, &workspace->window, [&] {
+        if (transfers().FCopy()->BStop->isEnabled())
+            transfers().FCopy()->BStop->click();
     });
-    window->transfers().copyAllToArchive();
+    transfers().copyAllToArchive();
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
     EXPECT_EQ(count("TIdent"), meters + 1);
     EXPECT_EQ(count("TResult"), results + 3);
     EXPECT_EQ(count("TProfile"), slices + 96);
-    EXPECT_EQ(window->transfers().FCopy()->LMeters->text(), QStringLiteral("1"));
+    EXPECT_EQ(transfers().FCopy()->LMeters->text(), QStringLiteral("1"));
 }
 
 TEST_F(TransfersWindow, SelectAllOnTheExternalGridTakesEveryRow)
 {
-    start();
+    openMainWindow();
     SQLite::Database(dbPath().toStdString(), SQLite::OPEN_READWRITE)
         .exec("CREATE TABLE Ext (Num TEXT, Maker TEXT, Year INTEGER, Addr TEXT);"
               "INSERT INTO Ext VALUES ('9001', 'Энергомера', 2019, 'ул. Новая'), ('9002', 'Инкотекс', 2020, 'ул. "
               "Новая')");
     dm->ADODataSetSQL.setSql(QStringLiteral("SELECT * FROM Ext"));
     ASSERT_TRUE(dm->ADODataSetSQL.open());
-    window->leftPages()->setCurrentIndex(1);
+    mainWindow->leftPages()->setCurrentIndex(1);
     TDBGrid *external = grid("DBGridSQL");
     ASSERT_TRUE(external->selectAllRows());
     const qint64 type = *dm->ADOTip.currentKey();
-    emit window->gridRowsDropped(grid("DBGridTIdent"), external);
+    emit mainWindow->gridRowsDropped(grid("DBGridTIdent"), external);
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
     EXPECT_EQ(
         query(QStringLiteral("SELECT count(*) AS n FROM TIdent WHERE PSecIndex = %1 AND PNumber LIKE '900%'").arg(type))
@@ -296,21 +282,21 @@ TEST_F(TransfersWindow, SelectAllOnTheExternalGridTakesEveryRow)
             .value("n")
             .toInt(),
         2);
-    EXPECT_EQ(window->transfers().FCopy()->LMeters->text(), QStringLiteral("2"));
+    EXPECT_EQ(mainWindow->transfers().FCopy()->LMeters->text(), QStringLiteral("2"));
 }
 
 TEST_F(TransfersWindow, DraggingATypeToTheBufferAddsItsMetersOnceAndTheColumnsShowThem)
 {
-    start();
+    openMainWindow();
     TDBGrid *types = grid("DBGridTtip");
     clickRow(types, 2, Qt::NoModifier);
     clickRow(types, 3, Qt::ControlModifier);
     ASSERT_EQ(types->rowMarks().rows, QList<int>({2, 3}));
     const int before = dm->ADOSinhro.recordCount();  // one meter of each type already there
-    window->action(QStringLiteral("ATransTip"))->trigger();
+    mainWindow->action(QStringLiteral("ATransTip"))->trigger();
     EXPECT_EQ(dm->ADOSinhro.recordCount(), before + 12);
-    EXPECT_EQ(window->bufferCountLabel()->text(), QStringLiteral("Количество счетчиков - %1 ").arg(before + 12));
-    window->action(QStringLiteral("ATransTip"))->trigger();
+    EXPECT_EQ(mainWindow->bufferCountLabel()->text(), QStringLiteral("Количество счетчиков - %1 ").arg(before + 12));
+    mainWindow->action(QStringLiteral("ATransTip"))->trigger();
     EXPECT_EQ(dm->ADOSinhro.recordCount(), before + 12);
     TDBGrid *buffer = grid("DBGridTTipSinch");
     EXPECT_TRUE(fits(buffer, "PTipCH"));
@@ -318,7 +304,7 @@ TEST_F(TransfersWindow, DraggingATypeToTheBufferAddsItsMetersOnceAndTheColumnsSh
 
     // A width the user set stays.
     buffer->horizontalHeader()->resizeSection(3, 30);
-    window->transfers().fitGridColumns({&dm->ADOSinhro});
+    mainWindow->transfers().fitGridColumns({&dm->ADOSinhro});
     EXPECT_EQ(buffer->columnWidth(3), 30);
 }
 
@@ -326,9 +312,8 @@ TEST_F(TransfersWindow, DraggingATypeToTheBufferAddsItsMetersOnceAndTheColumnsSh
 
 TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMust)
 {
-    start();
-    TFNewTip *d = window->transfers().FNewTip();
-    window->enterGrid(grid("DBGridTtip"));
+    TFNewTip *d = transfers().FNewTip();
+    enter(grid("DBGridTtip"));
 
     // First showing: numbers read 0, no list choice, so OK asks to fill everything in.
     whenShown(d, [&] {
@@ -341,7 +326,7 @@ TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMu
         EXPECT_EQ(user.shown().back().caption, msg(Msg::NewRecordCaption));
         EXPECT_EQ(user.shown().back().icon, PromptIcon::Warning);
     });
-    window->action(QStringLiteral("DataSetInsert1"))->trigger();
+    action("DataSetInsert1")->trigger();
 
     struct Typed {
         QLineEdit *field;
@@ -370,7 +355,7 @@ TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMu
             d->CBTipEnergy->setCurrentIndex(1);
             d->BOk->click();
         });
-        window->action(QStringLiteral("DataSetInsert1"))->trigger();
+        action("DataSetInsert1")->trigger();
         EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
         const std::vector<Row> stored =
             query(QStringLiteral("SELECT * FROM TTip WHERE PTipCH = '%1'").arg(QString(name).replace("'", "''")));
@@ -399,7 +384,7 @@ TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMu
             d->BOk->click();
             stayed = d->isVisible();
         });
-        window->action(QStringLiteral("DataSetInsert1"))->trigger();
+        action("DataSetInsert1")->trigger();
         EXPECT_TRUE(stayed);
         ASSERT_EQ(user.shown().size(), 1);
         EXPECT_EQ(user.shown().front().caption, msg(Msg::NewRecordCaption));
@@ -412,9 +397,8 @@ TEST_F(TransfersWindow, TypeDialogFiltersKeysNormalisesNumbersAndRefusesWhatItMu
 
 TEST_F(TransfersWindow, MeterDialogTrimsChecksTheCurrentTypeAndStoresWhatItShows)
 {
-    start();
-    TFNewIdent *d = window->transfers().FNewIdent();
-    window->enterGrid(grid("DBGridTIdent"));
+    TFNewIdent *d = transfers().FNewIdent();
+    enter(grid("DBGridTIdent"));
     const qint64 type = *dm->ADOTip.currentKey();
     const QString existing = dm->ADOIdent.field(u"PNumber").toString();
     const QString existingAddress = dm->ADOIdent.field(u"PAddress").toString();
@@ -431,7 +415,7 @@ TEST_F(TransfersWindow, MeterDialogTrimsChecksTheCurrentTypeAndStoresWhatItShows
         stayed = d->isVisible();
         EXPECT_EQ(d->ENum->text(), existing.toUpper());  // shown trimmed
     });
-    window->action(QStringLiteral("DataSetInsert1"))->trigger();
+    action("DataSetInsert1")->trigger();
     EXPECT_TRUE(stayed);
     ASSERT_EQ(user.shown().size(), 1);
     EXPECT_EQ(user.shown().front().text, msg(Msg::MeterExists));
@@ -442,7 +426,7 @@ TEST_F(TransfersWindow, MeterDialogTrimsChecksTheCurrentTypeAndStoresWhatItShows
         d->EYear->clear();  // an empty year is taken as 0
         d->BOk->click();
     });
-    window->action(QStringLiteral("DataSetInsert1"))->trigger();
+    action("DataSetInsert1")->trigger();
     EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
     const std::vector<Row> stored = query(QStringLiteral("SELECT * FROM TIdent WHERE PNumber = 'N-77'"));
     ASSERT_EQ(stored.size(), 1u);
@@ -452,8 +436,8 @@ TEST_F(TransfersWindow, MeterDialogTrimsChecksTheCurrentTypeAndStoresWhatItShows
 
     // Insert with the results grid focused does nothing.
     const qint64 meters = count("TIdent");
-    window->enterGrid(grid("DBGridTResult"));
-    window->action(QStringLiteral("DataSetInsert1"))->trigger();
+    enter(grid("DBGridTResult"));
+    action("DataSetInsert1")->trigger();
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(count("TIdent"), meters);
 }
@@ -462,9 +446,8 @@ TEST_F(TransfersWindow, MeterDialogTrimsChecksTheCurrentTypeAndStoresWhatItShows
 
 TEST_F(TransfersWindow, DeletingThreeNonAdjacentMarkedMetersDeletesExactlyThose)
 {
-    start();
-    TDBGrid *meters = grid("DBGridTIdent");
-    window->enterGrid(meters);
+    TDBGrid *meters = workspace->show(GridId::Meters);  // in sight for the clicks
+    enter(meters);
     QStringList all;
     for (int r = 0; r < dm->ADOIdent.recordCount(); ++r)
         all << dm->ADOIdent.value(r, dm->ADOIdent.fieldIndex(u"PIndex")).toString();
@@ -472,7 +455,7 @@ TEST_F(TransfersWindow, DeletingThreeNonAdjacentMarkedMetersDeletesExactlyThose)
     for (int r : {4, 0, 0, 5})  // the second click on row 0 unmarks it
         clickRow(meters, r, Qt::ControlModifier);
     ASSERT_EQ(meters->rowMarks().rows, QList<int>({2, 4, 5}));
-    window->action(QStringLiteral("DataSetDelete1"))->trigger();
+    action("DataSetDelete1")->trigger();
     ASSERT_EQ(user.shown().size(), 1);
     EXPECT_TRUE(user.shown().front().text.startsWith(msg(Msg::DeleteSelectedQuestion)));
     EXPECT_EQ(user.shown().front().caption, msg(Msg::DeleteCaption));
@@ -485,13 +468,12 @@ TEST_F(TransfersWindow, DeletingThreeNonAdjacentMarkedMetersDeletesExactlyThose)
 
 TEST_F(TransfersWindow, DeletingTypesNamesWhatGoesWithThemAndAnEditUnderWayStopsIt)
 {
-    start();
     TDBGrid *types = grid("DBGridTtip");
-    window->enterGrid(types);
+    enter(types);
     const qint64 others = count("TIdent") - dm->ADOIdent.recordCount();
 
     ASSERT_TRUE(dm->ADOIdent.edit());
-    window->action(QStringLiteral("DataSetDelete1"))->trigger();
+    action("DataSetDelete1")->trigger();
     ASSERT_EQ(user.shown().size(), 1);
     EXPECT_EQ(user.shown().front().text, msg(Msg::EditUnderWay));
     EXPECT_EQ(user.shown().front().caption, QStringLiteral("Kelvatron RT519"));
@@ -500,22 +482,22 @@ TEST_F(TransfersWindow, DeletingTypesNamesWhatGoesWithThemAndAnEditUnderWayStops
     // Nothing marked: the current type goes, with its 6 meters, 18 results and 576 slices.
     user.clear();
     user.answer(PromptButton::No);
-    window->action(QStringLiteral("DataSetDelete1"))->trigger();
+    action("DataSetDelete1")->trigger();
     ASSERT_EQ(user.shown().size(), 1);
     EXPECT_TRUE(user.shown().front().text.contains(QStringLiteral("(6)")));
     EXPECT_TRUE(user.shown().front().text.contains(QStringLiteral("(18)")));
     EXPECT_TRUE(user.shown().front().text.contains(QStringLiteral("(576)")));
     EXPECT_EQ(count("TTip"), 4);  // answered No
-    window->action(QStringLiteral("DataSetDelete1"))->trigger();
+    action("DataSetDelete1")->trigger();
     EXPECT_EQ(count("TTip"), 3);
     EXPECT_EQ(count("TIdent"), others);
 
     // Select-all in the meter grid: every meter of the current type, no other.
     TDBGrid *meters = grid("DBGridTIdent");
-    window->enterGrid(meters);
+    enter(meters);
     ASSERT_TRUE(meters->selectAllRows());
     const qint64 mine = dm->ADOIdent.recordCount();
-    window->action(QStringLiteral("DataSetDelete1"))->trigger();
+    action("DataSetDelete1")->trigger();
     EXPECT_EQ(count("TIdent"), others - mine);
     EXPECT_EQ(dm->ADOIdent.recordCount(), 0);
 }

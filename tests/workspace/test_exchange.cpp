@@ -1,7 +1,8 @@
-// The device commands of the main window against the emulated instrument on a
+// The device commands (the exchange controller) against the emulated instrument on a
 // pseudo-terminal: what lands in the exchange buffer, what goes to the device, the
 // progress window, and the ways an exchange ends.
 #include "EmulatorProcess.h"
+#include "FeatureFixture.h"
 #include "PseudoTerminal.h"
 #include "RecordTexts.h"
 #include "SampleData.h"
@@ -18,7 +19,7 @@
 #include "store/TDM.h"
 #include "workspace/ui/Program.h"
 #include "workspace/ui/UMain.h"
-#include "workspace/ui/controllers/Controllers.h"
+#include "workspace/ui/controllers/ExchangeController.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -36,15 +37,6 @@
 #include <memory>
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 void runEventsFor(int ms)
 {
@@ -101,29 +93,14 @@ std::vector<BufferRecord> expectedRecords(const QString &base)
     return parser.feed(text);
 }
 
-class Exchange : public ::testing::Test {
+// The exchange commands on their controller; the few checks of what the main window
+// shows afterwards open the window over the same store and drive its controller.
+class Exchange : public ControllerFixture<ExchangeController> {
 public:
-    void SetUp() override
-    {
-        clearAppSettings();
-        QString error;
-        ASSERT_TRUE(createSampleDatabase(work.path(), &error)) << error.toStdString();
-        dm = std::make_unique<TDM>();
-        ASSERT_TRUE(dm->open());
-        window = std::make_unique<TFMain>(*dm);
-        window->setWindowState(Qt::WindowNoState);
-        window->resize(1200, 700);
-        window->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        dm.reset();
-    }
-
-    TAsynComAscii &engine() { return window->exchange().AsynComAscii1(); }
-    TFFrame *frame() { return window->exchange().FFrame(); }
+    bool sampleFilled() const override { return false; }
+    ExchangeController &exchange() { return mainWindow ? mainWindow->exchange() : *controller; }
+    TAsynComAscii &engine() { return exchange().AsynComAscii1(); }
+    TFFrame *frame() { return exchange().FFrame(); }
     QString dbPath() const { return work.file(QStringLiteral("EnergyDB.mdb")); }
 
     void startEmulator(QStringList args)
@@ -143,8 +120,8 @@ public:
     // Runs a command and waits until its exchange is over (the progress window closed).
     bool run(void (ExchangeController::*command)(), int ms = 60000)
     {
-        (window->exchange().*command)();
-        return waitUntil([&] { return !frame()->isVisible() && window->isEnabled(); }, ms);
+        (exchange().*command)();
+        return waitUntil([&] { return !frame()->isVisible() && shell().isEnabled(); }, ms);
     }
     void fillBufferWithMeters(const QStringList &numbers)
     {
@@ -165,15 +142,13 @@ public:
         return numbers;
     }
 
-    ScopedWorkDir work;
-    ScriptedPrompts user;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TFMain> window;
+    ScriptedPrompts &user = prompts;
     std::unique_ptr<EmulatorProcess> emu;
 };
 
 TEST_F(Exchange, ReadStoresEveryRecordOfTheDeviceRowByRowUnderItsParent)
 {
+    openMainWindow(QSize(1200, 700));  // its count of buffer meters is checked
     fillBufferWithMeters({"1", "2"});  // the read replaces what the buffer held
     const QString base = knownBase();
     startEmulator({QStringLiteral("--base"), writeBase(base)});
@@ -213,7 +188,7 @@ TEST_F(Exchange, ReadStoresEveryRecordOfTheDeviceRowByRowUnderItsParent)
     EXPECT_EQ(rows[0].size(), 3u);
     EXPECT_EQ(rows[3].size(), 49u);
 
-    EXPECT_EQ(window->bufferCountLabel()->text(), QStringLiteral("Количество счетчиков - 3 "));
+    EXPECT_EQ(mainWindow->bufferCountLabel()->text(), QStringLiteral("Количество счетчиков - 3 "));
     EXPECT_EQ(dm->ADOSinhro.recordCount(), 3);
     EXPECT_TRUE(frame()->received() > 0 && frame()->sent() > 0);
 }
@@ -279,7 +254,7 @@ TEST_F(Exchange, CommandsThatStopBeforeTheExchangeLeaveBufferAndPortAlone)
     const Case cases[] = {
         {"read declined", [](Exchange &t) { t.user.answer(PromptButton::No); }, &ExchangeController::readDevice,
          Msg::ReadClearsExternalQuestion},
-        {"write of an empty buffer", [](Exchange &t) { t.window->exchange().ClearExchangeBuffer(); },
+        {"write of an empty buffer", [](Exchange &t) { t.exchange().ClearExchangeBuffer(); },
          &ExchangeController::writeDevice, Msg::NoData},
         {"erase declined", [](Exchange &t) { t.user.answer(PromptButton::No); }, &ExchangeController::eraseDevice,
          Msg::EraseDeviceQuestion},
@@ -291,7 +266,7 @@ TEST_F(Exchange, CommandsThatStopBeforeTheExchangeLeaveBufferAndPortAlone)
         c.prepare(*this);
         const QStringList before = bufferNumbers();
         user.clear();
-        (window->exchange().*c.command)();
+        (exchange().*c.command)();
         runEventsFor(300);
         ASSERT_EQ(user.shown().size(), 1u) << user.shownTexts().join('\n').toStdString();
         EXPECT_EQ(user.shown().front().text, msg(c.expectedMessage));
@@ -309,7 +284,7 @@ TEST_F(Exchange, MeterTheRecordSyntaxCannotCarryIsRefusedBeforeThePortOpens)
     dm->ADOSinhro.setField(u"PAddress", QStringLiteral("дом 5 (корп. 2)"));
     ASSERT_TRUE(dm->ADOSinhro.post());
     startEmulator({QStringLiteral("--empty")});
-    window->exchange().writeDevice();
+    exchange().writeDevice();
     runEventsFor(300);
     ASSERT_EQ(user.shown().size(), 1u);
     EXPECT_EQ(user.shown().front().icon, PromptIcon::Error);
@@ -324,7 +299,7 @@ TEST_F(Exchange, SilentDeviceTimesOutOnceAndLeavesTheRedWindowAndAnEmptyBuffer)
     engine().setPortName(nobody.slavePath());
     QElapsedTimer t;
     t.start();
-    window->exchange().readDevice();
+    exchange().readDevice();
     ASSERT_TRUE(waitUntil([&] { return user.shown().size() == 2; }, 6000))
         << user.shownTexts().join('\n').toStdString();
     const qint64 waited = t.elapsed();
@@ -333,13 +308,13 @@ TEST_F(Exchange, SilentDeviceTimesOutOnceAndLeavesTheRedWindowAndAnEmptyBuffer)
     EXPECT_EQ(user.shown().at(1).text, TAsynComAscii::errorText(eDog));
     EXPECT_TRUE(frame()->isVisible());
     EXPECT_TRUE(frame()->failed());
-    EXPECT_FALSE(window->isEnabled());
+    EXPECT_FALSE(shell().isEnabled());
     EXPECT_TRUE(bufferNumbers().isEmpty());
 
     runEventsFor(2500);  // no second time-out
     EXPECT_EQ(user.shown().size(), 2u);
     frame()->SpeedButton1->click();
-    EXPECT_TRUE(waitUntil([&] { return window->isEnabled(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return shell().isEnabled(); }, 1000));
     EXPECT_FALSE(engine().Connected());
 }
 
@@ -347,14 +322,14 @@ TEST_F(Exchange, ClosingTheProgressWindowMidReadEndsTheExchangeQuietly)
 {
     // At 300 baud the demo base takes many seconds; meanwhile the rate label shows it.
     startEmulator({QStringLiteral("--simulate-rate"), QStringLiteral("--rate-char"), QStringLiteral("0")});
-    window->exchange().readDevice();
+    exchange().readDevice();
     ASSERT_TRUE(waitUntil([&] { return frame()->received() > 40; }, 10000));
     EXPECT_EQ(frame()->LSpeedCom->text(), QStringLiteral("300"));
-    EXPECT_FALSE(window->isEnabled());
+    EXPECT_FALSE(shell().isEnabled());
     EXPECT_TRUE(dm->ADOSinhroResult.controlsDisabled() && dm->ADOSDataProfile.controlsDisabled()
                 && dm->ADOSinhroProfile.controlsDisabled());
     frame()->SpeedButton1->click();
-    EXPECT_TRUE(window->isEnabled());
+    EXPECT_TRUE(shell().isEnabled());
     EXPECT_FALSE(dm->ADOSinhroResult.controlsDisabled() || dm->ADOSDataProfile.controlsDisabled()
                  || dm->ADOSinhroProfile.controlsDisabled());
     EXPECT_FALSE(engine().Connected());
@@ -366,7 +341,7 @@ TEST_F(Exchange, ClosingTheProgressWindowMidReadEndsTheExchangeQuietly)
 TEST_F(Exchange, RateLabelFollowsTheIdentification)
 {
     startEmulator({QStringLiteral("--rate-char"), QStringLiteral("5")});
-    window->exchange().readDevice();
+    exchange().readDevice();
     EXPECT_EQ(frame()->LSpeedCom->text(), QStringLiteral("300"));
     EXPECT_TRUE(waitUntil([&] { return frame()->LSpeedCom->text() == QStringLiteral("9600"); }, 5000));
     EXPECT_TRUE(waitUntil([&] { return !frame()->isVisible(); }, 20000));
@@ -374,21 +349,22 @@ TEST_F(Exchange, RateLabelFollowsTheIdentification)
 
 TEST_F(Exchange, ClearingTheBufferEmptiesEveryBufferTableAndReportsAFailure)
 {
+    openMainWindow(QSize(1200, 700));  // its count of buffer meters is checked
     ASSERT_TRUE(fillSampleData(*dm));
     ASSERT_GT(tableRows(dbPath(), "TSDataProfile").size(), 0u);
-    window->exchange().ClearExchangeBuffer();
+    exchange().ClearExchangeBuffer();
     for (const char *t : {"TSTip", "TSResult", "TSDataProfile", "TSProfile"})
         EXPECT_EQ(tableRows(dbPath(), t).size(), 0u) << t;
     EXPECT_TRUE(user.shown().isEmpty());
     EXPECT_TRUE(dm->ADOSinhro.isActive() && dm->ADOSinhroResult.isActive() && dm->ADOSinhroProfile.isActive());
-    EXPECT_EQ(window->bufferCountLabel()->text(), QStringLiteral("Количество счетчиков - 0 "));
+    EXPECT_EQ(mainWindow->bufferCountLabel()->text(), QStringLiteral("Количество счетчиков - 0 "));
 
     fillBufferWithMeters({"1"});
     {
         SQLite::Database db(dbPath().toStdString(), SQLite::OPEN_READWRITE, 2000);
         db.exec("CREATE TRIGGER keep BEFORE DELETE ON TSTip BEGIN SELECT RAISE(ABORT, 'locked'); END");
     }
-    window->exchange().ClearExchangeBuffer();
+    exchange().ClearExchangeBuffer();
     ASSERT_EQ(user.shown().size(), 1u);
     EXPECT_EQ(user.shown().front().text, msg(Msg::QueryFailed));
     EXPECT_EQ(user.shown().front().caption, msg(Msg::ErrorCaption));
@@ -398,7 +374,7 @@ TEST_F(Exchange, ClearingTheBufferEmptiesEveryBufferTableAndReportsAFailure)
 
 TEST_F(Exchange, StartAppliesTheRememberedPortAndF3OffersTheDialog)
 {
-    window.reset();
+    controller.reset();
     qputenv("RT519_EXTRA_PORTS", "/dev/rt519-first:/dev/rt519-second");
     openAppSettings()->setValue(QStringLiteral("ComNum"), 1);
     std::unique_ptr<Program> program = Program::start();
