@@ -13,6 +13,7 @@
 #include "views/ui/UInitReport.h"
 #include "widgets/PrintPreview.h"
 #include "workspace/ui/ActionRegistry.h"
+#include "workspace/ui/UMain.h"
 #include "workspace/ui/controllers/ReportsController.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -319,22 +321,38 @@ TEST_F(ReportActionsTest, ClosingByButtonOrEscEnablesTheMainWindowAndRemembersTh
 }
 
 // The report kinds' table says what the main window shows: each kind's action by its
-// name and text, in the report submenu the row names, opening the window for its kind.
+// name and text, in the report submenu the row names in the table's order, opening the
+// window for its kind.
 TEST_F(ReportActionsTest, EveryKindsRowIsTheMainWindowsAction)
 {
+    TFMain main(*dm);
+    QList<QMenu *> submenus;
+    for (QAction *item : main.menu(MenuId::Report)->actions()) {
+        ASSERT_NE(item->menu(), nullptr) << "the report menu holds submenus only";
+        submenus << item->menu();
+    }
+    EXPECT_EQ(submenus, main.reportMenus());
+    QMap<QString, QStringList> expected;  // submenu title: its actions' names
     for (const ReportKindRow &row : ReportKinds::all()) {
         SCOPED_TRACE(row.action.toStdString());
-        QAction *action = actions->action(row.action);
+        expected[row.menu] << row.action;
+        QAction *action = main.action(row.action);
         ASSERT_NE(action, nullptr);
+        EXPECT_EQ(main.actions().action(row.kind), action);
         EXPECT_EQ(action->text(), row.caption);
-        const MenuId menu = actionRow(*ActionRegistry::idOf(row.action)).menu;
-        const auto menuRow =
-            std::find_if(menuRows().begin(), menuRows().end(), [menu](const MenuRow &m) { return m.id == menu; });
-        ASSERT_NE(menuRow, menuRows().end());
-        EXPECT_EQ(QString::fromUtf16(menuRow->title), row.menu);
+        EXPECT_TRUE(action->isEnabled());
         action->trigger();
-        ASSERT_NE(reports(), nullptr);
-        EXPECT_EQ(reports()->kind(), row.kind);
-        reports()->close();
+        EXPECT_FALSE(main.isEnabled());
+        EXPECT_EQ(main.reports().reportWindow().kind(), row.kind);
+        main.reports().reportWindow().close();
+        EXPECT_TRUE(main.isEnabled());
     }
+    for (QMenu *submenu : submenus) {
+        SCOPED_TRACE(submenu->title().toStdString());
+        QStringList names;
+        for (QAction *action : submenu->actions())
+            names << action->objectName();
+        EXPECT_EQ(names, expected.take(submenu->title()));
+    }
+    EXPECT_TRUE(expected.isEmpty()) << "a kind's submenu is missing";
 }

@@ -1,6 +1,7 @@
 // The action table the main window's menus and toolbars are made from: every action
-// is known by one name, no two share a shortcut, every toolbar slot is taken once, and
-// the shortcuts help pages list exactly the table's shortcuts.
+// is known by one name (the report kinds' actions included), no two share a shortcut,
+// every toolbar slot is taken once, and the shortcuts help pages list exactly the
+// table's shortcuts.
 #include "TestEnvironment.h"
 #include "workspace/ui/ActionTable.h"
 
@@ -50,6 +51,11 @@ TEST(ActionTable, NamesAndShortcutsAreUniqueAndEveryRowIsInItsPlace)
             EXPECT_FALSE(shortcuts.contains(keysOf(row.shortcut)));
             shortcuts.insert(keysOf(row.shortcut));
         }
+    }
+    // The report kinds' actions are found by name alongside the table's.
+    for (const ReportKindRow &kind : ReportKinds::all()) {
+        EXPECT_FALSE(names.contains(kind.action)) << kind.action.toStdString();
+        names.insert(kind.action);
     }
     for (const ToolBarRow &bar : toolBarRows()) {
         SCOPED_TRACE(bar.name);

@@ -49,58 +49,6 @@ const ActionRow kActions[] = {
      true},
     // Its English text is built in: the language file has no key for it.
     {Language, "Action3", u"Язык", u"", nullptr, nullptr, "F4", {}, M::Setup, T::None, 0, false, false},
-    {ReportArchiveResults,
-     "APArhive",
-     u"Из \"Архива\"",
-     u"",
-     "R_RP_FromArh",
-     nullptr,
-     nullptr,
-     {},
-     M::ReportResults,
-     T::None,
-     0,
-     false,
-     false},
-    {ReportBufferResults,
-     "APSinhro",
-     u"Из \"Буфера обмена\"",
-     u"",
-     "R_RP_FromBuf",
-     nullptr,
-     nullptr,
-     {},
-     M::ReportResults,
-     T::None,
-     0,
-     false,
-     false},
-    {ReportArchiveProfiles,
-     "ASArhive",
-     u"Из \"Архива\"",
-     u"",
-     "R_RS_FromArh",
-     nullptr,
-     nullptr,
-     {},
-     M::ReportProfiles,
-     T::None,
-     0,
-     false,
-     false},
-    {ReportBufferProfiles,
-     "ASSinhro",
-     u"Из \"Буфера обмена\"",
-     u"",
-     "R_RS_FromBuf",
-     nullptr,
-     nullptr,
-     {},
-     M::ReportProfiles,
-     T::None,
-     0,
-     false,
-     false},
     {ReadData,
      "AReadData",
      u"Считать данные",
@@ -180,13 +128,9 @@ const ActionRow kActions[] = {
 static_assert(std::size(kActions) == std::size_t(ActionId::Count));
 
 const MenuRow kMenus[] = {
-    {M::Table, M::None, "MTable", u"Таблица", "Table"},
-    {M::Setup, M::None, "MSetup", u"Настройка", "Setings"},
-    {M::Report, M::None, "MReport", u"Отчет", "Report"},
-    {M::ReportResults, M::Report, "", u"Результаты поверки", "R_ResPov"},
-    {M::ReportProfiles, M::Report, "", u"Результаты среза профиля", "R_ResSr"},
-    {M::Device, M::None, "MDevice", u"Работа с прибором", "WorkPr"},
-    {M::Help, M::None, "MHelp", u"&Справка", "Help"},
+    {M::Table, "MTable", u"Таблица", "Table"},  {M::Setup, "MSetup", u"Настройка", "Setings"},
+    {M::Report, "MReport", u"Отчет", "Report"}, {M::Device, "MDevice", u"Работа с прибором", "WorkPr"},
+    {M::Help, "MHelp", u"&Справка", "Help"},
 };
 
 const ToolBarRow kToolBars[] = {
@@ -274,5 +218,28 @@ QAction *makeAction(const ActionRow &row, QObject *parent)
     }
     if (row.icon)
         a->setIcon(toolIcon(*row.icon));
+    return a;
+}
+
+QList<ReportMenu> reportMenus()
+{
+    QList<ReportMenu> menus;
+    for (const ReportKindRow &row : ReportKinds::all()) {
+        auto menu =
+            std::find_if(menus.begin(), menus.end(), [&row](const ReportMenu &m) { return m.title == row.menu; });
+        if (menu == menus.end())
+            menu = menus.insert(menus.end(), ReportMenu{row.menu, row.menuKey, {}});
+        menu->kinds.append(row.kind);
+    }
+    return menus;
+}
+
+QAction *makeReportAction(const ReportKindRow &row, QObject *parent)
+{
+    auto *a = new QAction(row.caption, parent);
+    a->setObjectName(row.action);
+    // Set rather than derived from the text, so that it stays as it is when the English
+    // interface changes the text, like the table's actions' tips.
+    a->setToolTip(row.caption);
     return a;
 }

@@ -3,7 +3,10 @@
 // the settings and the tests know the action by it), its Russian caption and hint, the
 // keys of its English texts, its shortcut, icon, menu and toolbar. Menus, toolbars and
 // their English texts are made from these rows, so adding a command is one row here and
-// one slot in the controller that handles it.
+// one slot in the controller that handles it. The report menu's actions and submenus
+// are made from the report kinds' table instead (views/ReportKinds.h), so a new kind
+// touches no window file.
+#include "views/ReportKinds.h"
 #include "widgets/Icons.h"
 
 #include <QList>
@@ -22,10 +25,6 @@ enum class ActionId {
     PortSetup,
     RealLengthVector,
     Language,
-    ReportArchiveResults,
-    ReportBufferResults,
-    ReportArchiveProfiles,
-    ReportBufferProfiles,
     ReadData,
     WriteBase,
     EraseDevice,
@@ -51,7 +50,7 @@ enum class ActionId {
     Count
 };
 
-enum class MenuId { None, Table, Setup, Report, ReportResults, ReportProfiles, Device, Help };
+enum class MenuId { None, Table, Setup, Report, Device, Help, Count };
 enum class ToolBarId { None, Table, Data, ExternalData, Navigator };
 
 struct ActionRow {
@@ -70,10 +69,10 @@ struct ActionRow {
     bool checked;
 };
 
+// A menu of the menu bar.
 struct MenuRow {
     MenuId id;
-    MenuId parent;     // None for a menu of the menu bar
-    const char *name;  // object name, empty for a submenu
+    const char *name;  // object name, "MTable"
     const char16_t *title;
     const char *langKey;
 };
@@ -100,3 +99,14 @@ QList<ToolBarId> hintOrder();
 
 // Makes the action of a row: texts, shortcut, icon and check state as the row says.
 QAction *makeAction(const ActionRow &row, QObject *parent);
+
+// A submenu of the report menu: the report kinds whose rows name it, in the kinds'
+// table order. The submenus follow the order their first kind has in that table.
+struct ReportMenu {
+    QString title;    // "Результаты поверки"
+    QString langKey;  // "R_ResPov"
+    QList<ReportKind> kinds;
+};
+QList<ReportMenu> reportMenus();
+// Makes the action that opens a report kind, named and captioned as its row says.
+QAction *makeReportAction(const ReportKindRow &row, QObject *parent);

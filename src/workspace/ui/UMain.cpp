@@ -113,14 +113,12 @@ void TFMain::buildControllers()
 
 void TFMain::setActionHandler(const QString &name, std::function<void()> handler)
 {
-    if (const std::optional<ActionId> id = ActionRegistry::idOf(name))
-        actions_.setHandler(*id, std::move(handler));
+    actions_.setHandler(name, std::move(handler));
 }
 
 bool TFMain::actionWanted(const QString &name) const
 {
-    const std::optional<ActionId> id = ActionRegistry::idOf(name);
-    return !id || actions_.wanted(*id);
+    return actions_.wanted(name);
 }
 
 void TFMain::connectOwnActions()
@@ -135,14 +133,19 @@ void TFMain::connectOwnActions()
 void TFMain::buildMenus()
 {
     for (const MenuRow &row : menuRows()) {
-        QMenu *parent = menus_[std::size_t(row.parent)];
-        QMenu *m =
-            parent ? parent->addMenu(QString::fromUtf16(row.title)) : menuBar()->addMenu(QString::fromUtf16(row.title));
-        if (*row.name)
-            m->setObjectName(QLatin1String(row.name));
+        QMenu *m = menuBar()->addMenu(QString::fromUtf16(row.title));
+        m->setObjectName(QLatin1String(row.name));
         menus_[std::size_t(row.id)] = m;
         for (ActionId id : menuActions(row.id))
             m->addAction(action(id));
+        if (row.id != MenuId::Report)
+            continue;
+        for (const ReportMenu &sub : ::reportMenus()) {
+            QMenu *subMenu = m->addMenu(sub.title);
+            for (ReportKind kind : sub.kinds)
+                subMenu->addAction(actions_.action(kind));
+            reportMenus_.append(subMenu);
+        }
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // TFMain: the main window. The exchange buffer and the archive side by side in grids
-// over the data module's views, every command as an action of the action table (menus,
-// four toolbars, shortcuts, drag and drop), the detail panel of the selected result, and
-// the layout kept in the settings between runs. The window is the shell: each feature's
-// commands live in a controller it owns (controllers/).
+// over the data module's views, every command as an action of the action table or of
+// the report kinds' table (menus, four toolbars, shortcuts, drag and drop), the detail
+// panel of the selected result, and the layout kept in the settings between runs. The
+// window is the shell: each feature's commands live in a controller it owns
+// (controllers/).
 //
 //   TDM dm; dm.open();
 //   TFMain window(dm);                 // reads "Lang", restores the layout
@@ -113,6 +114,8 @@ public:
     CurrentRowModel *upperDetailModel() const override;
     CurrentRowModel *lowerDetailModel() const;
     QMenu *menu(MenuId id) const { return menus_[std::size_t(id)]; }
+    // The report menu's submenus, in the order of reportMenus().
+    const QList<QMenu *> &reportMenus() const { return reportMenus_; }
     QToolBar *toolBar(ToolBarId id) const { return toolBars_[std::size_t(id)]; }
     QAction *toolBarItem(ToolBarId id) const { return toolBarItems_[std::size_t(id)]; }
     QToolBar *toolBar(const QString &name) const;     // "TBTable", "TBData", "TBOutData", "TBNavigator"
@@ -155,7 +158,8 @@ private:
     TDM &dm_;
     ActionRegistry actions_;
     WorkspaceGrids *grids_ = nullptr;
-    std::array<QMenu *, 8> menus_{};
+    std::array<QMenu *, std::size_t(MenuId::Count)> menus_{};
+    QList<QMenu *> reportMenus_;
     std::array<QToolBar *, 5> toolBars_{};
     std::array<QAction *, 5> toolBarItems_{};
 

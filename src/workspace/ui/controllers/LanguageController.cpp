@@ -117,12 +117,6 @@ LanguageController::LanguageController(TDM &, ActionRegistry &actions, TFMain &w
     actions_.setHandler(ActionId::About, [this] { fAbout_->exec(); });
 }
 
-// The English column titles below name the grids as the window does.
-TDBGrid *LanguageController::grid(const QString &name) const
-{
-    return window_.grid(name);
-}
-
 QWidget *LanguageController::buildFieldLayoutStrip(QWidget *parent)
 {
     auto *strip = new QWidget(parent);
@@ -194,27 +188,24 @@ void LanguageController::applyMainSection()
     sec.flush();  // the template lists the sections in the order they are read
 
     LangSection dm(QStringLiteral("DM"));
-    retitle(grid(QStringLiteral("DBGridTTipSinch")), dm, Grid::BufferMeters);
+    retitle(window_.grid(GridId::BufferMeters), dm, Grid::BufferMeters);
     ReportAliases::set(ReportAliases::readEnglish(dm));
 }
 
 void LanguageController::applyMenuTexts(LangSection &sec)
 {
-    const auto items = [this, &sec](MenuId menu) {
-        for (ActionId id : menuActions(menu))
+    for (const MenuRow &top : menuRows()) {
+        window_.menu(top.id)->setTitle(sec.text(QLatin1String(top.langKey)));
+        for (ActionId id : menuActions(top.id))
             if (const char *key = actionRow(id).textKey)
                 actions_.action(id)->setText(sec.text(QLatin1String(key)));
-    };
-    for (const MenuRow &top : menuRows()) {
-        if (top.parent != MenuId::None)
+        if (top.id != MenuId::Report)
             continue;
-        window_.menu(top.id)->setTitle(sec.text(QLatin1String(top.langKey)));
-        items(top.id);
-        for (const MenuRow &sub : menuRows()) {
-            if (sub.parent != top.id)
-                continue;
-            window_.menu(sub.id)->setTitle(sec.text(QLatin1String(sub.langKey)));
-            items(sub.id);
+        const QList<ReportMenu> subs = reportMenus();
+        for (qsizetype i = 0; i < subs.size(); ++i) {
+            window_.reportMenus().at(i)->setTitle(sec.text(subs[i].langKey));
+            for (ReportKind kind : subs[i].kinds)
+                actions_.action(kind)->setText(sec.text(ReportKinds::of(kind).captionKey));
         }
     }
 }
@@ -227,10 +218,10 @@ void LanguageController::applyBufferTexts(LangSection &sec)
     window_.bufferCountLabel()->setTextFormat(Qt::PlainText);
     window_.updateBufferCount();
     window_.bufferDetailTabs()->setTabText(0, sec.text(QStringLiteral("ResPov")));
-    retitle(grid(QStringLiteral("DBGridTSinhroResult")), sec, Grid::BufferResults);
+    retitle(window_.grid(GridId::BufferResults), sec, Grid::BufferResults);
     window_.bufferDetailTabs()->setTabText(1, sec.text(QStringLiteral("ResSr")));
-    retitle(grid(QStringLiteral("DBGridDataProfileSinch")), sec, Grid::BufferProfileDays);
-    retitle(grid(QStringLiteral("DBGridEh2")), sec, Grid::BufferProfileSlices);
+    retitle(window_.grid(GridId::BufferDays), sec, Grid::BufferProfileDays);
+    retitle(window_.grid(GridId::BufferSlices), sec, Grid::BufferProfileSlices);
     window_.leftPages()->setTabText(1, sec.text(QStringLiteral("WorkExtData")));
     const QList<QLabel *> cells = window_.fieldLayoutStrip()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
     for (int i = 0; i < cells.size(); ++i)
@@ -242,14 +233,14 @@ void LanguageController::applyArchiveTexts(LangSection &sec)
     auto *archive = static_cast<QSplitter *>(window_.archivePane());
     setCaption(captionOf(archive->widget(0)->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)),
                sec.text(QStringLiteral("TipCh")));
-    retitle(grid(QStringLiteral("DBGridTtip")), sec, Grid::Types);
+    retitle(window_.grid(GridId::Types), sec, Grid::Types);
     setCaption(captionOf(window_.typeNameLabel()->parentWidget()), sec.text(QStringLiteral("SvedCh")));
-    retitle(grid(QStringLiteral("DBGridTIdent")), sec, Grid::Meters);
+    retitle(window_.grid(GridId::Meters), sec, Grid::Meters);
     window_.archiveDetailTabs()->setTabText(0, sec.text(QStringLiteral("ResPov")));
-    retitle(grid(QStringLiteral("DBGridTResult")), sec, Grid::ArchiveResults);
+    retitle(window_.grid(GridId::ArchiveResults), sec, Grid::ArchiveResults);
     window_.archiveDetailTabs()->setTabText(1, sec.text(QStringLiteral("ResSr")));
-    retitle(grid(QStringLiteral("DBGridDataProfile")), sec, Grid::ArchiveProfileDays);
-    retitle(grid(QStringLiteral("DBGridProfile")), sec, Grid::ArchiveProfileSlices);
+    retitle(window_.grid(GridId::ArchiveDays), sec, Grid::ArchiveProfileDays);
+    retitle(window_.grid(GridId::ArchiveSlices), sec, Grid::ArchiveProfileSlices);
 }
 
 void LanguageController::applyDetailTexts(LangSection &sec)

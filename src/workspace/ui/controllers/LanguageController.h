@@ -46,7 +46,6 @@ private:
     void applyDetailTexts(LangSection &sec);
     void applyBuiltInEnglish();
     void requestRestart();
-    class TDBGrid *grid(const QString &name) const;
 
     ActionRegistry &actions_;
     TFMain &window_;

@@ -37,12 +37,6 @@ QueryController::QueryController(TDM &dm, ActionRegistry &actions, Workspace &wo
     actions.setHandler(ActionId::SelectDate, [this] { selectFromArchive(); });
 }
 
-// The column set-up below names the grids as the window does.
-TDBGrid *QueryController::grid(const QString &name) const
-{
-    return workspace_.grid(gridIdOf(name));
-}
-
 CurrentRowModel *QueryController::upperDetailModel() const
 {
     return workspace_.upperDetailModel();
@@ -113,7 +107,7 @@ void QueryController::runArchiveQuery(const BuiltQuery &query)
 
 void QueryController::relabelQueryColumns()
 {
-    TDBGrid *external = grid(QStringLiteral("DBGridSQL"));
+    TDBGrid *external = workspace_.grid(GridId::External);
     DataView &result = dm_.ADODataSetSQL;
     if (!result.isActive())
         return;
@@ -123,7 +117,7 @@ void QueryController::relabelQueryColumns()
         const int column = upperDetailModel()->columnOf(field);
         return column < 0 ? QStringList() : codesOf(&upperDetailModel()->columnDef(column));
     };
-    GridModel *types = grid(QStringLiteral("DBGridTtip"))->gridModel();
+    GridModel *types = workspace_.grid(GridId::Types)->gridModel();
     const bool english = englishLabels();
     QList<ColumnDef> defs;
     for (int c = 0; c < result.columnCount(); ++c) {

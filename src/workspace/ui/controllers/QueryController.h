@@ -30,7 +30,6 @@ public:
 private:
     void runArchiveQuery(const BuiltQuery &query);
     void loadBufferSelection(const BuiltQuery &selection);
-    TDBGrid *grid(const QString &name) const;
     CurrentRowModel *upperDetailModel() const;
     void updateBufferCount();
 

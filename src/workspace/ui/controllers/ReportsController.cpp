@@ -1,6 +1,7 @@
 #include "workspace/ui/controllers/ReportsController.h"
 
 #include "views/ReportDatasets.h"
+#include "views/ReportKinds.h"
 #include "views/ui/DiagramPicture.h"
 #include "views/ui/UInitReport.h"
 #include "workspace/ui/ActionRegistry.h"
@@ -17,14 +18,8 @@ ReportsController::ReportsController(TDM &dm, ActionRegistry &actions, Workspace
     QAction *option = actions.action(ActionId::RealLengthVector);
     fInitReport_->setRealLengthVectors([option] { return !option || option->isChecked(); });
     connect(fInitReport_.get(), &TFInitReport::closed, this, [this] { workspace_.shellWindow()->setEnabled(true); });
-    const std::pair<ActionId, ReportKind> kinds[] = {{ActionId::ReportArchiveResults, ReportKind::ArchiveResults},
-                                                     {ActionId::ReportBufferResults, ReportKind::BufferResults},
-                                                     {ActionId::ReportArchiveProfiles, ReportKind::ArchiveProfiles},
-                                                     {ActionId::ReportBufferProfiles, ReportKind::BufferProfiles}};
-    for (const auto &[id, kind] : kinds) {
-        const ReportKind reportKind = kind;
-        actions.setHandler(id, [this, reportKind] { openReports(int(reportKind)); });
-    }
+    for (const ReportKindRow &row : ReportKinds::all())
+        actions.setHandler(row.kind, [this, kind = row.kind] { openReports(int(kind)); });
 }
 
 ReportsController::~ReportsController() = default;

@@ -1,5 +1,5 @@
 #pragma once
-// Report generation: the four report actions open the report window for their kind
+// Report generation: each report kind's action opens the report window for the kind
 // with the main window disabled until it closes.
 #include <QObject>
 #include <memory>
