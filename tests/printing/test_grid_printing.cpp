@@ -243,10 +243,11 @@ TEST_F(GridPrintingTest, AnExcelFileOfAGridHasItsNumbersAsNumbersAndItsCodesAsTe
     rows.readRow(0, cells);
     for (int c = 0; c < rows.columnCount(); ++c) {
         const QVariant read = xls.cell(0, 1, c);
-        if (cells[c].number)
+        if (cells[c].number) {
             EXPECT_EQ(read, *cells[c].number) << c;
-        else if (!cells[c].text.isEmpty())
+        } else if (!cells[c].text.isEmpty()) {
             EXPECT_EQ(read, cells[c].text) << c;
+        }
         EXPECT_EQ(xls.cell(0, 0, c), rows.title(c));
     }
     const int phaseMode = rows.columnCount() - 2;  // "Сх. включения", through its code list
