@@ -289,8 +289,7 @@ int main(int argc, char *argv[])
     // --statements: only the statements' timings and plans; --repeat N: best of N runs each.
     const QStringList args = QApplication::arguments();
     const bool statementsOnly = args.contains(QLatin1String("--statements"));
-    const qsizetype repeatAt = args.indexOf(QLatin1String("--repeat"));
-    const int repeats = repeatAt > 0 && repeatAt + 1 < args.size() ? std::max(1, args.at(repeatAt + 1).toInt()) : 1;
+    const int repeats = repeatCount(args, 1);
     const QString path = copyOfArchive();
     QDir::setCurrent(QFileInfo(path).absolutePath());
 

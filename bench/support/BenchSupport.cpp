@@ -12,12 +12,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 PromptButton PrintingPrompts::ask(const PromptMessage &m)
 {
     std::printf("MESSAGE [%s] %s\n", qPrintable(m.caption), qPrintable(m.text));
     return PromptButton::Ok;
+}
+
+int repeatCount(const QStringList &args, int fallback)
+{
+    const qsizetype at = args.indexOf(QLatin1String("--repeat"));
+    return at > 0 && at + 1 < args.size() ? std::max(1, args.at(at + 1).toInt()) : fallback;
 }
 
 long rssKiB()

@@ -10,6 +10,7 @@
 #include "store/ArchiveVersions.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace SyntheticArchive {
 
@@ -36,5 +37,7 @@ public:
 };
 
 long rssKiB();
+// The N of "--repeat N" on the command line (at least 1); `fallback` without it.
+int repeatCount(const QStringList &args, int fallback);
 // One line per figure: what, value, unit.
 void report(const char *what, double value, const char *unit);

@@ -26,8 +26,7 @@ int main(int argc, char *argv[])
     PrintingPrompts printing;
     installPrompts(&printing);
     const QStringList args = QCoreApplication::arguments();
-    const qsizetype repeatAt = args.indexOf(QLatin1String("--repeat"));
-    const int repeats = repeatAt > 0 && repeatAt + 1 < args.size() ? std::max(1, args.at(repeatAt + 1).toInt()) : 3;
+    const int repeats = repeatCount(args, 3);
 
     const QDir folder(QStringLiteral(RT519_BENCH_VERSIONS_DIR));
     QDir().mkpath(folder.filePath(QStringLiteral("work")));
