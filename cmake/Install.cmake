@@ -4,8 +4,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS rt519 rt519-emu rt519-mkdb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The Access reader is started by the program only, so it is kept out of the PATH.
-install(TARGETS rt519-mdbread RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/rt519)
+# The Access reader is started by the program only, and the work folder's preparer by
+# the launcher only, so they are kept out of the PATH.
+install(TARGETS rt519-mdbread rt519-prepare RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/rt519)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/rt519-start DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(RT519_SHARE ${CMAKE_INSTALL_DATADIR}/rt519)

@@ -51,6 +51,7 @@ void ProfileFile::parse()
     QStringDecoder decoder(codePage);
     qsizetype begin = 0;
     while (begin < bytes_.size()) {
+        const qsizetype lineBegin = begin;
         const qsizetype newline = bytes_.indexOf('\n', begin);
         const bool terminated = newline >= 0;
         const qsizetype next = terminated ? newline + 1 : bytes_.size();
@@ -61,18 +62,24 @@ void ProfileFile::parse()
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype close = line.indexOf(QLatin1Char(']'));
             sections_.append(
-                Section{line.mid(1, (close < 0 ? line.size() : close) - 1).trimmed(), {}, next, terminated});
+                Section{line.mid(1, (close < 0 ? line.size() : close) - 1).trimmed(), {}, next, next, terminated});
             continue;
         }
         if (sections_.isEmpty())
             continue;  // lines before the first section belong to none
         Section &section = sections_.last();
         const qsizetype equals = line.indexOf(QLatin1Char('='));
+        qsizetype lineEnd = next;
+        if (lineEnd > lineBegin && bytes_.at(lineEnd - 1) == '\n')
+            --lineEnd;
+        if (lineEnd > lineBegin && bytes_.at(lineEnd - 1) == '\r')
+            --lineEnd;
         if (equals < 0)
-            section.entries.append(Entry{line, QString()});
+            section.entries.append(Entry{line, QString(), lineBegin, lineEnd});
         else
-            section.entries.append(
-                Entry{line.left(equals).trimmed(), unquoted(line.mid(equals + 1).trimmed()).left(maxTextLength)});
+            section.entries.append(Entry{line.left(equals).trimmed(),
+                                         unquoted(line.mid(equals + 1).trimmed()).left(maxTextLength), lineBegin,
+                                         lineEnd});
         section.endOfLastLine = next;
         section.lastLineTerminated = terminated;
     }
@@ -86,29 +93,87 @@ const ProfileFile::Section *ProfileFile::findSection(QStringView name) const
     return nullptr;
 }
 
-std::optional<QString> ProfileFile::read(QStringView section, QStringView key) const
+const ProfileFile::Entry *ProfileFile::findEntry(QStringView section, QStringView key) const
 {
     const Section *found = findSection(section);
     if (!found)
-        return std::nullopt;
+        return nullptr;
     for (const Entry &entry : found->entries)
         if (sameName(entry.key, key))
-            return entry.text;
+            return &entry;
+    return nullptr;
+}
+
+std::optional<QString> ProfileFile::read(QStringView section, QStringView key) const
+{
+    if (const Entry *entry = findEntry(section, key))
+        return entry->text;
     return std::nullopt;
+}
+
+QStringList ProfileFile::sectionNames() const
+{
+    QStringList names;
+    for (const Section &section : sections_)
+        names << section.name;
+    return names;
+}
+
+QStringList ProfileFile::keys(QStringView section) const
+{
+    QStringList names;
+    if (const Section *found = findSection(section))
+        for (const Entry &entry : found->entries)
+            names << entry.key;
+    return names;
+}
+
+QByteArray ProfileFile::entryLine(QStringView section, QStringView key) const
+{
+    const Entry *entry = findEntry(section, key);
+    return entry ? bytes_.sliced(entry->lineBegin, entry->lineEnd - entry->lineBegin) : QByteArray();
+}
+
+QList<QByteArray> ProfileFile::sectionLines(QStringView section) const
+{
+    QList<QByteArray> lines;
+    const Section *found = findSection(section);
+    if (!found)
+        return lines;
+    qsizetype begin = found->headerEnd;
+    while (begin < found->endOfLastLine) {
+        const qsizetype newline = bytes_.indexOf('\n', begin);
+        const qsizetype next = newline < 0 || newline >= found->endOfLastLine ? found->endOfLastLine : newline + 1;
+        QByteArray line = bytes_.sliced(begin, next - begin);
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines << line;
+        begin = next;
+    }
+    return lines;
 }
 
 void ProfileFile::addEmptyEntry(QStringView section, QStringView key)
 {
-    const QByteArray entry = encoded(key) + '=' + lineEnd;
+    addLines(section, {encoded(key) + '='});
+}
+
+void ProfileFile::addLines(QStringView section, const QList<QByteArray> &lines)
+{
+    QByteArray added;
+    for (const QByteArray &line : lines)
+        added += line + lineEnd;
     if (const Section *found = findSection(section)) {
-        bytes_.insert(found->endOfLastLine, (found->lastLineTerminated ? QByteArray() : lineEnd) + entry);
+        bytes_.insert(found->endOfLastLine, (found->lastLineTerminated ? QByteArray() : lineEnd) + added);
     } else {
         if (!bytes_.isEmpty() && !bytes_.endsWith('\n'))
             bytes_ += lineEnd;
         // A blank line between the last section and the new one, unless there is one.
         if (!bytes_.isEmpty() && !bytes_.endsWith("\n\r\n") && !bytes_.endsWith("\n\n") && bytes_ != lineEnd)
             bytes_ += lineEnd;
-        bytes_ += '[' + encoded(section) + ']' + lineEnd + entry;
+        bytes_ += '[' + encoded(section) + ']' + lineEnd + added;
     }
     parse();
 }

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class ProfileFile {
@@ -30,9 +31,22 @@ public:
     // The entry's text; nullopt when the section or the key is missing.
     std::optional<QString> read(QStringView section, QStringView key) const;
 
+    // Section names in file order (a duplicate too) and the keys of the first section of
+    // a name, in file order.
+    QStringList sectionNames() const;
+    QStringList keys(QStringView section) const;
+
+    // Lines as they stand in the file, without their line ends: the entry's own, or the
+    // section's from after its header to its last entry (comments between included).
+    // Copying them keeps quotes, blanks and code page exactly.
+    QByteArray entryLine(QStringView section, QStringView key) const;
+    QList<QByteArray> sectionLines(QStringView section) const;
+
     // Adds "key=" after the last line of the section, or "[section]" and the entry
     // at the end of the file. Nothing else changes.
     void addEmptyEntry(QStringView section, QStringView key);
+    // The same for lines given whole, in the order given, each ended with CR LF.
+    void addLines(QStringView section, const QList<QByteArray> &lines);
 
     // Replaces the file at path in one step (a temporary file renamed over it). False,
     // with the file untouched, when the file is read-only or cannot be written.
@@ -42,16 +56,19 @@ private:
     struct Entry {
         QString key;
         QString text;
+        qsizetype lineBegin = 0, lineEnd = 0;  // the line's bytes, its line end left out
     };
     struct Section {
         QString name;
         QList<Entry> entries;
+        qsizetype headerEnd = 0;      // byte offset after the header line's end
         qsizetype endOfLastLine = 0;  // byte offset after the last non-blank line's end
         bool lastLineTerminated = true;
     };
 
     void parse();
     const Section *findSection(QStringView name) const;
+    const Entry *findEntry(QStringView section, QStringView key) const;
 
     QByteArray bytes_;
     QList<Section> sections_;

@@ -31,7 +31,8 @@ case "$mode" in
 esac
 
 usr="$root/usr"
-for f in bin/rt519 bin/rt519-emu bin/rt519-mkdb bin/rt519-start libexec/rt519/rt519-mdbread share/rt519/schema.sql \
+for f in bin/rt519 bin/rt519-emu bin/rt519-mkdb bin/rt519-start libexec/rt519/rt519-mdbread libexec/rt519/rt519-prepare \
+         share/rt519/schema.sql \
          share/applications/org.rt519.Companion.desktop share/metainfo/org.rt519.Companion.metainfo.xml \
          share/icons/hicolor/scalable/apps/rt519.svg share/icons/hicolor/48x48/apps/rt519.png; do
   [ -e "$usr/$f" ] || fail "$f is not installed"
@@ -88,6 +89,8 @@ for item in Eng.lng help Report_Rus Report_Eng; do
   [ -e "$usr/share/rt519/$item" ] && { [ -e "$work/$item" ] || fail "$item was not copied"; }
 done
 
+(cd "$work" && sha256sum --quiet -c .rt519-shipped) || fail "the record of the shipped files does not match them"
+
 # The user's copies survive a second start.
 printf '[Mine]\r\nKey=kept\r\n' >> "$work/Eng.lng"
 lng_before=$(sha1sum < "$work/Eng.lng")
@@ -96,4 +99,22 @@ run_once
 [ "$(sha1sum < "$work/Eng.lng")" = "$lng_before" ] || fail "the edited Eng.lng was overwritten"
 kept=$(sqlite3 "$work/EnergyDB.mdb" "SELECT count(*) FROM TTip WHERE PTipCH='kept'")
 [ "$kept" = "1" ] || fail "the existing database was replaced"
+# An upgrade over an older release's work folder: its Eng.lng lacks a key and holds a
+# text the user translated (CP1251, CRLF); one help page is the older release's, another
+# the user edited.
+lng_old="$tmp/Eng.lng.old"
+LC_ALL=C sed -e $'/^Table=Table\r$/d' -e $'0,/^Form_Caption=.*\r$/s//Form_Caption=\317\356\342\345\360\352\340\r/' \
+  "$work/Eng.lng" > "$lng_old"
+cp "$lng_old" "$work/Eng.lng"
+mapfile -t pages < <(cd "$work" && find help -name '*.html' | sort | head -2)
+echo "older release" > "$work/${pages[0]}"
+old_sum=$(sha256sum < "$work/${pages[0]}" | cut -d' ' -f1)
+sed -i "s|^[0-9a-f]*  ${pages[0]}\$|$old_sum  ${pages[0]}|" "$work/.rt519-shipped"
+echo "<p>mine</p>" >> "$work/${pages[1]}"
+edited=$(sha1sum < "$work/${pages[1]}")
+run_once
+LC_ALL=C grep -av $'^Table=Table\r$' "$work/Eng.lng" | cmp -s - "$lng_old" || fail "the upgrade changed the user's Eng.lng beyond adding keys"
+LC_ALL=C grep -aq $'^Table=Table\r$' "$work/Eng.lng" || fail "the upgrade did not add the new key to Eng.lng"
+cmp -s "$work/${pages[0]}" "$usr/share/rt519/${pages[0]}" || fail "the unedited ${pages[0]} did not follow the release"
+[ "$(sha1sum < "$work/${pages[1]}")" = "$edited" ] || fail "the edited ${pages[1]} was overwritten"
 echo "installed program ($mode) starts, prepares $work, stops cleanly and keeps the user's files"
