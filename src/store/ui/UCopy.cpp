@@ -57,7 +57,6 @@ TFCopy::TFCopy(QWidget *anchor)
 
 void TFCopy::applyTexts()
 {
-    BStop->setText(ruEn(QStringLiteral("Прервать"), QStringLiteral("Stop")));
     if (!englishChosen())
         return;  // the Russian texts come with the window
     LangSection sec(QStringLiteral("FCopy"));
@@ -65,6 +64,24 @@ void TFCopy::applyTexts()
     setPlainText(LabelCaption, sec.text(QStringLiteral("Copy")));
     setPlainText(LabelMeters, sec.text(QStringLiteral("Schet")));
     setPlainText(LabelResults, sec.text(QStringLiteral("Result")));
+    BStop->setText(sec.text(QStringLiteral("Stop"), QStringLiteral("Stop")));
+}
+
+QString TFCopy::endText(bool failed, int filed, int notFiled) const
+{
+    QString text =
+        failed ? QStringLiteral("Копирование прервано ошибкой. Занесено в архив счетчиков: %1, не занесено: %2.")
+               : QStringLiteral("Копирование остановлено. Занесено в архив счетчиков: %1, не занесено: %2.");
+    if (englishChosen()) {
+        LangSection sec(QStringLiteral("FCopy"));
+        text =
+            failed
+                ? sec.text(QStringLiteral("Failed"),
+                           QStringLiteral("Copying ended by an error. Meters filed in the archive: %1, not filed: %2."))
+                : sec.text(QStringLiteral("Stopped"),
+                           QStringLiteral("Copying stopped. Meters filed in the archive: %1, not filed: %2."));
+    }
+    return text.arg(filed).arg(notFiled);
 }
 
 void TFCopy::start()
