@@ -27,6 +27,7 @@
 #include "widgets/VerticalCaption.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
+#include "workspace/ui/GridPrinter.h"
 #include "workspace/ui/Program.h"
 #include "workspace/ui/UMain.h"
 #include "workspace/ui/UNewIdent.h"
@@ -342,10 +343,16 @@ TEST_F(LanguageTest, ShippedFileLeavesNoRussianTextAndNoKeyNameAndStaysByteIdent
     window->transfers().FCopy()->start();
     texts << shownTexts(window->transfers().FCopy());
     window->transfers().FCopy()->finish();
+    texts << window->transfers().FCopy()->endText(false, 1, 2) << window->transfers().FCopy()->endText(true, 1, 2);
+    texts << GridPrinter::pageHeader(0);
 
     EXPECT_TRUE(russianIn(texts).isEmpty()) << russianIn(texts).join(QLatin1String(" | ")).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Number of meters - 0 ")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Data exchange in progress!")));
+    for (const char *keyed :
+         {"Exchange buffer", "Show or hide the archive", "Meter serial number", "Nominal current", "Clear all ticks",
+          "Stop", "Page 1.", "Copying stopped. Meters filed in the archive: 1, not filed: 2."})
+        EXPECT_TRUE(texts.contains(QLatin1String(keyed))) << keyed;
     EXPECT_EQ(readAll(work.file("Eng.lng")), shipped) << "a key the windows read is missing from the shipped file";
     EXPECT_TRUE(prompts.shown().isEmpty());
 
@@ -367,6 +374,10 @@ TEST_F(LanguageTest, NoFileShowsKeyNamesAndWritesTheTemplateOnceAndApplyingTwice
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Form_Caption"));
     EXPECT_EQ(window->leftPages()->tabText(1), QStringLiteral("WorkExtData"));
     EXPECT_EQ(window->bufferCountLabel()->text(), QStringLiteral("NumCh0 "));
+    // Keys added since the first file fall back on the program's own English.
+    EXPECT_TRUE(shownTexts(window.get()).contains(QStringLiteral("Exchange buffer")));
+    EXPECT_EQ(window->grid(QStringLiteral("DBGridTtip"))->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole),
+              QStringLiteral("Nominal voltage"));
     const QByteArray written = readAll(work.file("Eng.lng"));
     EXPECT_TRUE(written.startsWith("[FMain]\r\nForm_Caption=\r\nTable=\r\nT_Prew=\r\n"))
         << written.left(80).toStdString();

@@ -280,17 +280,15 @@ void TFInitReport::showEvent(QShowEvent *event)
     LangSection sec(QStringLiteral("FInitReport"), reportLanguageFilePath());
     setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
     // The file names the buttons' hints; our buttons show their hint as their text too.
-    const auto applyHint = [&](const char *action, const char *key) {
-        const QString text = sec.text(QLatin1String(key));
+    const auto applyHint = [&](const char *action, const QString &text) {
         actions_.value(QLatin1String(action))->setText(text);
         actions_.value(QLatin1String(action))->setToolTip(plainToolTip(text));
     };
-    applyHint("APrint", "Print");
-    applyHint("APreeView", "Prew");
-    applyHint("ADesign", "RepDes");
-    applyHint("ASelectAll", "SelAll");
-    // The file has no entry for clearing the ticks.
-    actions_.value(QStringLiteral("ADeSelectAll"))->setText(QStringLiteral("Clear all ticks"));
+    applyHint("APrint", sec.text(QStringLiteral("Print")));
+    applyHint("APreeView", sec.text(QStringLiteral("Prew")));
+    applyHint("ADesign", sec.text(QStringLiteral("RepDes")));
+    applyHint("ASelectAll", sec.text(QStringLiteral("SelAll")));
+    applyHint("ADeSelectAll", sec.text(QStringLiteral("DeSelAll"), QStringLiteral("Clear all ticks")));
     setPlainText(templateLabel_, sec.text(QStringLiteral("Shablon")));
     refresh_->setToolTip(plainToolTip(sec.text(QStringLiteral("Refresh"))));
 }
