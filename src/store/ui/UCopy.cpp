@@ -1,7 +1,7 @@
 #include "store/ui/UCopy.h"
 
 #include "lang/LangFile.h"
-#include "lang/Messages.h"
+#include "widgets/Icons.h"
 #include "widgets/PlainText.h"
 
 #include <QCloseEvent>
@@ -25,6 +25,7 @@ TFCopy::TFCopy(QWidget *anchor)
     if (anchor)
         connect(anchor, &QObject::destroyed, this, [this] { delete this; });
     setWindowTitle(QStringLiteral("Копированние записей"));
+    setWindowIcon(programIcon());  // no parent to take it from
     LabelCaption = new QLabel(QStringLiteral("Скопированно"));
     LabelMeters = new QLabel(QStringLiteral("Счетчиков"));
     LabelResults = new QLabel(QStringLiteral("Результатов"));

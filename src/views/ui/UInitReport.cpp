@@ -1,6 +1,7 @@
 #include "views/ui/UInitReport.h"
 
 #include "lang/LangFile.h"
+#include "widgets/Icons.h"
 #include "widgets/PlainText.h"
 
 #include "common/Prompts.h"
@@ -35,6 +36,7 @@ TFInitReport::TFInitReport(TDM &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("FInitReport"));
     setWindowTitle(QStringLiteral("Формирование отчетов"));
+    setWindowIcon(programIcon());  // a window of its own, without a parent to take it from
     resize(760, 640);
 
     auto *bar = new QToolBar(this);
