@@ -182,6 +182,17 @@ TEST_F(LanguageTest, RussianWhileRussianStillAsksAndNoKeepsTheRun)
     EXPECT_FALSE(QFile::exists(work.file("Eng.lng"))) << "the Russian interface reads no language file";
 }
 
+TEST_F(LanguageTest, AboutWindowNamesTheLicence)
+{
+    start();
+    TFAbout *about = window->language().aboutWindow();
+    about->show();
+    EXPECT_EQ(about->LicenseText->text(),
+              QStringLiteral("Распространяется на условиях GNU General Public License версии 3 или более поздней."));
+    EXPECT_TRUE(about->LicenseText->isVisible());
+    about->hide();
+}
+
 // Qt's own buttons and dialogs follow: a Russian engineer is not asked "Yes"/"No".
 TEST_F(LanguageTest, QtsOwnButtonsAreRussianUnderTheRussianInterface)
 {
@@ -443,6 +454,8 @@ TEST_F(LanguageTest, AboutWindowUnderEnglishShowsTheEnglishLines)
     EXPECT_EQ(about->Label1->text(), QStringLiteral("Program \"Kelvatron RT519 v1.25\""));
     EXPECT_TRUE(about->EnglishText->isVisible());
     EXPECT_FALSE(about->RussianText->isVisible());
+    EXPECT_EQ(about->LicenseText->text(),
+              QStringLiteral("Released under the GNU General Public License, version 3 or later."));
     EXPECT_GE(about->width(), 304);
     EXPECT_GE(about->height(), 276);
     about->hide();
