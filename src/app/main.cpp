@@ -2,6 +2,7 @@
 // The program takes no command-line arguments.
 #include "app/StopSignals.h"
 #include "common/ui/QtPrompts.h"
+#include "widgets/Icons.h"
 #include "workspace/ui/Program.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvatron RT519"));
+    QApplication::setWindowIcon(programIcon());  // before any window, message box or dialog
     QtPrompts qtPrompts;
     installPrompts(&qtPrompts);
 #ifdef Q_OS_UNIX

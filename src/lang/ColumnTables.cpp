@@ -15,22 +15,26 @@ constexpr ColumnRow kBufferMeters[] = {
      .title = u"Тип",
      .hint = u"Тип счетчика",
      .languageKey = "PTipCH",
-     .englishHint = u"Meter type"},
+     .englishHint = u"Meter type",
+     .hintKey = "Hint_MeterType"},
     {.field = "PReductRate",
      .title = u"А, имп/кВт*ч",
      .hint = u"Постоянная счетчика",
      .languageKey = "PReductRate",
-     .englishHint = u"Meter constant"},
+     .englishHint = u"Meter constant",
+     .hintKey = "Hint_Constant"},
     {.field = "PNumber",
      .title = u"Номер",
      .hint = u"Серийный номер счетчика",
      .languageKey = "PNumber",
-     .englishHint = u"Meter serial number"},
+     .englishHint = u"Meter serial number",
+     .hintKey = "Hint_Number"},
     {.field = "PAddress",
      .title = u"Адрес",
      .hint = u"Адресс счетчика",
      .languageKey = "PAddress",
-     .englishHint = u"Meter address"},
+     .englishHint = u"Meter address",
+     .hintKey = "Hint_Address"},
 };
 
 // The two results grids differ only in the error's title.
@@ -68,22 +72,30 @@ constexpr ColumnRow kProfileSlices[] = {
 };
 
 constexpr ColumnRow kTypes[] = {
-    {.field = "PTipCH", .title = u"Тип", .hint = u"Тип", .languageKey = "PTipCh", .englishHint = u"Type"},
+    {.field = "PTipCH",
+     .title = u"Тип",
+     .hint = u"Тип",
+     .languageKey = "PTipCh",
+     .englishHint = u"Type",
+     .hintKey = "Hint_Type"},
     {.field = "PUnom",
      .title = u"Uном, В",
      .hint = u"Номинальное напряжение",
      .languageKey = "PUnom",
-     .englishHint = u"Nominal voltage"},
+     .englishHint = u"Nominal voltage",
+     .hintKey = "Hint_Unom"},
     {.field = "PInom",
      .title = u"Iном, А",
      .hint = u"Номинальный ток",
      .languageKey = "PInom",
-     .englishHint = u"Nominal current"},
+     .englishHint = u"Nominal current",
+     .hintKey = "Hint_Inom"},
     {.field = "PReductRate",
      .title = u"А, имп/кВт*ч",
      .hint = u"Постоянная счетчика",
      .languageKey = "PReductRate",
-     .englishHint = u"Meter constant"},
+     .englishHint = u"Meter constant",
+     .hintKey = "Hint_Constant"},
     {.field = "PClassT", .title = u"Класс точности", .languageKey = "PClassT"},
     {.field = "PPhaseMode", .title = u"Сх. включения", .languageKey = "PPhaseMode", .codes = CodeList::PhaseModes},
     {.field = "PTipEnergy", .title = u"Энергия", .languageKey = "PTipEnergy", .codes = CodeList::EnergyKinds},
@@ -188,10 +200,12 @@ QList<ColumnDef> russianColumns(ColumnTable table)
     return defs;
 }
 
-ColumnDef toEnglish(const ColumnRow &row, ColumnDef shown, const QString &title)
+ColumnDef toEnglish(const ColumnRow &row, ColumnDef shown, const QString &title, const QString &hint)
 {
     shown.title = title;
-    if (*row.englishHint)
+    if (!hint.isEmpty())
+        shown.hint = hint;
+    else if (*row.englishHint)
         shown.hint = text(row.englishHint);
     if (row.codes != CodeList::None)
         shown.codes = codeTexts(row.codes, true);

@@ -32,6 +32,7 @@ struct ColumnRow {
     const char *languageKey = "";        // key of the English title in the language file
     const char16_t *englishTitle = u"";  // the English title where no key gives it
     const char16_t *englishHint = u"";   // empty: the Russian hint stays
+    const char *hintKey = "";            // key of the English hint in the main window's section
     const char *format = "";
     CodeList codes = CodeList::None;
     bool hidden = false;
@@ -45,9 +46,9 @@ ColumnDef englishColumn(const ColumnRow &row);
 QList<ColumnDef> russianColumns(ColumnTable table);
 
 // A column shown so far (Russian, or with a field changed since) turned English: the
-// title the language file gives under the row's key, the English hint and codes
-// where the row has them.
-ColumnDef toEnglish(const ColumnRow &row, ColumnDef shown, const QString &title);
+// title the language file gives under the row's key, the English hint (`hint` where
+// the file gives one, else the row's own) and codes where the row has them.
+ColumnDef toEnglish(const ColumnRow &row, ColumnDef shown, const QString &title, const QString &hint = QString());
 
 // The row of `field` in a table, letter case ignored; null when it has none.
 const ColumnRow *findColumn(ColumnTable table, QStringView field);

@@ -91,12 +91,17 @@ LangSection::~LangSection()
 
 QString LangSection::text(const QString &key)
 {
+    return text(key, key);
+}
+
+QString LangSection::text(const QString &key, const QString &fallback)
+{
     const std::optional<QString> found = file_.read(section_, key);
     if (found && !found->isEmpty())
         return *found;
     if (!found && !missing_.contains(key, Qt::CaseInsensitive))
         missing_.append(key);
-    return key;
+    return fallback;
 }
 
 void LangSection::flush()

@@ -37,6 +37,10 @@ public:
 
     // The text of `key`, or the key's name when the entry is missing or empty.
     QString text(const QString &key);
+    // The same for a key added to the file since it was first shipped: `fallback`, the
+    // program's own English, when the entry is missing or empty (a missing one is
+    // still added, so the file lists it for translating).
+    QString text(const QString &key, const QString &fallback);
 
     // Adds the keys found missing so far (done by the destructor as well).
     void flush();

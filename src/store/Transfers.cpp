@@ -235,10 +235,12 @@ bool Transfers::checkBufferMeters(const QList<BufferMeter> &meters)
 TransferOutcome Transfers::copyBufferMeters(const QList<qint64> &bufferKeys)
 {
     counts_ = {};
+    planned_ = processed_ = 0;
     stopWanted_ = false;
     QList<BufferMeter> meters;
     if (!readBufferMeters(bufferKeys, &meters) || !checkBufferMeters(meters))
         return TransferOutcome::Stopped;
+    planned_ = int(meters.size());
     const CopySettings settings(dm_.connection());
     TransferOutcome outcome = TransferOutcome::Done;
     for (const BufferMeter &m : meters) {
@@ -253,6 +255,7 @@ TransferOutcome Transfers::copyBufferMeters(const QList<qint64> &bufferKeys)
             outcome = TransferOutcome::Stopped;
             break;
         }
+        ++processed_;
     }
     refreshArchiveViews();
     return outcome;
@@ -431,6 +434,7 @@ bool externalColumnsFit(const DataView &external)
 TransferOutcome Transfers::addExternalRows(DataView &external, const QList<int> &rows)
 {
     counts_ = {};
+    planned_ = processed_ = 0;
     stopWanted_ = false;
     if (external.columnCount() < 4) {
         showError(msg(Msg::NotEnoughData));
@@ -454,6 +458,7 @@ TransferOutcome Transfers::addExternalRows(DataView &external, const QList<int> 
         }
     }
     DataView &ident = dm_.ADOIdent;
+    planned_ = int(rows.size());
     for (int row : rows) {
         if (stopWanted_)
             return TransferOutcome::Cancelled;
@@ -465,8 +470,10 @@ TransferOutcome Transfers::addExternalRows(DataView &external, const QList<int> 
             storeFailed(found.error);
             return TransferOutcome::Stopped;
         }
-        if (found.rowCount > 0)
+        if (found.rowCount > 0) {
+            ++processed_;
             continue;
+        }
         const bool filled = ident.append() && ident.setField(u"PNumber", number)
                             && ident.setField(u"PMaker", external.value(row, 1).toString())
                             && ident.setField(u"PYearOutput", external.value(row, 2))
@@ -479,6 +486,7 @@ TransferOutcome Transfers::addExternalRows(DataView &external, const QList<int> 
         if (!postOrCancel(ident))
             return TransferOutcome::Stopped;
         ++counts_.meters;
+        ++processed_;
         report();
     }
     return TransferOutcome::Done;

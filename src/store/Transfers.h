@@ -74,6 +74,11 @@ public:
     int putMetersInBuffer(const QList<qint64> &meterKeys);
 
     const CopyCounts &counts() const { return counts_; }
+    // The meters (buffer meters or external rows) the last copy set out to file once its
+    // checks passed (0 when they refused it), and how many of them it did not reach or
+    // could not file: a stop or a failure leaves them out.
+    int planned() const { return planned_; }
+    int notFiled() const { return planned_ - processed_; }
 
 private:
     struct BufferMeter {
@@ -98,5 +103,7 @@ private:
     TDM &dm_;
     Progress progress_;
     CopyCounts counts_;
+    int planned_ = 0;
+    int processed_ = 0;  // of planned_: filed, or for external rows found already there
     bool stopWanted_ = false;
 };

@@ -242,11 +242,34 @@ qint64 ReportDataBuilder::detailRowCount(QString *error)
     return -1;
 }
 
+qint64 ReportDataBuilder::rowCount(QString *error)
+{
+    qint64 total = 0;
+    try {
+        for (size_t level = 0; level < datasets_.size(); ++level) {
+            auto st = connection_.prepare(
+                QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(datasets_[level].table, condition(int(level))),
+                error);
+            if (!st || !st->executeStep())
+                return -1;
+            total += st->getColumn(0).getInt64();
+        }
+    } catch (const SQLite::Exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return -1;
+    }
+    return total;
+}
+
 std::optional<ReportContent> ReportDataBuilder::build(const QDate &printDate, const Progress &progress, QString *error)
 {
-    const qint64 total = std::max<qint64>(detailRowCount(error), 0);
+    // Every row read counts, at every level, so the count ends where the reading ends.
+    const qint64 total = rowCount(error);
+    if (total < 0)
+        return std::nullopt;
     std::vector<std::vector<LevelRow>> levels(datasets_.size());
-    int done = 0;
+    qint64 done = 0;
     try {
         for (size_t level = 0; level < datasets_.size(); ++level) {
             const ReportDataset &set = datasets_[level];
@@ -267,7 +290,7 @@ std::optional<ReportContent> ReportDataBuilder::build(const QDate &printDate, co
                 for (int c = 2; c < columns.size(); ++c)
                     row.raw.insert(columns[c], columnValue(st->getColumn(c)));
                 levels[level].push_back(std::move(row));
-                if (++done % 500 == 0 && progress && !progress(done, int(total))) {
+                if (progress && !progress(std::min(++done, total), total)) {
                     if (error)
                         error->clear();
                     return std::nullopt;

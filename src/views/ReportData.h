@@ -60,8 +60,9 @@ inline constexpr int kReportAskAboveRows = 20000;
 
 class ReportDataBuilder {
 public:
-    // Called every few hundred rows; returning false cancels the build.
-    using Progress = std::function<bool(int done, int total)>;
+    // Called after each row read, of every dataset: `done` of `total` rows (total is
+    // counted before reading starts); returning false cancels the build.
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
 
     ReportDataBuilder(Connection &connection, ReportKind kind, bool english);
     ~ReportDataBuilder();
@@ -72,7 +73,10 @@ public:
     bool select(const std::vector<qint64> &keys, QString *error);
     // Rows of the innermost dataset the report will hold (results or slices).
     qint64 detailRowCount(QString *error = nullptr);
-    // std::nullopt when cancelled (error empty) or failed (error says why).
+    // Rows of every dataset the report will hold: the total build() counts up to; -1
+    // when the store failed.
+    qint64 rowCount(QString *error = nullptr);
+    // std::nullopt when cancelled (error empty) or the store failed (error holds its message).
     std::optional<ReportContent> build(const QDate &printDate, const Progress &progress, QString *error);
 
     ReportKind kind() const { return kind_; }

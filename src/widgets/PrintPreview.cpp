@@ -167,6 +167,7 @@ PrintPreview::PrintPreview(QPrinter &printer, PageSource source, QWidget *parent
     : QDialog(parent), printer_(printer), source_(std::move(source))
 {
     setWindowTitle(ruEn(QStringLiteral("Предварительный просмотр"), QStringLiteral("Print preview")));
+    setWindowIcon(programIcon());  // a report's preview has no parent to take it from
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

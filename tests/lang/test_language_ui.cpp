@@ -27,6 +27,7 @@
 #include "widgets/VerticalCaption.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
+#include "workspace/ui/GridPrinter.h"
 #include "workspace/ui/Program.h"
 #include "workspace/ui/UMain.h"
 #include "workspace/ui/UNewIdent.h"
@@ -179,6 +180,17 @@ TEST_F(LanguageTest, RussianWhileRussianStillAsksAndNoKeepsTheRun)
     EXPECT_FALSE(window->language().languageDialog()->isVisible());
     EXPECT_EQ(languageSetting(), QStringLiteral("Russian"));
     EXPECT_FALSE(QFile::exists(work.file("Eng.lng"))) << "the Russian interface reads no language file";
+}
+
+TEST_F(LanguageTest, AboutWindowNamesTheLicence)
+{
+    start();
+    TFAbout *about = window->language().aboutWindow();
+    about->show();
+    EXPECT_EQ(about->LicenseText->text(),
+              QStringLiteral("Распространяется на условиях GNU General Public License версии 3 или более поздней."));
+    EXPECT_TRUE(about->LicenseText->isVisible());
+    about->hide();
 }
 
 // Qt's own buttons and dialogs follow: a Russian engineer is not asked "Yes"/"No".
@@ -342,10 +354,16 @@ TEST_F(LanguageTest, ShippedFileLeavesNoRussianTextAndNoKeyNameAndStaysByteIdent
     window->transfers().FCopy()->start();
     texts << shownTexts(window->transfers().FCopy());
     window->transfers().FCopy()->finish();
+    texts << window->transfers().FCopy()->endText(false, 1, 2) << window->transfers().FCopy()->endText(true, 1, 2);
+    texts << GridPrinter::pageHeader(0);
 
     EXPECT_TRUE(russianIn(texts).isEmpty()) << russianIn(texts).join(QLatin1String(" | ")).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Number of meters - 0 ")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Data exchange in progress!")));
+    for (const char *keyed :
+         {"Exchange buffer", "Show or hide the archive", "Meter serial number", "Nominal current", "Clear all ticks",
+          "Stop", "Page 1.", "Copying stopped. Meters filed in the archive: 1, not filed: 2."})
+        EXPECT_TRUE(texts.contains(QLatin1String(keyed))) << keyed;
     EXPECT_EQ(readAll(work.file("Eng.lng")), shipped) << "a key the windows read is missing from the shipped file";
     EXPECT_TRUE(prompts.shown().isEmpty());
 
@@ -367,6 +385,10 @@ TEST_F(LanguageTest, NoFileShowsKeyNamesAndWritesTheTemplateOnceAndApplyingTwice
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Form_Caption"));
     EXPECT_EQ(window->leftPages()->tabText(1), QStringLiteral("WorkExtData"));
     EXPECT_EQ(window->bufferCountLabel()->text(), QStringLiteral("NumCh0 "));
+    // Keys added since the first file fall back on the program's own English.
+    EXPECT_TRUE(shownTexts(window.get()).contains(QStringLiteral("Exchange buffer")));
+    EXPECT_EQ(window->grid(QStringLiteral("DBGridTtip"))->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole),
+              QStringLiteral("Nominal voltage"));
     const QByteArray written = readAll(work.file("Eng.lng"));
     EXPECT_TRUE(written.startsWith("[FMain]\r\nForm_Caption=\r\nTable=\r\nT_Prew=\r\n"))
         << written.left(80).toStdString();
@@ -432,6 +454,8 @@ TEST_F(LanguageTest, AboutWindowUnderEnglishShowsTheEnglishLines)
     EXPECT_EQ(about->Label1->text(), QStringLiteral("Program \"Kelvatron RT519 v1.25\""));
     EXPECT_TRUE(about->EnglishText->isVisible());
     EXPECT_FALSE(about->RussianText->isVisible());
+    EXPECT_EQ(about->LicenseText->text(),
+              QStringLiteral("Released under the GNU General Public License, version 3 or later."));
     EXPECT_GE(about->width(), 304);
     EXPECT_GE(about->height(), 276);
     about->hide();

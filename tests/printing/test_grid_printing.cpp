@@ -1,12 +1,14 @@
 // The print preview, print and save-as of the grid the user is in, on the main
 // window's grids over a real database: the title per grid, the printed PDF read back by poppler, the selection
-// after a preview, and save-as of the marked rows or of every row.
+// after a preview, and save-as of the marked rows or of every row. The switch to English
+// cannot be undone within a run, so the test under English comes last.
 #include "FeatureFixture.h"
 #include "PdfText.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "XlsReadBack.h"
+#include "lang/Messages.h"
 #include "store/TDM.h"
 #include "widgets/PrintPreview.h"
 #include "workspace/ui/DBGrid.h"
@@ -76,9 +78,11 @@ protected:
     std::unique_ptr<PrintingController> printing;
 };
 
-QString today()
+// The print date in the interface's form whatever the system's locale (the tests run
+// under the C locale).
+QString today(bool english = false)
 {
-    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    return QDate::currentDate().toString(english ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd.MM.yyyy"));
 }
 
 }  // namespace
@@ -254,4 +258,22 @@ TEST_F(GridPrintingTest, AnExcelFileOfAGridHasItsNumbersAsNumbersAndItsCodesAsTe
     EXPECT_EQ(rows.title(phaseMode), QStringLiteral("Сх. включения"));
     EXPECT_EQ(xls.cell(0, 1, phaseMode).typeId(), QMetaType::QString);
     EXPECT_TRUE(cells[3].number) << "the meter constant is a number";
+}
+
+TEST_F(GridPrintingTest, UnderEnglishThePageHeaderAndTheDateAreEnglish)
+{
+    Messages::switchToEnglish();
+    enter("DBGridTSinhroResult");
+    const QString pdf = work.file(QStringLiteral("english.pdf"));
+    setPrintDialog([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    trigger("APrint");
+    ASSERT_EQ(pdfPageCount(pdf), 1);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(today(true))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Страница")));
 }

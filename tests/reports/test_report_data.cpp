@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <numeric>
+
 namespace {
 
 QString render(const QString &text, const ReportContent &content)
@@ -193,4 +195,44 @@ TEST_F(ReportDataTest, BuildingLeavesTheDatabaseFileUntouched)
     const QByteArray before = bytes();
     build(*dm, ReportKind::ArchiveResults, {meter});
     EXPECT_EQ(bytes(), before);
+}
+
+TEST_F(ReportDataTest, ProgressCountsEveryRowReadAndEndsWithTheReading)
+{
+    // Kind 3 reads four levels: the type, the meter, the ticked days and their slices.
+    const qint64 meter = addMeter(addType(QStringLiteral("T")), QStringLiteral("1"));
+    const qint64 day1 = addDay(meter, QStringLiteral("2024-03-15 00:00:00"));
+    const qint64 day2 = addDay(meter, QStringLiteral("2024-03-16 00:00:00"));
+    for (int i = 0; i < 3; ++i)
+        addSlice(day1, i);
+    addSlice(day2, 7);
+    addSlice(addDay(meter, QStringLiteral("2024-03-17 00:00:00")), 9);  // not ticked
+    openStore();
+
+    ReportDataBuilder builder(dm->connection(), ReportKind::ArchiveProfiles, false);
+    QString error;
+    ASSERT_TRUE(builder.select({day1, day2}, &error)) << error.toStdString();
+    const qint64 rows = 1 + 1 + 2 + 4;
+    EXPECT_EQ(builder.rowCount(), rows);
+
+    std::vector<qint64> done;
+    auto content = builder.build(
+        QDate(2024, 5, 1),
+        [&](qint64 d, qint64 total) {
+            EXPECT_EQ(total, rows);
+            done.push_back(d);
+            return true;
+        },
+        &error);
+    ASSERT_TRUE(content.has_value()) << error.toStdString();
+    std::vector<qint64> expected(rows);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(done, expected);
+
+    // Stopping halfway gives no report and no error.
+    error = QStringLiteral("unchanged?");
+    content = builder.build(
+        QDate(2024, 5, 1), [](qint64 d, qint64) { return d < 3; }, &error);
+    EXPECT_FALSE(content.has_value());
+    EXPECT_TRUE(error.isEmpty());
 }

@@ -183,8 +183,22 @@ TEST_F(ReportWindowTest, ChecksComeBeforeTheWindowCloses)
     EXPECT_EQ(user.shownTexts(), QStringList{QStringLiteral("Необходимо выбрать шаблон для отчета.")});
     EXPECT_TRUE(window->isVisible());
 
+    // A store that fails while the report is built speaks for itself; the template is sound.
     user.clear();
     window->templates()->setCurrentIndex(0);
+    QString error;
+    ASSERT_TRUE(dm->connection().exec(QStringLiteral("ALTER TABLE TResult RENAME TO TResultGone"), &error))
+        << error.toStdString();
+    window->preview();
+    ASSERT_EQ(user.shown().size(), 1);
+    EXPECT_TRUE(user.shown().front().text.contains(QLatin1String("TResult"))) << user.shownTexts()[0].toStdString();
+    EXPECT_FALSE(user.shown().front().text.contains(QStringLiteral("Шаблон отчета")));
+    EXPECT_EQ(user.shown().front().caption, QStringLiteral("Ошибка формирования отчета"));
+    EXPECT_EQ(user.shown().front().icon, PromptIcon::Error);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(dm->connection().exec(QStringLiteral("ALTER TABLE TResultGone RENAME TO TResult"), &error));
+
+    user.clear();
     QFile::remove(QDir(window->templateFolder()).filePath(window->templates()->currentText()));
     window->preview();
     EXPECT_EQ(user.shownTexts(), QStringList{QStringLiteral("Ошибка! Файл шаблона для отчета не найден.")});

@@ -246,19 +246,46 @@ TEST_F(TransfersWindow, DropOfTwoMarkedBufferMetersCopiesThoseAloneWhileInputAnd
     ASSERT_TRUE(waitUntil([&] { return !mainWindow->isVisible(); }, 2000));  // the close came after the copy
 }
 
-TEST_F(TransfersWindow, StoppingACopyKeepsTheMeterUnderWayWholeAndCopiesNoMore)
+TEST_F(TransfersWindow, StoppingACopyKeepsTheMeterUnderWayWholeAndSaysWhatItLeftOut)
 {
     const qint64 meters = count("TIdent"), results = count("TResult"), slices = count("TProfile");
+    const qint64 buffer = count("TSTip");
+    ASSERT_GE(buffer, 3);
     QObject::connect(transfers().FCopy(), &TFCopy::countersShown, &workspace->window, [&] {
         if (transfers().FCopy()->BStop->isEnabled())
             transfers().FCopy()->BStop->click();
     });
     transfers().copyAllToArchive();
-    EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
     EXPECT_EQ(count("TIdent"), meters + 1);
     EXPECT_EQ(count("TResult"), results + 3);
     EXPECT_EQ(count("TProfile"), slices + 96);
     EXPECT_EQ(transfers().FCopy()->LMeters->text(), QStringLiteral("1"));
+    ASSERT_EQ(user.shown().size(), 1) << user.shownTexts().join('\n').toStdString();
+    EXPECT_EQ(
+        user.shown().front().text,
+        QStringLiteral("Копирование остановлено. Занесено в архив счетчиков: 1, не занесено: %1.").arg(buffer - 1));
+    EXPECT_EQ(user.shown().front().caption, QStringLiteral("Копированние записей"));
+}
+
+TEST_F(TransfersWindow, ACopyEndedByTheStoreSaysWhatItFiledAndWhatNot)
+{
+    const qint64 buffer = count("TSTip");
+    ASSERT_GE(buffer, 3);
+    // The store refuses the results of the third buffer meter.
+    const QString third = dm->ADOSinhro.value(2, dm->ADOSinhro.fieldIndex(u"PNumber")).toString();
+    SQLite::Database(dbPath().toStdString(), SQLite::OPEN_READWRITE)
+        .exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TResult WHEN (SELECT rtrim(PNumber) FROM TIdent "
+                             "WHERE PIndex = NEW.PSecIndex) = '%1' BEGIN SELECT RAISE(ABORT, 'disk trouble'); END")
+                  .arg(third.trimmed())
+                  .toStdString());
+    transfers().copyAllToArchive();
+    ASSERT_EQ(user.shown().size(), 2) << user.shownTexts().join('\n').toStdString();
+    EXPECT_TRUE(user.shown()[0].text.contains(QLatin1String("disk trouble")));
+    EXPECT_EQ(user.shown()[1].text,
+              QStringLiteral("Копирование прервано ошибкой. Занесено в архив счетчиков: 2, не занесено: %1.")
+                  .arg(buffer - 2));
+    EXPECT_EQ(user.shown()[1].icon, PromptIcon::Warning);
+    EXPECT_EQ(transfers().FCopy()->LMeters->text(), QStringLiteral("2"));
 }
 
 TEST_F(TransfersWindow, SelectAllOnTheExternalGridTakesEveryRow)

@@ -62,6 +62,10 @@ TFAbout::TFAbout(QWidget *parent) : QDialog(parent)
                              QStringLiteral("sorting ,export and import of the data.")},
                             this);
     EnglishText->hide();
+    LicenseText = new QLabel(this);
+    LicenseText->setWordWrap(true);
+    setPlainText(LicenseText, QStringLiteral("Распространяется на условиях GNU General Public License версии 3 "
+                                             "или более поздней."));
 
     auto *contact = new QFrame(this);
     contact->setFrameShape(QFrame::Panel);
@@ -87,6 +91,8 @@ TFAbout::TFAbout(QWidget *parent) : QDialog(parent)
     layout->addSpacing(6);
     layout->addWidget(RussianText);
     layout->addWidget(EnglishText);
+    layout->addSpacing(6);
+    layout->addWidget(LicenseText);
     layout->addSpacing(6);
     layout->addWidget(contact, 1);
     layout->addWidget(line);
@@ -117,6 +123,9 @@ void TFAbout::applyLanguage()
     LangSection sec(QStringLiteral("FAbout"));
     setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
     setPlainText(Label1, sec.text(QStringLiteral("Label1")));
+    setPlainText(LicenseText,
+                 sec.text(QStringLiteral("License"),
+                          QStringLiteral("Released under the GNU General Public License, version 3 or later.")));
     RussianText->hide();
     EnglishText->show();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // TFAbout: "О программе". The program's name and version, what it does in Russian or
-// in English, where to find the project, and OK. Under the English setting it applies
+// in English, its licence, where to find the project, and OK. Under the English setting it applies
 // section FAbout of the language file each time it is shown.
 #include <QDialog>
 
@@ -16,6 +16,7 @@ public:
     QWidget *RussianText;  // three lines
     QWidget *EnglishText;  // three lines, shown under the English setting
     QLabel *ContactText;
+    QLabel *LicenseText;  // under which licence the program is released
     QPushButton *OKButton;
 
 signals:

@@ -3,6 +3,7 @@
 #include "common/Prompts.h"
 #include "lang/LangFile.h"
 #include "lang/Messages.h"
+#include "widgets/Icons.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,6 +20,7 @@ TFSelLang::TFSelLang(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FSelLang"));
     setWindowTitle(QStringLiteral("Chose Language"));
+    setWindowIcon(programIcon());
     auto *group = new QGroupBox(QStringLiteral("Language"), this);
     ComboBox1 = new QComboBox(group);
     ComboBox1->addItems({QStringLiteral("Russian"), english});

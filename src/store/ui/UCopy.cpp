@@ -1,7 +1,7 @@
 #include "store/ui/UCopy.h"
 
 #include "lang/LangFile.h"
-#include "lang/Messages.h"
+#include "widgets/Icons.h"
 #include "widgets/PlainText.h"
 
 #include <QCloseEvent>
@@ -25,6 +25,7 @@ TFCopy::TFCopy(QWidget *anchor)
     if (anchor)
         connect(anchor, &QObject::destroyed, this, [this] { delete this; });
     setWindowTitle(QStringLiteral("Копированние записей"));
+    setWindowIcon(programIcon());  // no parent to take it from
     LabelCaption = new QLabel(QStringLiteral("Скопированно"));
     LabelMeters = new QLabel(QStringLiteral("Счетчиков"));
     LabelResults = new QLabel(QStringLiteral("Результатов"));
@@ -57,7 +58,6 @@ TFCopy::TFCopy(QWidget *anchor)
 
 void TFCopy::applyTexts()
 {
-    BStop->setText(ruEn(QStringLiteral("Прервать"), QStringLiteral("Stop")));
     if (!englishChosen())
         return;  // the Russian texts come with the window
     LangSection sec(QStringLiteral("FCopy"));
@@ -65,6 +65,24 @@ void TFCopy::applyTexts()
     setPlainText(LabelCaption, sec.text(QStringLiteral("Copy")));
     setPlainText(LabelMeters, sec.text(QStringLiteral("Schet")));
     setPlainText(LabelResults, sec.text(QStringLiteral("Result")));
+    BStop->setText(sec.text(QStringLiteral("Stop"), QStringLiteral("Stop")));
+}
+
+QString TFCopy::endText(bool failed, int filed, int notFiled) const
+{
+    QString text =
+        failed ? QStringLiteral("Копирование прервано ошибкой. Занесено в архив счетчиков: %1, не занесено: %2.")
+               : QStringLiteral("Копирование остановлено. Занесено в архив счетчиков: %1, не занесено: %2.");
+    if (englishChosen()) {
+        LangSection sec(QStringLiteral("FCopy"));
+        text =
+            failed
+                ? sec.text(QStringLiteral("Failed"),
+                           QStringLiteral("Copying ended by an error. Meters filed in the archive: %1, not filed: %2."))
+                : sec.text(QStringLiteral("Stopped"),
+                           QStringLiteral("Copying stopped. Meters filed in the archive: %1, not filed: %2."));
+    }
+    return text.arg(filed).arg(notFiled);
 }
 
 void TFCopy::start()

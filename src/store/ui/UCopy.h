@@ -26,6 +26,9 @@ public:
     void finish();
     bool running() const { return running_; }
     bool stopRequested() const { return stopRequested_; }
+    // What a copy that was stopped (or ended by an error) filed and left out, in the
+    // language in force.
+    QString endText(bool failed, int filed, int notFiled) const;
 
     QLabel *LabelCaption;  // "Скопированно"
     QLabel *LabelMeters;   // "Счетчиков"

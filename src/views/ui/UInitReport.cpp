@@ -1,6 +1,7 @@
 #include "views/ui/UInitReport.h"
 
 #include "lang/LangFile.h"
+#include "widgets/Icons.h"
 #include "widgets/PlainText.h"
 
 #include "common/Prompts.h"
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -34,6 +36,7 @@ TFInitReport::TFInitReport(TDM &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("FInitReport"));
     setWindowTitle(QStringLiteral("Формирование отчетов"));
+    setWindowIcon(programIcon());  // a window of its own, without a parent to take it from
     resize(760, 640);
 
     auto *bar = new QToolBar(this);
@@ -176,14 +179,18 @@ std::unique_ptr<ReportPages> TFInitReport::prepareReport()
         return nullptr;
     }
 
+    // A failure of the store is told in the store's own words: the template is not at fault.
+    const auto storeFailed = [](const QString &error) {
+        showMessage(error, msg(Msg::ReportError), PromptIcon::Error);
+        return nullptr;
+    };
     ReportDataBuilder builder(dm_.connection(), kind_, english());
     QString error;
-    if (!builder.select(keys, &error)) {
-        showMessage(msg(Msg::ReportTemplateErrors) + QStringLiteral("\n") + error, msg(Msg::ReportError),
-                    PromptIcon::Error);
-        return nullptr;
-    }
-    const qint64 rows = builder.detailRowCount();
+    if (!builder.select(keys, &error))
+        return storeFailed(error);
+    const qint64 rows = builder.detailRowCount(&error);
+    if (rows < 0)
+        return storeFailed(error);
     if (rows > kReportAskAboveRows
         && !askYesNo(ruEn(QStringLiteral("В отчете %1 строк данных; его подготовка займет около %2 мин. Продолжить?"),
                           QStringLiteral("The report holds %1 data rows; preparing it takes about %2 min. Continue?"))
@@ -192,28 +199,39 @@ std::unique_ptr<ReportPages> TFInitReport::prepareReport()
                      windowTitle(), PromptIcon::Question))
         return nullptr;
 
+    // The bar counts the rows read, with one step more for laying the report out, so
+    // it is full only when the report is ready.
+    const qint64 total = builder.rowCount(&error);
+    if (total < 0)
+        return storeFailed(error);
+    const qint64 rowsPerStep = total / 1000000 + 1;  // the range of the bar is an int
     QProgressDialog progress(ruEn(QStringLiteral("Подготовка отчета..."), QStringLiteral("Preparing the report...")),
-                             ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")), 0, int(rows), this);
+                             ruEn(QStringLiteral("Отмена"), QStringLiteral("Cancel")), 0, int(total / rowsPerStep) + 1,
+                             this);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     const auto content = builder.build(
         QDate::currentDate(),
-        [&](int done, int) {
-            progress.setValue(std::min(done, int(rows)));
+        [&](qint64 done, qint64) {
+            if (sinceShown.elapsed() >= 40) {  // repainting at every row would cost more than reading it
+                progress.setValue(int(done / rowsPerStep));
+                sinceShown.restart();
+            }
             return !progress.wasCanceled();
         },
         &error);
-    progress.reset();
     if (!content) {
         if (!error.isEmpty())
-            showMessage(msg(Msg::ReportTemplateErrors) + QStringLiteral("\n") + error, msg(Msg::ReportError),
-                        PromptIcon::Error);
+            storeFailed(error);
         return nullptr;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto pages = std::make_unique<ReportPages>(parsed.render(content->root), content->pictureRows, picture_,
                                                !realLength_ || realLength_());
     QApplication::restoreOverrideCursor();
+    progress.setValue(progress.maximum());
     return pages;
 }
 
@@ -264,17 +282,15 @@ void TFInitReport::showEvent(QShowEvent *event)
     LangSection sec(QStringLiteral("FInitReport"), reportLanguageFilePath());
     setWindowTitle(sec.text(QStringLiteral("Form_Caption")));
     // The file names the buttons' hints; our buttons show their hint as their text too.
-    const auto applyHint = [&](const char *action, const char *key) {
-        const QString text = sec.text(QLatin1String(key));
+    const auto applyHint = [&](const char *action, const QString &text) {
         actions_.value(QLatin1String(action))->setText(text);
         actions_.value(QLatin1String(action))->setToolTip(plainToolTip(text));
     };
-    applyHint("APrint", "Print");
-    applyHint("APreeView", "Prew");
-    applyHint("ADesign", "RepDes");
-    applyHint("ASelectAll", "SelAll");
-    // The file has no entry for clearing the ticks.
-    actions_.value(QStringLiteral("ADeSelectAll"))->setText(QStringLiteral("Clear all ticks"));
+    applyHint("APrint", sec.text(QStringLiteral("Print")));
+    applyHint("APreeView", sec.text(QStringLiteral("Prew")));
+    applyHint("ADesign", sec.text(QStringLiteral("RepDes")));
+    applyHint("ASelectAll", sec.text(QStringLiteral("SelAll")));
+    applyHint("ADeSelectAll", sec.text(QStringLiteral("DeSelAll"), QStringLiteral("Clear all ticks")));
     setPlainText(templateLabel_, sec.text(QStringLiteral("Shablon")));
     refresh_->setToolTip(plainToolTip(sec.text(QStringLiteral("Refresh"))));
 }

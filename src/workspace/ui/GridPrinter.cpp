@@ -3,7 +3,9 @@
 #include "lang/Messages.h"
 #include "workspace/TableFiles.h"
 
+#include <QDate>
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 #include <QPrinter>
 
@@ -23,7 +25,35 @@ QFont arial(int points, bool bold)
 const QColor kTitleFill(224, 224, 224);
 const QColor kGridLine(128, 128, 128);
 
+QString &englishPageHeader()
+{
+    static QString text = QStringLiteral("Page %1.");
+    return text;
+}
+
 }  // namespace
+
+QString GridPrinter::printDate(const QDate &date)
+{
+    const QLocale locale = Messages::isEnglish() ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                                 : QLocale(QLocale::Russian, QLocale::Russia);
+    return locale.toString(date, QLocale::ShortFormat);
+}
+
+QString GridPrinter::pageHeader(int page)
+{
+    if (!Messages::isEnglish())
+        return QStringLiteral("Страница. %1").arg(page + 1);
+    const QString &text = englishPageHeader();
+    // A text from the file without the place of the number gets the number after it.
+    return text.contains(QLatin1String("%1")) ? text.arg(page + 1)
+                                              : text + QLatin1Char(' ') + QString::number(page + 1);
+}
+
+void GridPrinter::setEnglishPageHeader(const QString &text)
+{
+    englishPageHeader() = text;
+}
 
 GridPrinter::GridPrinter(RowSource &rows, const QString &title, const QString &date)
     : rows_(rows), title_(title), date_(date)
@@ -115,8 +145,7 @@ double GridPrinter::paintPageHeader(QPainter &painter, int page) const
     painter.setFont(fonts_.header);
     painter.setPen(Qt::black);
     const double text = painter.fontMetrics().height();
-    painter.drawText(QRectF(0, 0, width_, text), Qt::AlignHCenter | Qt::AlignTop,
-                     ruEn(QStringLiteral("Страница. %1"), QStringLiteral("Page %1.")).arg(page + 1));
+    painter.drawText(QRectF(0, 0, width_, text), Qt::AlignHCenter | Qt::AlignTop, pageHeader(page));
     painter.setPen(QPen(Qt::black, 0.2 * mm_));
     const double first = text + mm_;
     painter.drawLine(QPointF(0, first), QPointF(width_, first));

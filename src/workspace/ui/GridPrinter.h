@@ -11,7 +11,7 @@
 //   page         10 mm margins, printed in colour, Arial
 //
 //   GridRowSource rows(*grid);
-//   GridPrinter printer(rows, title, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+//   GridPrinter printer(rows, title, GridPrinter::printDate(QDate::currentDate()));
 //   PrintPreview preview(qprinter, printer.pageSource(), window);
 //
 // Pages are painted one at a time from the rows' source; laying out reads no rows.
@@ -21,11 +21,20 @@
 #include <QList>
 #include <QString>
 
+class QDate;
 class RowSource;
 
 class GridPrinter {
 public:
     GridPrinter(RowSource &rows, const QString &title, const QString &date);
+
+    // The date after the grid in the form of the interface's language (not of the
+    // system's locale): 05.03.2026 under Russian, 05/03/2026 under English.
+    static QString printDate(const QDate &date);
+    // The header of page `page` (from 0): "Страница. 1", or under English the text the
+    // main window took from the language file ("Page %1." when it gave none).
+    static QString pageHeader(int page);
+    static void setEnglishPageHeader(const QString &text);
 
     // Sets the printer's margins and colour mode and lays the pages out; the page count.
     int layout(QPrinter &printer);

@@ -5,6 +5,7 @@
 #include "lang/Messages.h"
 #include "store/DataView.h"
 #include "store/TDM.h"
+#include "widgets/Icons.h"
 #include "widgets/VerticalCaption.h"
 #include "workspace/ui/CaptionBar.h"
 #include "workspace/ui/DBGrid.h"
@@ -42,6 +43,7 @@ TFMain::TFMain(TDM &dm, QWidget *parent) : QMainWindow(parent), dm_(dm), actions
 {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(QStringLiteral("Kelvatron RT519"));
+    setWindowIcon(programIcon());  // its dialogs take it from here
 
     buildMenus();
     buildToolBars();

@@ -12,6 +12,7 @@
 #include "workspace/ui/ActionRegistry.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
+#include "workspace/ui/GridPrinter.h"
 #include "workspace/ui/UMain.h"
 
 #include <QAction>
@@ -65,15 +66,22 @@ void setHint(QAction *action, const QString &text)
     action->setToolTip(plainToolTip(text));
 }
 
+// A column's English hint from the main window's section, where its row names a key.
+QString hintText(const ColumnRow &row, LangSection &hints)
+{
+    return *row.hintKey ? hints.text(QLatin1String(row.hintKey), QString::fromUtf16(row.englishHint)) : QString();
+}
+
 // A grid's columns under the English interface: titles from the language file's
 // keys of its column table, English hints and codes where the table has them.
-void retitle(TDBGrid *grid, LangSection &sec, Grid columns)
+void retitle(TDBGrid *grid, LangSection &sec, Grid columns, LangSection &hints)
 {
     GridModel *model = grid->gridModel();
     const ColumnTable table = gridColumns(columns);
     QList<ColumnDef> english;
     for (int c = 0; c < int(table.size()); ++c) {
-        english << toEnglish(table[c], *model->columnDef(c), sec.text(QLatin1String(table[c].languageKey)));
+        english << toEnglish(table[c], *model->columnDef(c), sec.text(QLatin1String(table[c].languageKey)),
+                             hintText(table[c], hints));
         ColumnDef titled = english.last();
         titled.codes = model->columnDef(c)->codes;
         model->setColumnDef(c, titled);
@@ -83,6 +91,11 @@ void retitle(TDBGrid *grid, LangSection &sec, Grid columns)
     grid->applyColumns();
     for (int c = 0; c < english.size(); ++c)
         model->setColumnDef(c, english.at(c));
+}
+
+void retitle(TDBGrid *grid, LangSection &sec, Grid columns)
+{
+    retitle(grid, sec, columns, sec);
 }
 
 void retitle(CurrentRowModel *model, LangSection &sec, Grid columns)
@@ -185,10 +198,13 @@ void LanguageController::applyMainSection()
     applyBufferTexts(sec);
     applyArchiveTexts(sec);
     applyDetailTexts(sec);
+    applyStripTexts(sec);
+    GridPrinter::setEnglishPageHeader(sec.text(QStringLiteral("PageHeader"), QStringLiteral("Page %1.")));
     sec.flush();  // the template lists the sections in the order they are read
 
+    // The buffer meters take their titles from section DM, their hints from FMain.
     LangSection dm(QStringLiteral("DM"));
-    retitle(window_.grid(GridId::BufferMeters), dm, Grid::BufferMeters);
+    retitle(window_.grid(GridId::BufferMeters), dm, Grid::BufferMeters, sec);
     ReportAliases::set(ReportAliases::readEnglish(dm));
 }
 
@@ -251,17 +267,24 @@ void LanguageController::applyDetailTexts(LangSection &sec)
     window_.lowerDetailGrid()->applyColumns();
 }
 
-// Texts of the main window that the language file has no key for.
-void LanguageController::applyBuiltInEnglish()
+// The side strips beside the grids: their captions and the hints of their boxes.
+void LanguageController::applyStripTexts(LangSection &sec)
 {
     window_.findChild<QWidget *>(QStringLiteral("PControlOutData"))
         ->findChild<VerticalCaption *>()
-        ->setText(QStringLiteral("Exchange buffer"));
+        ->setText(sec.text(QStringLiteral("Strip_Buffer"), QStringLiteral("Exchange buffer")));
     window_.findChild<QWidget *>(QStringLiteral("PControlArhive"))
         ->findChild<VerticalCaption *>()
-        ->setText(QStringLiteral("Archive"));
-    window_.bufferPaneBox()->setToolTip(QStringLiteral("Show or hide the exchange buffer"));
-    window_.archivePaneBox()->setToolTip(QStringLiteral("Show or hide the archive"));
+        ->setText(sec.text(QStringLiteral("Strip_Archive"), QStringLiteral("Archive")));
+    window_.bufferPaneBox()->setToolTip(
+        plainToolTip(sec.text(QStringLiteral("Strip_BufferHint"), QStringLiteral("Show or hide the exchange buffer"))));
+    window_.archivePaneBox()->setToolTip(
+        plainToolTip(sec.text(QStringLiteral("Strip_ArchiveHint"), QStringLiteral("Show or hide the archive"))));
+}
+
+// Texts of the main window that the language file has no key for.
+void LanguageController::applyBuiltInEnglish()
+{
     actions_.action(ActionId::Language)->setText(QStringLiteral("Language"));
     for (const ToolBarRow &bar : toolBarRows())
         window_.toolBar(bar.id)->setWindowTitle(window_.toolBarItem(bar.id)->text());

@@ -44,6 +44,7 @@ private:
     void applyBufferTexts(LangSection &sec);
     void applyArchiveTexts(LangSection &sec);
     void applyDetailTexts(LangSection &sec);
+    void applyStripTexts(LangSection &sec);
     void applyBuiltInEnglish();
     void requestRestart();
 

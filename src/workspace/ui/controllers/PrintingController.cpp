@@ -15,16 +15,15 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QPrinter>
 #include <QProgressDialog>
 
 namespace {
 
-// The date after a printed grid: the day of printing, in the system's short format.
+// The date after a printed grid: the day of printing.
 QString today()
 {
-    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    return GridPrinter::printDate(QDate::currentDate());
 }
 
 QString saveCaption()

@@ -125,7 +125,7 @@ bool TransfersController::settlePendingEdits()
     return transfers.settleEdits();
 }
 
-void TransfersController::runCopy(const std::function<void(Transfers &)> &copy)
+void TransfersController::runCopy(const std::function<TransferOutcome(Transfers &)> &copy)
 {
     if (copying_ || !settlePendingEdits())
         return;
@@ -141,7 +141,7 @@ void TransfersController::runCopy(const std::function<void(Transfers &)> &copy)
         fCopy_->setCounts(counts);
         return !fCopy_->stopRequested();
     });
-    copy(transfers);
+    const TransferOutcome outcome = copy(transfers);
     fCopy_->setCounts(transfers.counts());
     fCopy_->finish();
     for (DataView *view : quiet)
@@ -151,6 +151,13 @@ void TransfersController::runCopy(const std::function<void(Transfers &)> &copy)
     fitGridColumns({&dm_.ADOTip, &dm_.ADOIdent, &dm_.ADOResult, &dm_.ADODataProfile, &dm_.ADOProfile});
     updateBufferCount();
     updateNavigator();
+    // A copy cut short says what it filed and what it left out; one that its checks
+    // refused has said why, and nothing was filed.
+    if (outcome != TransferOutcome::Done && transfers.planned() > 0 && transfers.notFiled() > 0) {
+        const bool failed = outcome == TransferOutcome::Stopped;
+        showMessage(fCopy_->endText(failed, transfers.counts().meters, transfers.notFiled()), fCopy_->windowTitle(),
+                    failed ? PromptIcon::Warning : PromptIcon::Information);
+    }
     if (closeAfterCopy_) {
         closeAfterCopy_ = false;
         QTimer::singleShot(0, workspace_.shellWindow(), &QWidget::close);
@@ -159,7 +166,7 @@ void TransfersController::runCopy(const std::function<void(Transfers &)> &copy)
 
 void TransfersController::copyAllToArchive()
 {
-    runCopy([this](Transfers &transfers) { transfers.copyBufferMeters(keysOfAllRows(dm_.ADOSinhro)); });
+    runCopy([this](Transfers &transfers) { return transfers.copyBufferMeters(keysOfAllRows(dm_.ADOSinhro)); });
 }
 
 void TransfersController::copyDroppedRows(TDBGrid *target, TDBGrid *source)
@@ -167,10 +174,11 @@ void TransfersController::copyDroppedRows(TDBGrid *target, TDBGrid *source)
     if (target != workspace_.grid(GridId::Types) && target != workspace_.grid(GridId::Meters))
         return;
     if (source == workspace_.grid(GridId::BufferMeters))
-        runCopy([source](Transfers &transfers) { transfers.copyBufferMeters(markedKeys(source)); });
+        runCopy([source](Transfers &transfers) { return transfers.copyBufferMeters(markedKeys(source)); });
     else if (source == workspace_.grid(GridId::External))
-        runCopy(
-            [this, source](Transfers &transfers) { transfers.addExternalRows(dm_.ADODataSetSQL, markedRows(source)); });
+        runCopy([this, source](Transfers &transfers) {
+            return transfers.addExternalRows(dm_.ADODataSetSQL, markedRows(source));
+        });
 }
 
 void TransfersController::putMarkedTypesInBuffer()

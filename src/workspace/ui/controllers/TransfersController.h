@@ -13,6 +13,7 @@ class TFCopy;
 class TFNewIdent;
 class TFNewTip;
 class Transfers;
+enum class TransferOutcome;
 class Workspace;
 
 class TransfersController : public QObject {
@@ -39,7 +40,7 @@ signals:
 
 private:
     bool settlePendingEdits();
-    void runCopy(const std::function<void(Transfers &)> &copy);
+    void runCopy(const std::function<TransferOutcome(Transfers &)> &copy);
     void insertType();
     void insertMeter();
     void updateBufferCount();
