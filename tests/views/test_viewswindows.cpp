@@ -239,6 +239,27 @@ TEST_F(ViewsTest, SaveAsBmpAndPrintToPdf)
     EXPECT_GT(QFileInfo(work.file(QStringLiteral("chart.pdf"))).size(), 1000);
 }
 
+TEST_F(ViewsTest, GraphicViewBringsBackAMinimisedWindow)
+{
+    const struct {
+        const char *grid;
+        QWidget *(*window)(ViewsController &);
+    } cases[] = {{"DBGridDataProfile", [](ViewsController &v) -> QWidget * { return v.FGraph(); }},
+                 {"DBGridTResult", [](ViewsController &v) -> QWidget * { return v.FDiagram(); }}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.grid);
+        QWidget *window = c.window(*views);
+        showFrom(c.grid);
+        ASSERT_TRUE(window->isVisible());
+        window->showMinimized();
+        ASSERT_TRUE(window->isMinimized());
+        showFrom(c.grid);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isMinimized());
+        window->hide();
+    }
+}
+
 // Values of the result rows the sample fills: the first meter's results are four-wire,
 // three-wire and single-phase in that order.
 TEST_F(ViewsTest, DiagramOfTheCurrentResultAndItsNavigation)
