@@ -162,6 +162,8 @@ TEST_F(ViewsTest, WidthAndScrollMoveTheVisibleWindow)
 
 TEST_F(ViewsTest, PagesBoxesAndTheValueUnderThePointer)
 {
+    dm->ADOProfile.moveTo(5);
+    setField(dm->ADOProfile, u"PReactEnergy", 1234.5);
     showFrom("DBGridDataProfile");
     graph().resize(1000, 700);
     graph().radioButton(ProfileQuantity::ReactiveIn)->setChecked(true);
@@ -173,8 +175,20 @@ TEST_F(ViewsTest, PagesBoxesAndTheValueUnderThePointer)
         const QPointF scene = chart->mapToScene(chart->mapToPosition(QPointF(x, y)));
         return QPointF(chart->scene()->views().first()->mapFromScene(scene));
     };
-    // Slice 5 of the sample day: Q+ = 0.08 + 5 * 0.01.
-    EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 0.01)), QLocale().toString(0.08 + 5 * 0.01, 'g', 15));
+    // A plain number: the regional decimal point, never a group separator.
+    const QLocale before;
+    const struct {
+        QLocale locale;
+        QString slice4, slice5;  // Q+ of slice 4 in the sample: 0.08 + 4 * 0.01
+    } readOuts[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "0.12", "1234.5"},
+                    {QLocale(QLocale::Russian, QLocale::Russia), "0,12", "1234,5"},
+                    {QLocale::c(), "0.12", "1234.5"}};
+    for (const auto &r : readOuts) {
+        QLocale::setDefault(r.locale);
+        EXPECT_EQ(graph().readOutAt(viewPointOf(4.5, 1.0)), r.slice4) << r.locale.name().toStdString();
+        EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 1.0)), r.slice5) << r.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
     EXPECT_EQ(graph().readOutAt(QPointF(1, 1)), QString());  // outside the plot
 
     graph().pageLine()->setCurrentIndex(1);
@@ -186,7 +200,7 @@ TEST_F(ViewsTest, PagesBoxesAndTheValueUnderThePointer)
                   q == int(ProfileQuantity::ActiveIn) || q == int(ProfileQuantity::ReactiveOut));
     }
     EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveIn)->pen().width(), 2);
-    EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 0.01)), QString());  // lines give no read-out
+    EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 1.0)), QString());  // lines give no read-out
 
     graph().legendBox()->setChecked(true);
     EXPECT_TRUE(chart->legend()->isVisible());

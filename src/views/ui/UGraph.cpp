@@ -455,9 +455,12 @@ QString TFGraph::readOutAt(const QPointF &viewPoint) const
     const int slice = data_->sliceAt(chart_->mapToValue(inChart).x());
     if (slice < window_.position || slice >= window_.end())
         return {};
+    // A plain number with the regional decimal point and no grouping, as the grids show it.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     for (int q = 0; q < kProfileQuantities; ++q)
         if (areas_[q]->isVisible())
-            return QLocale().toString(data_->value(quantity(q), slice), 'g', 15);
+            return locale.toString(data_->value(quantity(q), slice), 'g', 15);
     return {};
 }
 
