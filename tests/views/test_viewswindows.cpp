@@ -225,16 +225,51 @@ TEST_F(ViewsTest, ColoursApplyToBothSeriesAndSurviveARestart)
     EXPECT_EQ(graph().areaSeries(ProfileQuantity::ActiveIn)->color(), chosen);
 }
 
-TEST_F(ViewsTest, SaveAsBmpAndPrintToPdf)
+TEST_F(ViewsTest, SaveAsBmpAsksAboutTheNameWritten)
 {
     showFrom("DBGridDataProfile");
     graph().resize(900, 600);
     prompts.answerFile(work.file(QStringLiteral("day")));
     graph().saveAs();
-    QImageReader reader(work.file(QStringLiteral("day.bmp")));
+    // The dialog adds the suffix itself, so its own question is about "day.bmp".
+    ASSERT_EQ(prompts.fileRequests().size(), 1);
+    EXPECT_EQ(prompts.fileRequests().first().defaultSuffix, QStringLiteral("bmp"));
+    const QString day = work.file(QStringLiteral("day.bmp"));
+    QImageReader reader(day);
     EXPECT_EQ(reader.format(), "bmp");
     EXPECT_EQ(reader.size(), graph().picture().size());
     EXPECT_TRUE(prompts.shown().isEmpty());
+
+    // A dialog that hands back the bare name never asked about "day.bmp": asked here,
+    // and "No" leaves the file as it was.
+    const auto contents = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        QFile mark(day);
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.write("earlier");
+    }
+    prompts.answerFile(work.file(QStringLiteral("day")));
+    prompts.answer(PromptButton::No);
+    graph().saveAs();
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_TRUE(prompts.shown().first().text.contains(QDir::toNativeSeparators(day)));
+    EXPECT_EQ(contents(day), QByteArray("earlier"));
+    prompts.clear();
+    prompts.answerFile(work.file(QStringLiteral("day")));
+    prompts.answer(PromptButton::Yes);
+    graph().saveAs();
+    EXPECT_EQ(prompts.shown().size(), 1);
+    EXPECT_TRUE(contents(day).startsWith("BM"));
+
+    // A name with a suffix of its own is written as it is.
+    prompts.clear();
+    prompts.answerFile(work.file(QStringLiteral("day.old")));
+    graph().saveAs();
+    EXPECT_TRUE(prompts.shown().isEmpty());
+    EXPECT_TRUE(contents(work.file(QStringLiteral("day.old"))).startsWith("BM"));
 
     // A place that cannot be written: said so, and nothing half-written is left.
     const QString nowhere = work.file(QStringLiteral("missing/day.bmp"));
@@ -244,7 +279,7 @@ TEST_F(ViewsTest, SaveAsBmpAndPrintToPdf)
     EXPECT_EQ(prompts.shown().first().icon, PromptIcon::Error);
     EXPECT_TRUE(prompts.shown().first().text.contains(nowhere));
     EXPECT_FALSE(QFile::exists(nowhere));
-    EXPECT_TRUE(QDir(work.path()).entryList({QStringLiteral("*.bmp*")}).size() == 1);
+    EXPECT_EQ(QDir(work.path()).entryList({QStringLiteral("day*")}).size(), 2);
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

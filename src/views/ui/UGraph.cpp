@@ -6,13 +6,13 @@
 #include "lang/Messages.h"
 #include "widgets/Icons.h"
 #include "widgets/PlainText.h"
+#include "workspace/SavePath.h"
 
 #include <QAreaSeries>
 #include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -612,12 +612,16 @@ void TFGraph::saveAs()
     FileDialogRequest request;
     request.caption = ruEn(QStringLiteral("Сохранить"), QStringLiteral("Save"));
     request.filters = {QStringLiteral("*.bmp")};
+    request.defaultSuffix = QStringLiteral("bmp");
     const std::optional<FileDialogAnswer> answer = prompts().saveFile(request);
     if (!answer || answer->path.isEmpty())
         return;
-    QString path = answer->path;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".bmp");
+    // A dialog that handed back the bare name asked (if at all) about that name, not
+    // about the one written.
+    const std::optional<QString> chosen = confirmDefaultSuffix(answer->path, QStringLiteral("bmp"));
+    if (!chosen)
+        return;
+    const QString path = *chosen;
     if (!savePicture(path))
         showMessage(ruEn(QStringLiteral("Не удалось записать рисунок в файл %1").arg(path),
                          QStringLiteral("Could not write the picture to %1").arg(path)),
