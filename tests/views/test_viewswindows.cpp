@@ -24,10 +24,12 @@
 #include <QImageReader>
 #include <QLineSeries>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QValueAxis>
@@ -280,12 +282,60 @@ TEST_F(ViewsTest, SaveAsBmpAsksAboutTheNameWritten)
     EXPECT_TRUE(prompts.shown().first().text.contains(nowhere));
     EXPECT_FALSE(QFile::exists(nowhere));
     EXPECT_EQ(QDir(work.path()).entryList({QStringLiteral("day*")}).size(), 2);
+}
 
+// The printed chart: lines and texts laid out for the report's frame (259 x 197 mm,
+// 1 mm above the 10 mm margin of a Letter landscape page), not a screen picture.
+TEST_F(ViewsTest, PrintedChartIsDrawnIntoTheWholeFrame)
+{
+    showFrom("DBGridDataProfile");
+    graph().radioButton(ProfileQuantity::ActiveIn)->setChecked(true);
+    graph().showNormal();
+    graph().resize(1300, 560);  // a wide window: its picture would leave the frame's foot empty
+    QApplication::processEvents();
+    ASSERT_GT(graph().chart()->size().width(), 2 * graph().chart()->size().height());
+    const QRectF plotOnScreen = graph().chart()->plotArea();
+
+    const QString pdf = work.file(QStringLiteral("chart.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(work.file(QStringLiteral("chart.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    printer.setOutputFileName(pdf);
     graph().printPage(printer);
-    EXPECT_GT(QFileInfo(work.file(QStringLiteral("chart.pdf"))).size(), 1000);
+    EXPECT_EQ(graph().chart()->plotArea(), plotOnScreen);  // the window's chart is as it was
+
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("/FontFile")) << "the texts are not text";
+    EXPECT_FALSE(bytes.contains("/Subtype /Image")) << "a picture was printed";
+
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed: the drawing's extent is not looked at";
+    const int dpi = 50;
+    QProcess render;
+    render.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                            QStringLiteral("-singlefile"), pdf, work.file(QStringLiteral("page"))});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    const QImage page(work.file(QStringLiteral("page.png")));
+    ASSERT_FALSE(page.isNull());
+    QRect drawn;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 240)
+                drawn |= QRect(x, y, 1, 1);
+    const auto px = [&](double mm) { return mm * dpi / 25.4; };
+    const QRectF frame(px(10), px(9), px(259), px(197));
+    const double slack = px(3);
+    EXPECT_GE(drawn.left(), frame.left() - slack);
+    EXPECT_GE(drawn.top(), frame.top() - slack);
+    EXPECT_LE(drawn.right(), frame.right() + slack);
+    EXPECT_LE(drawn.bottom(), frame.bottom() + slack);
+    EXPECT_GE(drawn.width(), 0.9 * frame.width());
+    EXPECT_GE(drawn.height(), 0.9 * frame.height());
 }
 
 TEST_F(ViewsTest, GraphicViewBringsBackAMinimisedWindow)
