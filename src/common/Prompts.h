@@ -34,6 +34,9 @@ struct FileDialogRequest {
     QString directory;    // start folder or file
     QStringList filters;  // "Paradox (*.db)" ...
     int filterIndex = 0;  // chosen filter on entry
+    // Saving: added to a name typed without a suffix before the dialog asks about
+    // replacing a file, so it asks about the name that will be written.
+    QString defaultSuffix;
 };
 
 struct FileDialogAnswer {

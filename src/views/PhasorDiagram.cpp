@@ -210,7 +210,9 @@ void addThreeWire(DiagramScene &scene, const DiagramRow &r, bool real, double si
 
 QString number2(double v)
 {
-    const QLocale locale;
+    // The regional decimal point, but no grouping: "1234.50", as the grids show numbers.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     return std::abs(v) >= 1e7 ? locale.toString(v, 'g', 7) : locale.toString(v, 'f', 2);
 }
 

@@ -13,9 +13,10 @@ QString withExtension(const QString &path, const QString &extension)
     return path + QLatin1Char('.') + extension;
 }
 
-std::optional<QString> confirmSavePath(const QString &chosen, const QString &extension)
+namespace {
+
+std::optional<QString> confirmChanged(const QString &chosen, const QString &path)
 {
-    const QString path = withExtension(chosen, extension);
     if (path != chosen && QFileInfo::exists(path)
         && !askYesNo(ruEn(QStringLiteral("Файл \"%1\" уже существует.\nЗаменить его?"),
                           QStringLiteral("The file \"%1\" already exists.\nReplace it?"))
@@ -23,4 +24,16 @@ std::optional<QString> confirmSavePath(const QString &chosen, const QString &ext
                      ruEn(QStringLiteral("Сохранить как"), QStringLiteral("Save as")), PromptIcon::Warning))
         return std::nullopt;
     return path;
+}
+
+}  // namespace
+
+std::optional<QString> confirmSavePath(const QString &chosen, const QString &extension)
+{
+    return confirmChanged(chosen, withExtension(chosen, extension));
+}
+
+std::optional<QString> confirmDefaultSuffix(const QString &chosen, const QString &suffix)
+{
+    return confirmChanged(chosen, QFileInfo(chosen).suffix().isEmpty() ? chosen + QLatin1Char('.') + suffix : chosen);
 }

@@ -12,3 +12,8 @@ QString withExtension(const QString &path, const QString &extension);
 // prompts()) before it is replaced, as the dialog only asked about the name it saw.
 // Empty: the user said no.
 std::optional<QString> confirmSavePath(const QString &chosen, const QString &extension);
+
+// The rule of a save dialog's default suffix: "." and the suffix are appended to a name
+// without one ("chart" -> "chart.bmp", "chart.old" stays). When that changed the name and
+// such a file exists, asks as confirmSavePath() does. Empty: the user said no.
+std::optional<QString> confirmDefaultSuffix(const QString &chosen, const QString &suffix);

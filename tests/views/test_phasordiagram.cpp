@@ -219,8 +219,20 @@ TEST(PhasorDiagram, Tables)
     EXPECT_EQ(t.lower.at(1), (QStringList{"U(B)", "398.00", "381.00", "381.00"}));
     EXPECT_EQ(t.lower.at(2), (QStringList{"U^U(град)", "120.00", "125.00", "115.00"}));  // 360 - 245
 
-    QLocale::setDefault(QLocale(QLocale::Russian));
-    EXPECT_EQ(diagramNumber(125.0), QStringLiteral("125,00"));
+    // The regional decimal point, two places, and no group separator.
+    const struct {
+        QLocale locale;
+        double value;
+        const char *text;
+    } numbers[] = {{QLocale(QLocale::Russian), 125.0, "125,00"},
+                   {QLocale(QLocale::Russian), 1234.5, "1234,50"},
+                   {QLocale(QLocale::English, QLocale::UnitedStates), 1234.5, "1234.50"},
+                   {QLocale(QLocale::German), -98765.432, "-98765,43"},
+                   {QLocale(QLocale::English, QLocale::UnitedStates), 9999999.994, "9999999.99"}};
+    for (const auto &n : numbers) {
+        QLocale::setDefault(n.locale);
+        EXPECT_EQ(diagramNumber(n.value), QString::fromUtf8(n.text)) << n.locale.name().toStdString();
+    }
     QLocale::setDefault(QLocale::c());
 }
 

@@ -24,10 +24,12 @@
 #include <QImageReader>
 #include <QLineSeries>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QValueAxis>
@@ -162,6 +164,8 @@ TEST_F(ViewsTest, WidthAndScrollMoveTheVisibleWindow)
 
 TEST_F(ViewsTest, PagesBoxesAndTheValueUnderThePointer)
 {
+    dm->ADOProfile.moveTo(5);
+    setField(dm->ADOProfile, u"PReactEnergy", 1234.5);
     showFrom("DBGridDataProfile");
     graph().resize(1000, 700);
     graph().radioButton(ProfileQuantity::ReactiveIn)->setChecked(true);
@@ -173,8 +177,20 @@ TEST_F(ViewsTest, PagesBoxesAndTheValueUnderThePointer)
         const QPointF scene = chart->mapToScene(chart->mapToPosition(QPointF(x, y)));
         return QPointF(chart->scene()->views().first()->mapFromScene(scene));
     };
-    // Slice 5 of the sample day: Q+ = 0.08 + 5 * 0.01.
-    EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 0.01)), QLocale().toString(0.08 + 5 * 0.01, 'g', 15));
+    // A plain number: the regional decimal point, never a group separator.
+    const QLocale before;
+    const struct {
+        QLocale locale;
+        QString slice4, slice5;  // Q+ of slice 4 in the sample: 0.08 + 4 * 0.01
+    } readOuts[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "0.12", "1234.5"},
+                    {QLocale(QLocale::Russian, QLocale::Russia), "0,12", "1234,5"},
+                    {QLocale::c(), "0.12", "1234.5"}};
+    for (const auto &r : readOuts) {
+        QLocale::setDefault(r.locale);
+        EXPECT_EQ(graph().readOutAt(viewPointOf(4.5, 1.0)), r.slice4) << r.locale.name().toStdString();
+        EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 1.0)), r.slice5) << r.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
     EXPECT_EQ(graph().readOutAt(QPointF(1, 1)), QString());  // outside the plot
 
     graph().pageLine()->setCurrentIndex(1);
@@ -186,7 +202,7 @@ TEST_F(ViewsTest, PagesBoxesAndTheValueUnderThePointer)
                   q == int(ProfileQuantity::ActiveIn) || q == int(ProfileQuantity::ReactiveOut));
     }
     EXPECT_EQ(graph().lineSeries(ProfileQuantity::ActiveIn)->pen().width(), 2);
-    EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 0.01)), QString());  // lines give no read-out
+    EXPECT_EQ(graph().readOutAt(viewPointOf(5.5, 1.0)), QString());  // lines give no read-out
 
     graph().legendBox()->setChecked(true);
     EXPECT_TRUE(chart->legend()->isVisible());
@@ -211,16 +227,51 @@ TEST_F(ViewsTest, ColoursApplyToBothSeriesAndSurviveARestart)
     EXPECT_EQ(graph().areaSeries(ProfileQuantity::ActiveIn)->color(), chosen);
 }
 
-TEST_F(ViewsTest, SaveAsBmpAndPrintToPdf)
+TEST_F(ViewsTest, SaveAsBmpAsksAboutTheNameWritten)
 {
     showFrom("DBGridDataProfile");
     graph().resize(900, 600);
     prompts.answerFile(work.file(QStringLiteral("day")));
     graph().saveAs();
-    QImageReader reader(work.file(QStringLiteral("day.bmp")));
+    // The dialog adds the suffix itself, so its own question is about "day.bmp".
+    ASSERT_EQ(prompts.fileRequests().size(), 1);
+    EXPECT_EQ(prompts.fileRequests().first().defaultSuffix, QStringLiteral("bmp"));
+    const QString day = work.file(QStringLiteral("day.bmp"));
+    QImageReader reader(day);
     EXPECT_EQ(reader.format(), "bmp");
     EXPECT_EQ(reader.size(), graph().picture().size());
     EXPECT_TRUE(prompts.shown().isEmpty());
+
+    // A dialog that hands back the bare name never asked about "day.bmp": asked here,
+    // and "No" leaves the file as it was.
+    const auto contents = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        QFile mark(day);
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.write("earlier");
+    }
+    prompts.answerFile(work.file(QStringLiteral("day")));
+    prompts.answer(PromptButton::No);
+    graph().saveAs();
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_TRUE(prompts.shown().first().text.contains(QDir::toNativeSeparators(day)));
+    EXPECT_EQ(contents(day), QByteArray("earlier"));
+    prompts.clear();
+    prompts.answerFile(work.file(QStringLiteral("day")));
+    prompts.answer(PromptButton::Yes);
+    graph().saveAs();
+    EXPECT_EQ(prompts.shown().size(), 1);
+    EXPECT_TRUE(contents(day).startsWith("BM"));
+
+    // A name with a suffix of its own is written as it is.
+    prompts.clear();
+    prompts.answerFile(work.file(QStringLiteral("day.old")));
+    graph().saveAs();
+    EXPECT_TRUE(prompts.shown().isEmpty());
+    EXPECT_TRUE(contents(work.file(QStringLiteral("day.old"))).startsWith("BM"));
 
     // A place that cannot be written: said so, and nothing half-written is left.
     const QString nowhere = work.file(QStringLiteral("missing/day.bmp"));
@@ -230,13 +281,82 @@ TEST_F(ViewsTest, SaveAsBmpAndPrintToPdf)
     EXPECT_EQ(prompts.shown().first().icon, PromptIcon::Error);
     EXPECT_TRUE(prompts.shown().first().text.contains(nowhere));
     EXPECT_FALSE(QFile::exists(nowhere));
-    EXPECT_TRUE(QDir(work.path()).entryList({QStringLiteral("*.bmp*")}).size() == 1);
+    EXPECT_EQ(QDir(work.path()).entryList({QStringLiteral("day*")}).size(), 2);
+}
 
+// The printed chart: lines and texts laid out for the report's frame (259 x 197 mm,
+// 1 mm above the 10 mm margin of a Letter landscape page), not a screen picture.
+TEST_F(ViewsTest, PrintedChartIsDrawnIntoTheWholeFrame)
+{
+    showFrom("DBGridDataProfile");
+    graph().radioButton(ProfileQuantity::ActiveIn)->setChecked(true);
+    graph().showNormal();
+    graph().resize(1300, 560);  // a wide window: its picture would leave the frame's foot empty
+    QApplication::processEvents();
+    ASSERT_GT(graph().chart()->size().width(), 2 * graph().chart()->size().height());
+    const QRectF plotOnScreen = graph().chart()->plotArea();
+
+    const QString pdf = work.file(QStringLiteral("chart.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(work.file(QStringLiteral("chart.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    printer.setOutputFileName(pdf);
     graph().printPage(printer);
-    EXPECT_GT(QFileInfo(work.file(QStringLiteral("chart.pdf"))).size(), 1000);
+    EXPECT_EQ(graph().chart()->plotArea(), plotOnScreen);  // the window's chart is as it was
+
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("/FontFile")) << "the texts are not text";
+    EXPECT_FALSE(bytes.contains("/Subtype /Image")) << "a picture was printed";
+
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed: the drawing's extent is not looked at";
+    const int dpi = 50;
+    QProcess render;
+    render.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                            QStringLiteral("-singlefile"), pdf, work.file(QStringLiteral("page"))});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    const QImage page(work.file(QStringLiteral("page.png")));
+    ASSERT_FALSE(page.isNull());
+    QRect drawn;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 240)
+                drawn |= QRect(x, y, 1, 1);
+    const auto px = [&](double mm) { return mm * dpi / 25.4; };
+    const QRectF frame(px(10), px(9), px(259), px(197));
+    const double slack = px(3);
+    EXPECT_GE(drawn.left(), frame.left() - slack);
+    EXPECT_GE(drawn.top(), frame.top() - slack);
+    EXPECT_LE(drawn.right(), frame.right() + slack);
+    EXPECT_LE(drawn.bottom(), frame.bottom() + slack);
+    EXPECT_GE(drawn.width(), 0.9 * frame.width());
+    EXPECT_GE(drawn.height(), 0.9 * frame.height());
+}
+
+TEST_F(ViewsTest, GraphicViewBringsBackAMinimisedWindow)
+{
+    const struct {
+        const char *grid;
+        QWidget *(*window)(ViewsController &);
+    } cases[] = {{"DBGridDataProfile", [](ViewsController &v) -> QWidget * { return v.FGraph(); }},
+                 {"DBGridTResult", [](ViewsController &v) -> QWidget * { return v.FDiagram(); }}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.grid);
+        QWidget *window = c.window(*views);
+        showFrom(c.grid);
+        ASSERT_TRUE(window->isVisible());
+        window->showMinimized();
+        ASSERT_TRUE(window->isMinimized());
+        showFrom(c.grid);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isMinimized());
+        window->hide();
+    }
 }
 
 // Values of the result rows the sample fills: the first meter's results are four-wire,

@@ -6,13 +6,13 @@
 #include "lang/Messages.h"
 #include "widgets/Icons.h"
 #include "widgets/PlainText.h"
+#include "workspace/SavePath.h"
 
 #include <QAreaSeries>
 #include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,7 +75,7 @@ void drawDayMark(QPainter &p, double x, const QRectF &plot, const QString &text,
     p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
     if (!withLabel)
         return;
-    const QFontMetrics fm(p.font());
+    const QFontMetrics fm = p.fontMetrics();
     const QRectF box(x - fm.horizontalAdvance(text) / 2.0 - 3, plot.top() + 4, fm.horizontalAdvance(text) + 6,
                      fm.height() + 2);
     p.fillRect(box, QColor(255, 255, 225));
@@ -95,21 +95,30 @@ public:
         setMouseTracking(true);
     }
 
+    // What the view draws over the chart's scene, in the chart's coordinates; labels
+    // that would pass `right` are left out.
+    void paintOver(QPainter &painter, double right) const
+    {
+        if (!owner_->data_ || owner_->window_.width <= 0)
+            return;
+        painter.save();
+        // 8 points as this view shows them, whatever the resolution painted on: a
+        // printer's painter works in the view's pixels scaled onto the paper.
+        QFont f = font();
+        f.setPointSizeF(8.0 * logicalDpiY() / painter.device()->logicalDpiY());
+        painter.setFont(f);
+        const QRectF plot = chart()->plotArea();
+        drawBars(painter, plot);
+        drawTimeLabels(painter, plot, right);
+        drawDayMarks(painter, plot);
+        painter.restore();
+    }
+
 protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override
     {
         QChartView::drawForeground(painter, rect);
-        if (!owner_->data_ || owner_->window_.width <= 0)
-            return;
-        painter->save();
-        QFont f = font();
-        f.setPointSize(8);
-        painter->setFont(f);
-        const QRectF plot = chart()->plotArea();
-        drawBars(*painter, plot);
-        drawTimeLabels(*painter, plot);
-        drawDayMarks(*painter, plot);
-        painter->restore();
+        paintOver(*painter, viewport()->width());
     }
 
     void mouseMoveEvent(QMouseEvent *event) override
@@ -156,13 +165,12 @@ private:
         }
     }
 
-    void drawTimeLabels(QPainter &p, const QRectF &plot) const
+    void drawTimeLabels(QPainter &p, const QRectF &plot, double right) const
     {
         const ProfileChartData &data = *owner_->data_;
-        const QFontMetrics fm(p.font());
+        const QFontMetrics fm = p.fontMetrics();
         const int labelWidth = fm.horizontalAdvance(QStringLiteral("00:00:00"));
         p.setPen(Qt::black);
-        const double right = viewport()->width();
         for (int k : axisLabelSlices(owner_->window_, plot.width(), labelWidth + 10)) {
             const double x = xOf(k);
             if (x + labelWidth / 2.0 > right)
@@ -177,7 +185,7 @@ private:
     {
         const std::vector<DayMark> &marks = owner_->data_->dayMarks();
         const ChartWindow &w = owner_->window_;
-        const QFontMetrics fm(p.font());
+        const QFontMetrics fm = p.fontMetrics();
         const double labelWidth = fm.horizontalAdvance(QStringLiteral("00:00:0000")) + 12;
         auto it = std::lower_bound(marks.begin(), marks.end(), w.position,
                                    [](const DayMark &m, int slice) { return m.slice < slice; });
@@ -455,9 +463,12 @@ QString TFGraph::readOutAt(const QPointF &viewPoint) const
     const int slice = data_->sliceAt(chart_->mapToValue(inChart).x());
     if (slice < window_.position || slice >= window_.end())
         return {};
+    // A plain number with the regional decimal point and no grouping, as the grids show it.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     for (int q = 0; q < kProfileQuantities; ++q)
         if (areas_[q]->isVisible())
-            return QLocale().toString(data_->value(quantity(q), slice), 'g', 15);
+            return locale.toString(data_->value(quantity(q), slice), 'g', 15);
     return {};
 }
 
@@ -559,20 +570,34 @@ QImage TFGraph::picture(double resolution) const
     return image;
 }
 
+void TFGraph::paintChart(QPainter &painter, const QSize &size) const
+{
+    // The chart is laid out at the asked size for the drawing and given back its own
+    // size afterwards; nothing is painted on screen in between.
+    const QSizeF shown = chart_->size();
+    chart_->resize(size);
+    painter.save();
+    chart_->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), QRectF(chart_->pos(), QSizeF(size)));
+    view_->paintOver(painter, size.width());  // the chart's coordinates are the painter's
+    painter.restore();
+    chart_->resize(shown);
+}
+
 void TFGraph::printPage(QPrinter &printer) const
 {
     QPainter painter(&printer);
     if (!painter.isActive())
         return;
-    // The picture frame of the chart report: 259 x 197 mm from 1 mm above the margin.
+    // The picture frame of the chart report: 259 x 197 mm from 1 mm above the margin,
+    // 979 x 745 pixels at 96 dots an inch. The chart is laid out at that size and its
+    // lines and texts are scaled onto the frame, so the frame is filled and the print
+    // stays sharp.
     const double dotsPerMm = printer.resolution() / 25.4;
     const QRectF frame(0, -1 * dotsPerMm, 259 * dotsPerMm, 197 * dotsPerMm);
-    // The chart as on screen, at three times its resolution, scaled whole into the frame:
-    // texts keep their proportions to the chart (a view rendered straight onto the
-    // printer would take its fonts at the printer's resolution).
-    const QImage chart = picture(3.0);
-    const QSizeF size = QSizeF(chart.size()).scaled(frame.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRectF(frame.topLeft(), size), chart);
+    const QSize size(979, 745);
+    painter.translate(frame.topLeft());
+    painter.scale(frame.width() / size.width(), frame.height() / size.height());
+    paintChart(painter, size);
 }
 
 namespace {
@@ -609,12 +634,16 @@ void TFGraph::saveAs()
     FileDialogRequest request;
     request.caption = ruEn(QStringLiteral("Сохранить"), QStringLiteral("Save"));
     request.filters = {QStringLiteral("*.bmp")};
+    request.defaultSuffix = QStringLiteral("bmp");
     const std::optional<FileDialogAnswer> answer = prompts().saveFile(request);
     if (!answer || answer->path.isEmpty())
         return;
-    QString path = answer->path;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".bmp");
+    // A dialog that handed back the bare name asked (if at all) about that name, not
+    // about the one written.
+    const std::optional<QString> chosen = confirmDefaultSuffix(answer->path, QStringLiteral("bmp"));
+    if (!chosen)
+        return;
+    const QString path = *chosen;
     if (!savePicture(path))
         showMessage(ruEn(QStringLiteral("Не удалось записать рисунок в файл %1").arg(path),
                          QStringLiteral("Could not write the picture to %1").arg(path)),

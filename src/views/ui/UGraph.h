@@ -23,6 +23,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineSeries;
+class QPainter;
 class QPrinter;
 class QPushButton;
 class QRadioButton;
@@ -68,6 +69,9 @@ public:
     // The chart as a picture of its on-screen size on white (what "Сохранить" writes),
     // or `resolution` times as many pixels.
     QImage picture(double resolution = 1.0) const;
+    // Draws the chart laid out at `size` pixels with the painter, as lines, fills and
+    // texts (what the printed page scales onto its frame).
+    void paintChart(QPainter &painter, const QSize &size) const;
     // Draws the chart report's one page (Letter landscape) on the printer.
     void printPage(QPrinter &printer) const;
     // The three toolbar commands.

@@ -25,6 +25,8 @@ void bringUp(QWidget *window)
 {
     if (!window->isVisible())
         window->showMaximized();
+    else if (window->isMinimized())  // left minimised, the new chart or diagram would go unseen
+        window->showNormal();
     window->raise();
     window->activateWindow();
 }
