@@ -34,6 +34,9 @@ struct FileDialogRequest {
     QString directory;    // start folder or file
     QStringList filters;  // "Paradox (*.db)" ...
     int filterIndex = 0;  // chosen filter on entry
+    // Whether a save dialog asks itself before an existing file is chosen; the caller
+    // asks instead where it knows better what will happen to the file.
+    bool confirmOverwrite = true;
 };
 
 struct FileDialogAnswer {
