@@ -37,6 +37,9 @@ struct FileDialogRequest {
     // Saving: added to a name typed without a suffix before the dialog asks about
     // replacing a file, so it asks about the name that will be written.
     QString defaultSuffix;
+    // Whether a save dialog asks itself before an existing file is chosen; the caller
+    // asks instead where it knows better what will happen to the file.
+    bool confirmOverwrite = true;
 };
 
 struct FileDialogAnswer {

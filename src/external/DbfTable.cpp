@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <shapefil.h>
 
 namespace ext {
@@ -131,6 +132,60 @@ bool looksLikeDateTime(const QByteArray &raw)
     return true;
 }
 
+// Memo texts of dBASE III and IV, kept in the .dbt file beside the table; a record holds
+// the number of the block its memo starts in. A dBASE III memo ends with 0x1A; a dBASE IV
+// one starts with FF FF 08 00 and its length, those eight bytes included.
+class DbtMemos {
+public:
+    bool open(const QString &path, bool dbase4)
+    {
+        file_.setFileName(path);
+        if (!file_.open(QIODevice::ReadOnly))
+            return false;
+        size_ = file_.size();
+        const QByteArray head = file_.read(22);
+        if (head.size() < 22)
+            return false;
+        const int block = quint8(head[20]) | quint8(head[21]) << 8;
+        if (dbase4 && block >= 64 && block <= 32768)
+            block_ = block;
+        return true;
+    }
+
+    // The memo starting at `block`; nothing when the file does not hold one there.
+    std::optional<QByteArray> read(qint64 block)
+    {
+        const qint64 at = block * block_;
+        if (block <= 0 || at >= size_ || !file_.seek(at))
+            return std::nullopt;
+        const QByteArray head = file_.read(8);
+        if (head.startsWith(QByteArray::fromHex("ffff0800"))) {
+            const qint64 length = qFromLittleEndian<quint32>(head.constData() + 4);
+            if (length < 8 || at + length > size_)
+                return std::nullopt;
+            const QByteArray text = file_.read(length - 8);
+            return text.size() == length - 8 ? std::optional(text) : std::nullopt;
+        }
+        if (!file_.seek(at))
+            return std::nullopt;
+        QByteArray text;
+        for (;;) {
+            const QByteArray chunk = file_.read(512);
+            const qsizetype end = chunk.indexOf('\x1A');
+            if (end >= 0)
+                return text + chunk.left(end);
+            if (chunk.isEmpty())  // cut off before its end mark
+                return std::nullopt;
+            text += chunk;
+        }
+    }
+
+private:
+    QFile file_;
+    qint64 size_ = 0;
+    qint64 block_ = 512;
+};
+
 class DbfReader final : public TableReader {
 public:
     DbfReader(DBFHandle dbf, QByteArray codec) : dbf_(dbf), codec_(std::move(codec)) {}
@@ -180,6 +235,8 @@ public:
         }
         if (sum != recordLength)
             return fail(QStringLiteral("field widths do not add up to the record length"));
+        if (natives_.contains('M'))
+            openMemos(path, quint8(h[0]));
         // A 19-character text column holding nothing but date-times is how our own
         // export keeps the time; give it back as a date-time.
         for (int i = 0; i < columns_.size(); ++i)
@@ -207,6 +264,54 @@ public:
     }
 
 private:
+    // FoxPro keeps its memos otherwise, in an .fpt file.
+    void openMemos(const QString &path, quint8 version)
+    {
+        foxPro_ = version == 0x30 || version == 0x31 || version == 0xF5 || version == 0xFB;
+        if (foxPro_)
+            return;
+        memoFile_ = companionFile(path, QStringLiteral("dbt"));
+        const bool dbase4 = version == 0x8B || version == 0xCB;
+        if (!memoFile_.isEmpty() && !memos_.open(memoFile_, dbase4)) {
+            damagedMemos_ = true;
+            return;
+        }
+        if (memoFile_.isEmpty())
+            memoFile_ = QFileInfo(path).completeBaseName() + QStringLiteral(".dbt");
+        else
+            memosOpen_ = true;
+    }
+
+    // A memo field holds its first block's number, blank when there is no memo.
+    QVariant memo(int i, const QByteArray &text)
+    {
+        if (text.isEmpty())
+            return {};
+        const QString file = QFileInfo(memoFile_).fileName();
+        bool ok = false;
+        const qint64 block = text.toLongLong(&ok);
+        if (ok && block == 0)
+            return {};
+        if (foxPro_ || fieldWidth(i) != 10)
+            note(i, ExtNote::Why::Unsupported);
+        else if (damagedMemos_ || (memosOpen_ && !ok))
+            note(i, ExtNote::Why::DamagedFile, file);
+        else if (!memosOpen_)
+            note(i, ExtNote::Why::MissingFile, file);
+        else if (const std::optional<QByteArray> memo = memos_.read(block))
+            return decode(memo->constData(), memo->size(), codec_);
+        else
+            note(i, ExtNote::Why::DamagedFile, file);
+        return {};
+    }
+
+    int fieldWidth(int i) const
+    {
+        int width = 0;
+        DBFGetFieldInfo(dbf_, i, nullptr, &width, nullptr);
+        return width;
+    }
+
     bool allDateTimes(int field)
     {
         bool any = false;
@@ -251,7 +356,7 @@ private:
                 if (text.isEmpty() || text == "?")
                     return {};
                 return QVariant(QByteArray("TtYy").contains(text[0]));
-            case ExtKind::Memo: return {};  // memo texts live in a .dbt file, which is not read
+            case ExtKind::Memo: return memo(i, text);
             case ExtKind::DateTime: return QString::fromLatin1(text);
             default: {
                 QByteArray t(raw);
@@ -265,6 +370,11 @@ private:
     DBFHandle dbf_;
     QByteArray codec_;
     QVector<char> natives_;
+    DbtMemos memos_;
+    QString memoFile_;
+    bool memosOpen_ = false;
+    bool damagedMemos_ = false;
+    bool foxPro_ = false;
     int records_ = 0;
     int record_ = 0;
 };
@@ -402,8 +512,9 @@ private:
     bool appendField(const Field &f, const QVariant &v)
     {
         if (v.isNull()) {
-            // How the library marks a missing value of each type.
-            const char mark = f.type == 'N' ? '*' : f.type == 'D' ? '0' : f.type == 'L' ? '?' : ' ';
+            // A missing number is left blank, as dBASE itself leaves it ('*' fill means a
+            // value too wide for its field); dates and logicals take the library's marks.
+            const char mark = f.type == 'D' ? '0' : f.type == 'L' ? '?' : ' ';
             buffer_.append(f.width, mark);
             return true;
         }

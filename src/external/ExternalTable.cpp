@@ -1,6 +1,8 @@
 #include "external/ExternalTable.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -196,6 +198,17 @@ QString isoTime(qint64 msOfDay)
 QString isoDateTime(qint64 dayNo, qint64 msOfDay)
 {
     return isoDate(dayNo) + QLatin1Char(' ') + isoTime(msOfDay);
+}
+
+QString companionFile(const QString &path, const QString &suffix)
+{
+    const QFileInfo info(path);
+    const QString wanted = info.completeBaseName() + QLatin1Char('.') + suffix;
+    const QStringList entries = info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &e : entries)
+        if (e.compare(wanted, Qt::CaseInsensitive) == 0)
+            return info.dir().filePath(e);
+    return {};
 }
 
 QStringList uniqueNames(const QStringList &names, int maxBytes, const QByteArray &codec)

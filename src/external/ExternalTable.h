@@ -32,6 +32,15 @@ struct ExtColumn {
 
 using ExtRow = QVariantList;
 
+// Why the contents of a column are not shown: the reader says so once per column, at the
+// first value it cannot give, and gives the value as missing.
+struct ExtNote {
+    enum class Why { MissingFile, DamagedFile, Unsupported };
+    QString column;
+    Why why = Why::MissingFile;
+    QString file;  // the companion file concerned (memo, blob), without its folder
+};
+
 class TableReader {
 public:
     virtual ~TableReader() = default;
@@ -43,6 +52,7 @@ public:
     // The next row; false at the end or on an error (error() is then not empty).
     virtual bool next(ExtRow &row) = 0;
     QString error() const { return error_; }
+    const QList<ExtNote> &notes() const { return notes_; }
 
 protected:
     bool fail(const QString &error)
@@ -50,7 +60,16 @@ protected:
         error_ = error;
         return false;
     }
+    void note(int column, ExtNote::Why why, const QString &file = {})
+    {
+        const QString name = columns_.value(column).name;
+        for (const ExtNote &n : notes_)
+            if (n.column == name)
+                return;
+        notes_.append({name, why, file});
+    }
     QList<ExtColumn> columns_;
+    QList<ExtNote> notes_;
     qint64 expected_ = -1;
     qint64 skipped_ = 0;
     QString error_;
@@ -101,6 +120,10 @@ bool parseIsoDateTime(const QString &text, int *year, int *month, int *day, int 
 QString isoDateTime(qint64 dayNo, qint64 msOfDay);
 QString isoDate(qint64 dayNo);
 QString isoTime(qint64 msOfDay);
+
+// The file beside `path` of the same base name with the extension `suffix`, in any
+// letter case (a table's memo or blob file); empty when there is none.
+QString companionFile(const QString &path, const QString &suffix);
 
 // Same names folded to one (letter case ignored): "A", "a" -> "A", "a_2".
 QStringList uniqueNames(const QStringList &names, int maxBytes = 0, const QByteArray &codec = {});

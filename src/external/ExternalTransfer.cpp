@@ -1,6 +1,7 @@
 #include "external/ExternalTransfer.h"
 
 #include "external/ExternalFormats.h"
+#include "external/FileReplacement.h"
 #include "store/Connection.h"
 #include "store/DataView.h"
 #include "store/FieldValue.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <optional>
 #include <sqlite3.h>
 
 namespace ext {
@@ -120,15 +122,20 @@ QString exportFilePath(ExtFormat format, const QString &chosen)
 
 bool existsIgnoringCase(const QString &path)
 {
+    return !existingEntry(path).isEmpty();
+}
+
+QString existingEntry(const QString &path)
+{
     const QFileInfo info(path);
     if (info.exists())
-        return true;
+        return path;
     const QStringList entries =
         info.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &e : entries)
         if (e.compare(info.fileName(), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+            return info.dir().filePath(e);
+    return {};
 }
 
 QList<ExtColumn> exportColumns(sqlite3 *db, const QString &source, const QList<ColumnInfo> &columns, QString *error)
@@ -206,9 +213,20 @@ TableTransferResult exportRows(sqlite3 *db, const QString &source, const QList<C
     // replacing the workbook in one step once the new one has been read back).
     const ExternalFormat &format = formatOf(target.format);
     const bool inPlace = format.addsToFile && QFileInfo::exists(target.path);
-    if (!inPlace && existsIgnoringCase(target.path))
-        return failed(QStringLiteral("%1 exists").arg(target.path));
-    const QString file = inPlace ? target.path : temporaryPath(target.path);
+    // A file replaced is written beside it and takes its place only once read back.
+    std::optional<FileReplacement> replacement;
+    if (!inPlace && existsIgnoringCase(target.path)) {
+        if (!target.replace || format.addsToFile || !QFileInfo(target.path).isFile())
+            return failed(QStringLiteral("%1 exists").arg(target.path));
+        replacement.emplace(target.path);
+        if (!replacement->isReady())
+            return failed(replacement->errorString());
+        // The writers make their file themselves; the name stays reserved meanwhile.
+        QFile::remove(replacement->temporaryPath());
+    }
+    const QString file = inPlace       ? target.path
+                         : replacement ? replacement->temporaryPath()
+                                       : temporaryPath(target.path);
 
     qint64 total = -1;
     {
@@ -249,8 +267,12 @@ TableTransferResult exportRows(sqlite3 *db, const QString &source, const QList<C
             QFile::remove(file);
             return failed(error);
         }
+        if (replacement) {
+            if (!replacement->commit())
+                return failed(replacement->errorString());
+        }
         // QFile::rename never replaces: a file that appeared meanwhile stays.
-        if (existsIgnoringCase(target.path) || !QFile::rename(file, target.path)) {
+        else if (existsIgnoringCase(target.path) || !QFile::rename(file, target.path)) {
             QFile::remove(file);
             return failed(QStringLiteral("cannot rename to %1").arg(target.path));
         }
@@ -401,7 +423,9 @@ TableTransferResult importTable(Connection &connection, DataView &grid, ExtForma
     staging.drop();
     if (progress)
         progress(read, total);
-    return {TableTransferOutcome::Done, {}, read};
+    TableTransferResult done{TableTransferOutcome::Done, {}, read};
+    done.notes = reader->notes();
+    return done;
 }
 
 }  // namespace ext

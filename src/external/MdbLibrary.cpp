@@ -3,6 +3,8 @@
 #include "external/MdbLibrary.h"
 
 #include <QFile>
+#include <QtEndian>
+#include <cmath>
 #include <cstring>
 #include <mdbtools.h>
 #include <vector>
@@ -28,6 +30,28 @@ ExtKind kindOf(int type)
         case MDB_OLE: return ExtKind::Binary;
         default: return ExtKind::Text;
     }
+}
+
+// Access keeps a moment as days from 1899-12-30: the whole part counts the days (negative
+// before that day), the fraction's magnitude is the time of day on either side of it, so
+// -1.25 is 1899-12-29 06:00. Access allows the years 100 to 9999; anything else (and
+// libmdb's own text, which turns such values into impossible dates) reads as missing.
+QVariant accessMoment(double value)
+{
+    // 0100-01-01 is -657434, its last moment nearly -657435; 10000-01-01 is 2958466.
+    if (!(value > -657435.0 && value < 2958466.0))
+        return {};
+    const double whole = std::trunc(value);
+    qint64 day = dayNumber(1899, 12, 30) + qint64(whole);
+    // Access keeps whole seconds; the double holds them only nearly.
+    qint64 ms = std::llround(std::fabs(value - whole) * 86400.0) * 1000;
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        ++day;
+    }
+    if (day > dayNumber(9999, 12, 31))
+        return {};
+    return isoDateTime(day, ms);
 }
 
 // libmdb walks a table's page map without checking it was read, so a damaged table
@@ -109,6 +133,7 @@ public:
         lengths_.assign(size_t(count), 0);
         for (int i = 0; i < count; ++i) {
             auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table_->columns, i));
+            cols_.push_back(col);
             ExtColumn c{QString::fromUtf8(col->name), kindOf(col->col_type), 0};
             if (c.kind == ExtKind::Text)  // Jet 4 keeps texts as UTF-16 and sizes in bytes
                 c.size = IS_JET3(mdb_) ? col->col_size : col->col_size / 2;
@@ -124,6 +149,10 @@ public:
             return false;
         row.resize(columns_.size());
         for (int i = 0; i < columns_.size(); ++i) {
+            if (columns_[i].kind == ExtKind::DateTime) {
+                row[i] = moment(cols_[size_t(i)]);
+                continue;
+            }
             const int n = std::clamp(lengths_[size_t(i)], 0, MDB_BIND_SIZE - 1);
             const QByteArray text(buffers_[size_t(i)].constData(), n);
             if (n == 0) {
@@ -143,8 +172,19 @@ public:
     }
 
 private:
+    // The stored double of a date column's current value, which the fetch left on the page
+    // in pg_buf, read past libmdb's text.
+    QVariant moment(const MdbColumn *col) const
+    {
+        const int start = col->cur_value_start;
+        if (col->cur_value_len != 8 || start < 0 || start + 8 > int(mdb_->fmt->pg_size))
+            return {};
+        return accessMoment(qFromLittleEndian<double>(mdb_->pg_buf + start));
+    }
+
     MdbHandle *mdb_ = nullptr;
     MdbTableDef *table_ = nullptr;
+    std::vector<MdbColumn *> cols_;
     std::vector<QByteArray> buffers_;
     std::vector<int> lengths_;
 };

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <cstring>
+#include <optional>
 extern "C" {
 #include <paradox.h>
 }
@@ -67,6 +68,55 @@ void encodeNumber(uchar *p, double d)
     qToBigEndian(u, p);
 }
 
+// Blob contents of a Paradox table, kept in the .MB file beside it in blocks of 4 KB. A
+// record keeps a blob's length and where it lies: the file offset of its block with, in
+// the low byte, 0xFF for a block of its own (type 2: its data after a 9-byte head) or
+// the blob's slot in a block shared by small blobs (type 3: 64 slots of 5 bytes after a
+// 12-byte head, each with the data's offset in 16-byte units).
+class MbBlobs {
+public:
+    bool open(const QString &path)
+    {
+        file_.setFileName(path);
+        if (!file_.open(QIODevice::ReadOnly))
+            return false;
+        size_ = file_.size();
+        return size_ >= kChunk;
+    }
+
+    std::optional<QByteArray> read(quint32 where, quint32 length)
+    {
+        const qint64 block = where & ~quint32(0xFF);
+        const int slot = int(where & 0xFF);
+        if (block < kChunk || block + 12 > size_ || !file_.seek(block))
+            return std::nullopt;
+        const QByteArray head = file_.read(12);
+        qint64 at = 0;
+        if (slot == 0xFF) {
+            if (head.size() < 9 || head[0] != 2)
+                return std::nullopt;
+            at = block + 9;
+        } else {
+            if (head.size() < 12 || head[0] != 3 || slot >= 64 || !file_.seek(block + 12 + slot * 5))
+                return std::nullopt;
+            const QByteArray entry = file_.read(5);
+            const qint64 offset = entry.size() == 5 ? quint8(entry[0]) * 16 : 0;
+            if (offset < 12 || offset + length > kChunk)
+                return std::nullopt;
+            at = block + offset;
+        }
+        if (at + length > size_ || !file_.seek(at))
+            return std::nullopt;
+        const QByteArray data = file_.read(length);
+        return data.size() == qint64(length) ? std::optional(data) : std::nullopt;
+    }
+
+private:
+    static constexpr qint64 kChunk = 4096;
+    QFile file_;
+    qint64 size_ = 0;
+};
+
 class ParadoxReader final : public TableReader {
 public:
     ~ParadoxReader() override
@@ -79,6 +129,7 @@ public:
 
     bool init(const QString &path)
     {
+        path_ = path;
         pxError.clear();
         px_ = PX_new2(recordError, nullptr, nullptr, nullptr);
         if (!px_ || PX_open_file(px_, QFile::encodeName(path).constData()) < 0)
@@ -106,8 +157,9 @@ public:
                 case pxfTime: c.kind = ExtKind::Time; break;
                 case pxfTimestamp: c.kind = ExtKind::DateTime; break;
                 case pxfLogical: c.kind = ExtKind::Boolean; break;
-                case pxfBytes: c.kind = ExtKind::Binary; break;
-                default: c.kind = ExtKind::Memo;  // blobs live in a .MB file, not read
+                case pxfBytes:
+                case pxfBLOb: c.kind = ExtKind::Binary; break;
+                default: c.kind = ExtKind::Memo;  // other blobs: only plain memos are read
             }
             columns_.append(c);
             fields_.append({f.px_ftype, f.px_ftype == pxfBCD ? 17 : f.px_flen});
@@ -125,7 +177,7 @@ public:
         row.resize(fields_.size());
         const auto *p = reinterpret_cast<const uchar *>(record_.constData());
         for (int i = 0; i < fields_.size(); ++i) {
-            row[i] = value(fields_[i], p);
+            row[i] = value(i, fields_[i], p);
             p += fields_[i].size;
         }
         return true;
@@ -145,11 +197,23 @@ private:
         return true;
     }
 
-    QVariant value(const Field &f, const uchar *p)
+    QVariant value(int column, const Field &f, const uchar *p)
     {
         if (allZero(p, f.size))
             return {};
         switch (f.type) {
+            case pxfMemoBLOb:
+            case pxfBLOb: {
+                const std::optional<QByteArray> data = blob(column, f, p);
+                if (!data)
+                    return {};
+                if (f.type == pxfBLOb)
+                    return *data;
+                return decode(data->constData(), qsizetype(qstrnlen(data->constData(), uint(data->size()))), codec_);
+            }
+            case pxfFmtMemoBLOb:
+            case pxfOLE:
+            case pxfGraphic: note(column, ExtNote::Why::Unsupported); return {};
             case pxfAlpha:
                 return decode(reinterpret_cast<const char *>(p),
                               qsizetype(qstrnlen(reinterpret_cast<const char *>(p), uint(f.size))), codec_);
@@ -188,11 +252,50 @@ private:
         }
     }
 
+    // A blob field: its first bytes (the leader), then where the whole lies in the .MB
+    // file, its length and a modification number. A blob no longer than the leader lies
+    // there whole.
+    std::optional<QByteArray> blob(int column, const Field &f, const uchar *p)
+    {
+        const int leader = f.size - 10;
+        if (leader < 0)
+            return note(column, ExtNote::Why::Unsupported), std::nullopt;
+        const quint32 where = qFromLittleEndian<quint32>(p + leader);
+        const quint32 length = qFromLittleEndian<quint32>(p + leader + 4);
+        if (length == 0)
+            return std::nullopt;
+        if (length <= quint32(leader))
+            return QByteArray(reinterpret_cast<const char *>(p), length);
+        if (blobState_ == BlobFile::Unopened) {
+            blobFile_ = companionFile(path_, QStringLiteral("mb"));
+            blobState_ = blobFile_.isEmpty()      ? BlobFile::Missing
+                         : blobs_.open(blobFile_) ? BlobFile::Open
+                                                  : BlobFile::Damaged;
+            if (blobFile_.isEmpty())
+                blobFile_ = QFileInfo(path_).completeBaseName() + QStringLiteral(".MB");
+        }
+        const QString file = QFileInfo(blobFile_).fileName();
+        if (blobState_ == BlobFile::Missing)
+            return note(column, ExtNote::Why::MissingFile, file), std::nullopt;
+        std::optional<QByteArray> data;
+        if (blobState_ == BlobFile::Open)
+            data = blobs_.read(where, length);
+        if (!data)
+            note(column, ExtNote::Why::DamagedFile, file);
+        return data;
+    }
+
+    enum class BlobFile { Unopened, Open, Missing, Damaged };
+
     pxdoc_t *px_ = nullptr;
+    QString path_;
     QByteArray codec_;
     QList<Field> fields_;
     QByteArray record_;
     qint64 index_ = 0;
+    MbBlobs blobs_;
+    QString blobFile_;
+    BlobFile blobState_ = BlobFile::Unopened;
 };
 
 class ParadoxWriter final : public TableWriter {

@@ -11,6 +11,8 @@
 #include <QStringEncoder>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <limits>
+#include <numeric>
 extern "C" {
 #include <paradox.h>
 }
@@ -97,7 +99,29 @@ TEST_F(ExternalTest, DbaseFileReadsBackThroughShapelib)
     EXPECT_STREQ(DBFReadStringAttribute(dbf, 0, 4), "220.125000");
     EXPECT_STREQ(DBFReadStringAttribute(dbf, 0, 5), "2024-03-01 13:45:59");
     EXPECT_TRUE(DBFIsAttributeNULL(dbf, 2, 2));
+    // Missing numbers are blank, as dBASE leaves them ('*' fill would be a value too wide).
+    QList<int> widths;
+    for (int field = 0; field < DBFGetFieldCount(dbf); ++field) {
+        int width = 0;
+        DBFGetFieldInfo(dbf, field, nullptr, &width, nullptr);
+        widths.append(width);
+    }
+    const QByteArray record(DBFReadTuple(dbf, 2), 1 + std::accumulate(widths.begin(), widths.end(), 0));
+    int at = 1;  // past the deletion mark
+    for (int field = 0; field < widths.size(); ++field) {
+        if (field == 2 || field == 4) {
+            EXPECT_EQ(record.mid(at, widths[field]), QByteArray(widths[field], ' ')) << field;
+        }
+        at += widths[field];
+    }
     DBFClose(dbf);
+
+    // And they read back as missing, not as 0.
+    const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Dbase4, path, {});
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_TRUE(grid->value(2, 2).isNull());
+    EXPECT_TRUE(grid->value(2, 4).isNull());
+    EXPECT_EQ(grid->value(3, 2).toLongLong(), -2147483647);
 }
 
 TEST_F(ExternalTest, ParadoxFileReadsBackThroughPxlib)
@@ -336,4 +360,106 @@ TEST_F(ExternalTest, AccessTableWithBlanksInItsNameIsReadWithItsKinds)
                            "N3|<null>|<null>|Ёлка|<null>|<null>|<null>|0",
                            "123456789|Энергомера|-2147483647|x|-0.5|1999-12-31 23:59:59|-1|1"}));
     EXPECT_TRUE(externalColumnsFit(*grid));
+}
+
+TEST_F(ExternalTest, AccessDatesReadRightOverTheWholeRangeOrAsMissing)
+{
+    // The stored doubles as Access writes them, in each kind of file Access makes.
+    const QList<std::pair<QVariant, const char *>> cases = {
+        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), "1899-12-30 00:00:00"},
+        {-0.5, "1899-12-30 12:00:00"},  // the day's own time, though the number is negative
+        {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), "1899-12-29 06:00:00"},  // -1.25
+        {QDateTime(QDate(1850, 6, 15), QTime(18, 30, 15)), "1850-06-15 18:30:15"},
+        {QDateTime(QDate(100, 1, 1), QTime(0, 0)), "0100-01-01 00:00:00"},
+        {QDateTime(QDate(100, 1, 1), QTime(23, 59, 59)), "0100-01-01 23:59:59"},
+        {QDateTime(QDate(1900, 1, 1), QTime(12, 0)), "1900-01-01 12:00:00"},
+        {QDateTime(QDate(2024, 2, 29), QTime(8, 15, 30)), "2024-02-29 08:15:30"},
+        {QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), "9999-12-31 23:59:59"},
+        {-2.0 + -0.999999999, "1899-12-29 00:00:00"},  // a hair short of midnight
+        {QVariant(), nullptr},
+        {-657435.0, nullptr},  // 0099-12-31: before what Access allows
+        {2958466.0, nullptr},  // 10000-01-01
+        {1e300, nullptr},
+        {-1e300, nullptr},
+        {std::numeric_limits<double>::quiet_NaN(), nullptr},
+        {std::numeric_limits<double>::infinity(), nullptr},
+    };
+    QList<QVariantList> rows;
+    for (int i = 0; i < cases.size(); ++i)
+        rows.append({i, cases[i].first});
+    for (const auto &[version, name] :
+         {std::pair{JetVersion::Jet3, "jet3.mdb"}, std::pair{JetVersion::Jet4, "jet4.mdb"},
+          std::pair{JetVersion::Ace, "ace.accdb"}}) {
+        SCOPED_TRACE(name);
+        JetFile jet(version);
+        jet.addTable(QStringLiteral("Поверки"),
+                     {{QStringLiteral("N"), JetType::Long}, {QStringLiteral("Дата"), JetType::DateTime}}, rows);
+        const QString path = file(QString::fromLatin1(name));
+        ASSERT_TRUE(jet.save(path));
+        QString error;
+        auto reader = ext::openTable(ExtFormat::Access, path, QStringLiteral("Поверки"), &error);
+        ASSERT_NE(reader, nullptr) << error.toStdString();
+        EXPECT_EQ(reader->columns().value(1).kind, ExtKind::DateTime);
+        ExtRow row;
+        int read = 0;
+        while (reader->next(row)) {
+            ASSERT_EQ(row.size(), 2);
+            const int i = row[0].toInt();
+            ASSERT_TRUE(i >= 0 && i < cases.size());
+            const char *expected = cases[i].second;
+            EXPECT_EQ(show(row[1]), expected ? QString::fromLatin1(expected) : QStringLiteral("<null>"))
+                << "case " << i;
+            ++read;
+        }
+        EXPECT_TRUE(reader->error().isEmpty()) << reader->error().toStdString();
+        EXPECT_EQ(read, cases.size());
+    }
+}
+
+TEST_F(ExternalTest, ReplacingADbaseOrParadoxFileSwapsInTheNewOneOnlyWhenItIsWhole)
+{
+    const QByteArray old("the old table, to be kept whole until the new one is");
+    for (const auto &[format, name] :
+         {std::pair{ExtFormat::Dbase4, "Types.dbf"}, std::pair{ExtFormat::Paradox7, "Types.db"}}) {
+        SCOPED_TRACE(name);
+        const QString path = file(QString::fromLatin1(name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        const QStringList entries = folderEntries();
+        const ExportTarget target{format, path, QStringLiteral("Types"), true};
+
+        // Failures: a value the format cannot hold, a cancel, a file marked read-only.
+        showSource(QStringLiteral("SELECT PNumber, printf('%300s', PNumber) AS PLong FROM Src"));
+        EXPECT_EQ(ext::exportView(connection, *source, target).outcome, TableTransferOutcome::Failed);
+        EXPECT_EQ(fileBytes(path), old);
+        EXPECT_EQ(folderEntries(), entries);
+        showSource(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) SELECT i FROM n"));
+        EXPECT_EQ(ext::exportView(connection, *source, target, [](qint64, qint64) { return false; }).outcome,
+                  TableTransferOutcome::Cancelled);
+        EXPECT_EQ(fileBytes(path), old);
+        EXPECT_EQ(folderEntries(), entries);
+        showSource(QStringLiteral("SELECT * FROM Src ORDER BY rowid"));
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        EXPECT_EQ(ext::exportView(connection, *source, target).outcome, TableTransferOutcome::Failed);
+        EXPECT_EQ(fileBytes(path), old);
+        EXPECT_EQ(folderEntries(), entries);
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+
+        // Not asked to replace: refused as before.
+        EXPECT_EQ(ext::exportView(connection, *source, {format, path, QStringLiteral("Types")}).outcome,
+                  TableTransferOutcome::Failed);
+        EXPECT_EQ(fileBytes(path), old);
+
+        // Success: the new table in the old one's place, nothing else left.
+        const TableTransferResult r = ext::exportView(connection, *source, target);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_EQ(folderEntries(), entries);
+        ASSERT_TRUE(ext::importTable(connection, *grid, format, path, {}).ok());
+        EXPECT_EQ(grid->recordCount(), 4);
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFile::WriteOwner | QFile::ReadGroup),
+                  QFile::WriteOwner | QFile::ReadGroup);
+    }
 }

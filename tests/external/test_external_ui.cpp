@@ -14,14 +14,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <shapefil.h>
 
 namespace {
 
@@ -31,6 +35,12 @@ int filterOf(const QList<ExternalFormatEntry> &formats, ExtFormat format)
         if (formats[i].format == format)
             return i;
     return -1;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Acts on the picker once it is shown modally.
@@ -99,20 +109,55 @@ TEST_F(ExternalWindowTest, ExportThenImportThroughTheCommands)
     EXPECT_EQ(extDataState(), ExtDataState::QueryResult);
     EXPECT_TRUE(actionsInUse().action(QStringLiteral("AExportTable"))->isEnabled());
 
-    // The same target again: refused, export disabled until the next query.
+    // The same target again, in other letters: the user is asked about the file that
+    // will be replaced (the dialog itself does not ask); No leaves it as it was.
+    const QString meters = work.file(QStringLiteral("Meters.dbf"));
+    const QByteArray first = readAll(meters);
+    const QString replace =
+        QStringLiteral("Файл \"%1\" уже существует.\nЗаменить его?").arg(QDir::toNativeSeparators(meters));
+    user.clear();
     user.answerFile(work.file(QStringLiteral("METERS.DBF")), filterOf(exports, ExtFormat::Dbase4));
+    user.answer(PromptButton::No);
     trigger("AExportTable");
-    EXPECT_EQ(user.shownTexts(), QStringList{msg(Msg::CannotSaveDataSet)});
+    EXPECT_FALSE(user.fileRequests().value(0).confirmOverwrite);
+    EXPECT_EQ(user.shownTexts(), QStringList{replace});
+    EXPECT_EQ(readAll(meters), first);
+    EXPECT_EQ(extDataState(), ExtDataState::QueryResult);
+    user.clear();
+
+    // Yes: the new rows replace the old file, under its own name.
+    DataView &query = dm->ADODataSetSQL;
+    query.close();
+    query.setSql(QStringLiteral("SELECT PNumber FROM TIdent ORDER BY PIndex LIMIT 1"));
+    ASSERT_TRUE(query.open());
+    user.answerFile(work.file(QStringLiteral("meters.txt")), filterOf(exports, ExtFormat::Dbase4));
+    trigger("AExportTable");
+    EXPECT_EQ(user.shownTexts(), QStringList{replace});
+    EXPECT_EQ(extDataState(), ExtDataState::QueryResult);
+    EXPECT_NE(readAll(meters), first);
+    EXPECT_EQ(
+        QDir(work.path()).entryList({QStringLiteral("*eters*"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+        QStringList{QStringLiteral("Meters.dbf")});
+    user.clear();
+    showQuery();
+
+    // A failed export, here over a directory of the target's name: export disabled until
+    // the next query.
+    ASSERT_TRUE(QDir(work.path()).mkdir(QStringLiteral("Types.dbf")));
+    user.answerFile(work.file(QStringLiteral("Types.dbf")), filterOf(exports, ExtFormat::Dbase4));
+    trigger("AExportTable");
+    EXPECT_EQ(user.shownTexts().value(1), msg(Msg::CannotSaveDataSet));
     EXPECT_EQ(extDataState(), ExtDataState::Empty);
     EXPECT_FALSE(actionsInUse().action(QStringLiteral("AExportTable"))->isEnabled());
     user.clear();
+    showQuery();
 
     // Import: ExtDataState 0 and the file's rows in the grid.
     user.answerFile(work.file(QStringLiteral("Meters.dbf")), filterOf(imports, ExtFormat::Dbase4));
     trigger("AImportTable");
     EXPECT_TRUE(user.shownTexts().isEmpty()) << user.shownTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(extDataState(), ExtDataState::Table);
-    EXPECT_EQ(dm->ADODataSetSQL.recordCount(), rows);
+    EXPECT_EQ(dm->ADODataSetSQL.recordCount(), 1);
     EXPECT_EQ(dm->ADODataSetSQL.columnName(0), QStringLiteral("PNumber"));
 
     // The same file under the Paradox filter: refused, the page emptied.
@@ -137,8 +182,9 @@ TEST_F(ExternalWindowTest, SqliteExportNamesItsTableInThePicker)
     trigger("AExportTable");
     ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral(".sqlite")));
 
-    // A second export into the same file: the picker lists the table, refuses the
-    // name in another letter case and an invalid one, and takes a new one.
+    // A second export into the same file: the user is told a table is added to it; the
+    // picker lists the table, refuses the name in another letter case and an invalid
+    // one, and takes a new one.
     user.answerFile(path + QStringLiteral(".sqlite"), filterOf(exports, ExtFormat::Sqlite));
     whenPickerShows([](TFOpenTable &picker) {
         EXPECT_EQ(picker.list()->item(0)->text(), QStringLiteral("Meters"));
@@ -152,10 +198,13 @@ TEST_F(ExternalWindowTest, SqliteExportNamesItsTableInThePicker)
         picker.okButton()->click();
     });
     trigger("AExportTable");
-    EXPECT_EQ(user.shownTexts(), (QStringList{QStringLiteral("Таблица с именем \"METERS\" уже существует !"),
-                                              ruEn(QStringLiteral("Недопустимое имя таблицы \"%1\" !"),
-                                                   QStringLiteral("Invalid table name \"%1\" !"))
-                                                  .arg("sqlite_x")}));
+    EXPECT_EQ(user.shownTexts(),
+              (QStringList{QStringLiteral("Файл \"%1\" уже существует.\nДобавить в него новую таблицу?")
+                               .arg(QDir::toNativeSeparators(path + QStringLiteral(".sqlite"))),
+                           QStringLiteral("Таблица с именем \"METERS\" уже существует !"),
+                           ruEn(QStringLiteral("Недопустимое имя таблицы \"%1\" !"),
+                                QStringLiteral("Invalid table name \"%1\" !"))
+                               .arg("sqlite_x")}));
     user.clear();
 
     // Opened again through the Access filter (a SQLite file is read as such).
@@ -195,4 +244,93 @@ TEST_F(ExternalWindowTest, PickerRefusesAWholeWorksheet)
     EXPECT_EQ(picker.result(), QDialog::Accepted);
     EXPECT_EQ(picker.tableName(), QStringLiteral("Meters"));
     picker.grab().save(QStringLiteral("/tmp/rt519-picker.png"));
+}
+
+TEST_F(ExternalWindowTest, PickerTakesTheTableChosenWithTheKeys)
+{
+    TFOpenTable &picker = *external().xtabExport()->picker();
+    const QStringList tables{QStringLiteral("Types"), QStringLiteral("Meters"), QStringLiteral("Results")};
+    QListWidget *list = picker.list();
+    const auto press = [list](std::initializer_list<Qt::Key> keys) {
+        for (Qt::Key key : keys)
+            QTest::keyClick(list, key);
+    };
+
+    // Open mode: the arrows choose, Enter opens what they chose, also after a click
+    // on another table.
+    picker.setOpenMode(tables, QStringLiteral("Таблицы базы \"a.mdb\""));
+    picker.show();
+    list->setFocus();
+    press({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(picker.tableName(), QStringLiteral("Results"));
+
+    picker.setOpenMode(tables, QStringLiteral("Таблицы базы \"a.mdb\""));
+    picker.show();
+    list->setFocus();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(picker.nameField()->text(), QStringLiteral("Meters"));
+    press({Qt::Key_Up, Qt::Key_Return});
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    EXPECT_EQ(picker.tableName(), QStringLiteral("Types"));
+
+    // Save mode: the name field starts empty; the table chosen with the keys is the
+    // name copied there, and Enter then asks about exactly that name.
+    picker.setSaveMode(tables, QStringLiteral("Таблицы книги \"a.xls\""), {});
+    picker.show();
+    list->setFocus();
+    EXPECT_TRUE(picker.nameField()->text().isEmpty());
+    press({Qt::Key_Down, Qt::Key_Down});
+    EXPECT_EQ(picker.nameField()->text(), QStringLiteral("Results"));
+    press({Qt::Key_Return});
+    EXPECT_EQ(user.shownTexts(), QStringList{QStringLiteral("Таблица с именем \"Results\" уже существует !")});
+    EXPECT_TRUE(picker.isVisible());
+    picker.reject();
+}
+
+TEST_F(ExternalWindowTest, MemosThatCannotBeReadAreToldOncePerColumn)
+{
+    // A dBASE III table with memos whose .dbt file is missing.
+    const QString path = work.file(QStringLiteral("notes.dbf"));
+    DBFHandle h = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/201");
+    ASSERT_NE(h, nullptr);
+    DBFAddNativeFieldType(h, "NAME", 'C', 10, 0);
+    DBFAddNativeFieldType(h, "NOTE", 'M', 10, 0);
+    for (int r = 0; r < 3; ++r) {
+        DBFWriteStringAttribute(h, r, 0, "x");
+        DBFWriteStringAttribute(h, r, 1, QByteArray::number(r + 1).constData());
+    }
+    DBFClose(h);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write("\x83", 1);
+    f.close();
+
+    user.answerFile(path, filterOf(TFxtabExport::importFormats(), ExtFormat::Dbase3));
+    trigger("AImportTable");
+    EXPECT_EQ(user.shownTexts(), QStringList{QStringLiteral("Столбец \"NOTE\" не прочитан: нет файла \"notes.dbt\".")});
+    EXPECT_EQ(user.shown().value(0).caption, QStringLiteral("Открытие таблицы"));
+    EXPECT_EQ(extDataState(), ExtDataState::Table);
+    EXPECT_EQ(dm->ADODataSetSQL.recordCount(), 3);
+}
+
+TEST_F(ExternalWindowTest, ExportToAnExistingWorkbookSaysASheetIsAdded)
+{
+    const auto exports = TFxtabExport::exportFormats();
+    const QString book = work.file(QStringLiteral("book.xls"));
+    for (const char *sheet : {"First", "Second"}) {
+        user.answerFile(book, filterOf(exports, ExtFormat::Excel));
+        whenPickerShows([sheet](TFOpenTable &picker) {
+            picker.nameField()->setText(QString::fromLatin1(sheet));
+            picker.okButton()->click();
+        });
+        trigger("AExportTable");
+    }
+    EXPECT_EQ(user.shownTexts(), QStringList{QStringLiteral("Файл \"%1\" уже существует.\nДобавить в него новый лист?")
+                                                 .arg(QDir::toNativeSeparators(book))});
+    QStringList names;
+    QString error;
+    ASSERT_TRUE(ext::listTables(ExtFormat::Excel, book, &names, &error));
+    EXPECT_TRUE(names.contains(QStringLiteral("First")) && names.contains(QStringLiteral("Second")));
 }

@@ -48,6 +48,12 @@ TFOpenTable::TFOpenTable(QWidget *parent) : QDialog(parent)
     layout->addWidget(buttons);
     resize(320, 360);
 
+    // The table chosen with the mouse or the arrow keys is the one Enter opens (or, when
+    // saving, the name offered for editing).
+    connect(listBoxTable_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        if (item)
+            eTable_->setText(item->text());
+    });
     connect(listBoxTable_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { eTable_->setText(item->text()); });
     connect(buttons, &QDialogButtonBox::accepted, this, &TFOpenTable::onOk);

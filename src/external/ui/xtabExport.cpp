@@ -2,10 +2,12 @@
 
 #include "common/Prompts.h"
 #include "external/ui/UOpenTable.h"
+#include "lang/LangFile.h"
 #include "lang/Messages.h"
 #include "store/TDM.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
 
@@ -22,6 +24,62 @@ QString tableNotSaved()
 QString tableNotOpened()
 {
     return ruEn(QStringLiteral("Таблица не может быть открыта !!!"), QStringLiteral("The table can not be opened !!!"));
+}
+
+// Texts added to this window since: English from its section of the language file when
+// the file has them there, else the built-in English.
+QString text(const char *key, const QString &russian, const QString &english)
+{
+    if (!Messages::isEnglish())
+        return russian;
+    const std::optional<QString> found =
+        ProfileFile::load(languageFilePath()).read(u"FxtabExport", QString::fromLatin1(key));
+    return found && !found->isEmpty() ? *found : english;
+}
+
+// Before an existing file is written to: what will happen to it, as a question.
+QString existingFileQuestion(ExtFormat format, const QString &path)
+{
+    const QString exists = text("FileExists", QStringLiteral("Файл \"%1\" уже существует."),
+                                QStringLiteral("The file \"%1\" already exists."))
+                               .arg(QDir::toNativeSeparators(path));
+    QString question;
+    if (!ext::formatOf(format).addsToFile)
+        question = text("ReplaceIt", QStringLiteral("Заменить его?"), QStringLiteral("Replace it?"));
+    else if (format == ExtFormat::Excel)
+        question =
+            text("AddSheet", QStringLiteral("Добавить в него новый лист?"), QStringLiteral("Add a new sheet to it?"));
+    else
+        question = text("AddTable", QStringLiteral("Добавить в него новую таблицу?"),
+                        QStringLiteral("Add a new table to it?"));
+    return exists + QLatin1Char('\n') + question;
+}
+
+// One line for each column an import could not show.
+QString notesText(const QList<ExtNote> &notes)
+{
+    QStringList lines;
+    for (const ExtNote &n : notes) {
+        switch (n.why) {
+            case ExtNote::Why::MissingFile:
+                lines << text("MemoMissing", QStringLiteral("Столбец \"%1\" не прочитан: нет файла \"%2\"."),
+                              QStringLiteral("Column \"%1\" was not read: the file \"%2\" is missing."))
+                             .arg(n.column, n.file);
+                break;
+            case ExtNote::Why::DamagedFile:
+                lines << text("MemoDamaged", QStringLiteral("Столбец \"%1\" не прочитан: файл \"%2\" повреждён."),
+                              QStringLiteral("Column \"%1\" was not read: the file \"%2\" is damaged."))
+                             .arg(n.column, n.file);
+                break;
+            case ExtNote::Why::Unsupported:
+                lines << text("MemoUnsupported",
+                              QStringLiteral("Столбец \"%1\" не прочитан: такие данные не поддерживаются."),
+                              QStringLiteral("Column \"%1\" was not read: such data is not supported."))
+                             .arg(n.column);
+                break;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString listLabel(ExtFormat format, const QString &path)
@@ -117,28 +175,38 @@ std::optional<int> TFxtabExport::exportTable()
     QStringList filters;
     for (const ExternalFormatEntry &f : formats)
         filters.append(f.filter);
-    const auto answer = prompts().saveFile({QString(), save_.path, filters, save_.filter});
+    // The dialog does not ask about an existing file: the file written may not be the one
+    // chosen (dBASE and Paradox take the base name), and workbooks and SQLite files are
+    // added to, not replaced.
+    const auto answer = prompts().saveFile({QString(), save_.path, filters, save_.filter, false});
     if (!answer || answer->path.isEmpty())
         return std::nullopt;
     save_ = {answer->path, std::clamp(answer->filterIndex, 0, int(formats.size()) - 1)};
     const ExtFormat format = formats[save_.filter].format;
-    const QString path = ext::exportFilePath(format, answer->path);
+    QString path = ext::exportFilePath(format, answer->path);
+    const QString existing = ext::existingEntry(path);
+    if (!existing.isEmpty())
+        path = existing;
 
     QString table = QFileInfo(path).completeBaseName();
+    if (ext::namesTablesInside(format)
+        && (samePath(path, dm_.connection().path()) || (QFileInfo::exists(path) && !ext::hasSignature(format, path)))) {
+        showMessage(tableNotSaved(), msg(Msg::ErrorCaption), PromptIcon::Error);
+        return std::nullopt;
+    }
+    if (!existing.isEmpty()
+        && !askYesNo(existingFileQuestion(format, path), msg(Msg::ExportCaption), PromptIcon::Warning))
+        return std::nullopt;
     if (ext::namesTablesInside(format)) {
-        if (samePath(path, dm_.connection().path()) || (QFileInfo::exists(path) && !ext::hasSignature(format, path))) {
-            showMessage(tableNotSaved(), msg(Msg::ErrorCaption), PromptIcon::Error);
-            return std::nullopt;
-        }
         table = chooseTable(format, path, true);
         if (table.isEmpty())
             return std::nullopt;
     }
-    const TableTransferResult result =
-        runWithProgress(ruEn(QStringLiteral("Сохранение таблицы ..."), QStringLiteral("Saving the table ...")),
-                        [&](const ExtProgress &progress) {
-                            return ext::exportView(dm_.connection(), rows, {format, path, table}, progress);
-                        });
+    const TableTransferResult result = runWithProgress(
+        ruEn(QStringLiteral("Сохранение таблицы ..."), QStringLiteral("Saving the table ...")),
+        [&](const ExtProgress &progress) {
+            return ext::exportView(dm_.connection(), rows, {format, path, table, !existing.isEmpty()}, progress);
+        });
     if (result.outcome != TableTransferOutcome::Failed)
         return std::nullopt;
     showMessage(msg(Msg::CannotSaveDataSet), msg(Msg::ErrorCaption), PromptIcon::Information);
@@ -187,5 +255,9 @@ std::optional<int> TFxtabExport::importTable()
         return std::nullopt;
     if (result.outcome == TableTransferOutcome::Failed)
         return refuse(result);
+    if (!result.notes.isEmpty())
+        showMessage(notesText(result.notes),
+                    ruEn(QStringLiteral("Открытие таблицы"), QStringLiteral("Opening a table")),
+                    PromptIcon::Information);
     return 0;
 }

@@ -1,0 +1,6 @@
+#include "ExternalFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return fuzzReaderWithCompanion(ExtFormat::Paradox7, "mb", data, size);
+}
