@@ -281,14 +281,22 @@ double throughWindow(TFMain &window, int page, const std::function<void(TFSQLSha
     QElapsedTimer t;
     t.start();
     const double cpu = cpuSeconds();
-    QTimer::singleShot(0, &window, [&] {
+    // Acts once the builder is shown: a long reading of the tree lets events through
+    // before it (its progress window).
+    QTimer waitForBuilder;
+    waitForBuilder.setInterval(0);
+    QObject::connect(&waitForBuilder, &QTimer::timeout, &window, [&] {
         TFSQLShape &shape = *window.query().FSQLShape();
+        if (!shape.isVisible())
+            return;
+        waitForBuilder.stop();
         shape.repaint();
         report("  (cpu to this point)", cpuSeconds() - cpu, "s");
         inside(shape, seconds(t));
         if (shape.isVisible())
             shape.reject();
     });
+    waitForBuilder.start();
     window.action(QStringLiteral("ASelectDate"))->trigger();
     return seconds(t);
 }
