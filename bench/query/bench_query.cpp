@@ -3,7 +3,10 @@
 // (the buffer selection writes). Prints one line per figure and the query plans.
 //
 //   QT_QPA_PLATFORM=offscreen RT519_BENCH_DATA=/work/bench-data build/bench/query/bench_query
-//       [--statements] [--repeat N]
+//       [--statements] [--repeat N] [--progress]
+//
+// --progress runs the statements, the tree's reading and the buffer selection under the
+// progress window's hook, as the builder runs them, to show what the hook costs.
 #include "BenchSupport.h"
 #include "query/BufferSelection.h"
 #include "query/MeterTree.h"
@@ -11,6 +14,7 @@
 #include "query/ui/USQLshape.h"
 #include "store/Connection.h"
 #include "store/TDM.h"
+#include "widgets/QueryProgress.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/UMain.h"
 #include "workspace/ui/controllers/Controllers.h"
@@ -33,8 +37,17 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 
 namespace {
+
+bool underProgress = false;
+
+// The progress window's hook over the connection while it lives, when --progress asks.
+std::unique_ptr<QueryProgress> progressHook(TDM &dm)
+{
+    return underProgress ? std::make_unique<QueryProgress>(dm.connection(), nullptr) : nullptr;
+}
 
 double seconds(const QElapsedTimer &t)
 {
@@ -230,6 +243,7 @@ void benchStatements(TDM &dm, const std::vector<qint64> &someMeters, int repeats
             QElapsedTimer t;
             t.start();
             const double cpu = cpuSeconds();
+            const auto progress = progressHook(dm);
             rows = runToEnd(dm.connection(), q);
             took = std::min(took, cpuSeconds() - cpu);
             wall = std::min(wall, seconds(t));
@@ -267,14 +281,22 @@ double throughWindow(TFMain &window, int page, const std::function<void(TFSQLSha
     QElapsedTimer t;
     t.start();
     const double cpu = cpuSeconds();
-    QTimer::singleShot(0, &window, [&] {
+    // Acts once the builder is shown: a long reading of the tree lets events through
+    // before it (its progress window).
+    QTimer waitForBuilder;
+    waitForBuilder.setInterval(0);
+    QObject::connect(&waitForBuilder, &QTimer::timeout, &window, [&] {
         TFSQLShape &shape = *window.query().FSQLShape();
+        if (!shape.isVisible())
+            return;
+        waitForBuilder.stop();
         shape.repaint();
         report("  (cpu to this point)", cpuSeconds() - cpu, "s");
         inside(shape, seconds(t));
         if (shape.isVisible())
             shape.reject();
     });
+    waitForBuilder.start();
     window.action(QStringLiteral("ASelectDate"))->trigger();
     return seconds(t);
 }
@@ -290,6 +312,7 @@ int main(int argc, char *argv[])
     const QStringList args = QApplication::arguments();
     const bool statementsOnly = args.contains(QLatin1String("--statements"));
     const int repeats = repeatCount(args, 1);
+    underProgress = args.contains(QLatin1String("--progress"));
     const QString path = copyOfArchive();
     QDir::setCurrent(QFileInfo(path).absolutePath());
 
@@ -319,7 +342,11 @@ int main(int argc, char *argv[])
     QElapsedTimer t;
     t.start();
     double cpu = cpuSeconds();
-    const std::vector<Tnum> meters = loadMeters(dm.connection(), &error);
+    std::vector<Tnum> meters;
+    {
+        const auto progress = progressHook(dm);
+        meters = loadMeters(dm.connection(), &error);
+    }
     report("read the tree's 100,000 meters (wall)", seconds(t), "s");
     report("read the tree's 100,000 meters (cpu)", cpuSeconds() - cpu, "s");
     std::vector<qint64> someMeters;
@@ -385,8 +412,11 @@ int main(int argc, char *argv[])
         all.tickedMeters.push_back(m.meterIndex);
     t.restart();
     cpu = cpuSeconds();
-    if (!loadSelectionIntoBuffer(dm, buildBufferSelection(all), &error))
-        std::printf("buffer selection failed: %s\n", qPrintable(error));
+    {
+        const auto progress = progressHook(dm);
+        if (!loadSelectionIntoBuffer(dm, buildBufferSelection(all), &error))
+            std::printf("buffer selection failed: %s\n", qPrintable(error));
+    }
     report(
         qPrintable(QStringLiteral("buffer selection of %1 meters (one transaction)").arg(dm.ADOSinhro.recordCount())),
         seconds(t), "s");

@@ -1,5 +1,6 @@
 #include "query/BufferSelection.h"
 
+#include "store/Connection.h"
 #include "store/TDM.h"
 
 #include <SQLiteCpp/Column.h>
@@ -48,12 +49,15 @@ bool loadSelectionIntoBuffer(TDM &dm, const BuiltQuery &selection, QString *erro
     for (DataView *view : views)
         view->close();
     Connection &connection = dm.connection();
-    bool done = connection.commitPending(error) && connection.exec(QStringLiteral("BEGIN IMMEDIATE"), error);
-    if (done) {
-        done = runAll(dm, selection, error) && connection.exec(QStringLiteral("COMMIT"), error);
-        if (!done)
-            connection.exec(QStringLiteral("ROLLBACK"), nullptr);
-    }
+    const bool begun = connection.commitPending(error) && connection.exec(QStringLiteral("BEGIN IMMEDIATE"), error);
+    bool done = begun && runAll(dm, selection, error);
+    // Stopped or not, the buffer ends whole and its views open again.
+    const UnstoppableWork finish(connection);
+    if (done)
+        done = connection.exec(QStringLiteral("COMMIT"), error);
+    // A stopped write may have ended the transaction already; the ROLLBACK then has nothing to do.
+    if (begun && !done)
+        connection.exec(QStringLiteral("ROLLBACK"), nullptr);
     for (auto it = views.crbegin(); it != views.crend(); ++it)
         (*it)->open();
     return done;

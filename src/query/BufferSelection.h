@@ -13,5 +13,6 @@ bool bufferHoldsMeasurements(TDM &dm);
 
 // Empties the four buffer tables and copies the selection's meters into TSTip, in
 // one transaction: on any failure nothing has changed and `error` says why. The
-// buffer views are closed meanwhile and reopened after, in either case.
+// buffer views are closed meanwhile and reopened after, in either case. A ProgressHook
+// may stop it while it copies; the buffer is then as it was.
 bool loadSelectionIntoBuffer(TDM &dm, const BuiltQuery &selection, QString *error);

@@ -335,3 +335,46 @@ void Connection::commitPendingOrTell()
                         .arg(error),
                     msg(Msg::ErrorCaption), PromptIcon::Error);
 }
+
+ProgressHook::ProgressHook(Connection &connection, std::function<bool()> poll, int steps)
+    : connection_(connection), db_(connection.handle()), poll_(std::move(poll)), steps_(steps),
+      outer_(connection.progressHook_)
+{
+    connection_.progressHook_ = this;
+    install();
+}
+
+ProgressHook::~ProgressHook()
+{
+    connection_.progressHook_ = outer_;
+    // A connection closed or opened anew meanwhile has no handler of this hook.
+    if (!db_ || connection_.handle() != db_)
+        return;
+    if (outer_ && outer_->db_ == db_)
+        outer_->install();
+    else
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
+void ProgressHook::install()
+{
+    if (db_)
+        sqlite3_progress_handler(db_, steps_, &ProgressHook::onProgress, this);
+}
+
+int ProgressHook::onProgress(void *data)
+{
+    auto *hook = static_cast<ProgressHook *>(data);
+    if (hook->connection_.unstoppable_ > 0 || hook->polling_)
+        return 0;
+    if (!hook->stopped_ && hook->poll_) {
+        hook->polling_ = true;
+        try {
+            hook->stopped_ = hook->poll_();
+        } catch (...) {
+            // Nothing may be thrown through SQLite; a poll that failed asks for nothing.
+        }
+        hook->polling_ = false;
+    }
+    return hook->stopped_ ? 1 : 0;
+}

@@ -21,6 +21,7 @@ class Statement;
 class Column;
 }  // namespace SQLite
 struct sqlite3;
+class ProgressHook;
 
 // Collation name for texts compared without regard to letter case.
 inline constexpr const char *kFoldCollation = "UNOCASE";
@@ -64,6 +65,9 @@ public:
     void setRolledBackHandler(std::function<void()> handler) { rolledBack_ = std::move(handler); }
 
 private:
+    friend class ProgressHook;
+    friend class UnstoppableWork;
+
     bool beginTransactionIfBatching(QString *error);
     void noteWriteFailure(QString *error);
     void commitPendingOrTell();
@@ -75,6 +79,56 @@ private:
     int pendingWrites_ = 0;
     QElapsedTimer transactionAge_;
     std::function<void()> rolledBack_;
+    ProgressHook *progressHook_ = nullptr;  // the innermost one living
+    int unstoppable_ = 0;
+};
+
+// While one lives, `poll` runs every few thousand steps of the connection's statements,
+// on the thread running them; once it answers true, the running statement stops with
+// SQLITE_INTERRUPT and fails as any failed statement does. Statements that `poll` itself
+// causes (a repaint reading rows) are neither polled nor stopped. Hooks nest: when one
+// goes, the one before it is back, or none.
+//
+//   ProgressHook hook(dm.connection(), [&] { return window.cancelPressed(); });
+//   if (!view.replaceStatement(sql, parameters) && hook.stopped()) ...cancelled, not failed...
+class ProgressHook {
+public:
+    static constexpr int kSteps = 4000;
+
+    ProgressHook(Connection &connection, std::function<bool()> poll, int steps = kSteps);
+    ~ProgressHook();
+    ProgressHook(const ProgressHook &) = delete;
+    ProgressHook &operator=(const ProgressHook &) = delete;
+
+    // Whether `poll` asked for the stop; from then on every statement run under this hook
+    // is stopped at its first poll.
+    bool stopped() const { return stopped_; }
+
+private:
+    static int onProgress(void *hook);
+    void install();
+
+    Connection &connection_;
+    sqlite3 *db_;
+    std::function<bool()> poll_;
+    int steps_;
+    ProgressHook *outer_;
+    bool polling_ = false;
+    bool stopped_ = false;
+};
+
+// Work past its point of no return: while one lives no ProgressHook polls or stops the
+// connection's statements, so what was begun ends whole (the rows swapped in, the
+// buffer's views opened again).
+class UnstoppableWork {
+public:
+    explicit UnstoppableWork(Connection &connection) : connection_(connection) { ++connection_.unstoppable_; }
+    ~UnstoppableWork() { --connection_.unstoppable_; }
+    UnstoppableWork(const UnstoppableWork &) = delete;
+    UnstoppableWork &operator=(const UnstoppableWork &) = delete;
+
+private:
+    Connection &connection_;
 };
 
 // Values cross into SQL only as bound parameters.

@@ -133,15 +133,22 @@ bool DataView::open()
     if (!connection_.isOpen())
         return fail(QStringLiteral("The database is not open"));
     if (statement_) {
-        if (!openStatementSource())
+        QList<ColumnInfo> columns;
+        if (!openStatementSource(table_, &columns))
             return false;
+        initColumns(columns);
     } else if (columns_.isEmpty()) {
         return fail(QStringLiteral("Unknown table %1").arg(table_));
     }
+    return openRows();
+}
+
+bool DataView::openRows()
+{
     if (!prepareStatements() || !loadKeys()) {
         const QString error = lastError_;
         releaseStatements();
-        dropStatementSource();
+        dropStatementSource(table_);
         return fail(error);
     }
     row_ = pages_.isEmpty() ? -1 : 0;
@@ -150,6 +157,33 @@ bool DataView::open()
     setState(ViewState::Browse);
     afterRowsReplaced(true);
     return true;
+}
+
+bool DataView::replaceStatement(const QString &sql, const QVariantList &parameters)
+{
+    if (!statement_ || !isActive() || !connection_.isOpen()) {
+        close();
+        setSql(sql, parameters);
+        return open();
+    }
+    lastError_.clear();
+    // The new rows fill a table of their own while the shown ones stay readable (a
+    // repaint meanwhile reads them).
+    const QString next = QStringLiteral("rt519_view_%1").arg(nextStatementViewId());
+    const QString shownSql = sql_;
+    const QVariantList shownParameters = parameters_;
+    setSql(sql, parameters);
+    QList<ColumnInfo> columns;
+    if (!openStatementSource(next, &columns)) {
+        setSql(shownSql, shownParameters);
+        return false;
+    }
+    // The new rows are whole: the change-over is not stopped halfway.
+    const UnstoppableWork changeOver(connection_);
+    close();
+    table_ = next;
+    initColumns(columns);
+    return openRows();
 }
 
 void DataView::close()
@@ -163,7 +197,7 @@ void DataView::close()
     bof_ = eof_ = true;
     loadedFor_.reset();
     releaseStatements();
-    dropStatementSource();
+    dropStatementSource(table_);
     setState(ViewState::Inactive);
     afterRowsReplaced(true);
 }
@@ -187,7 +221,7 @@ bool DataView::requery()
     return true;
 }
 
-bool DataView::openStatementSource()
+bool DataView::openStatementSource(const QString &table, QList<ColumnInfo> *columns)
 {
     bool readOnly = false;
     auto query = connection_.prepare(sql_, &lastError_, &readOnly);
@@ -198,7 +232,7 @@ bool DataView::openStatementSource()
 
     // Keep the query's declared types, so callers can still tell text from numbers.
     static const QRegularExpression plainType(QStringLiteral("^[A-Za-z0-9_ (),]*$"));
-    QList<ColumnInfo> columns;
+    columns->clear();
     QStringList definitions;
     for (int i = 0; i < query->getColumnCount(); ++i) {
         QString declared;
@@ -209,22 +243,21 @@ bool DataView::openStatementSource()
         }
         if (!plainType.match(declared).hasMatch())
             declared.clear();
-        columns.append(Schema::describeColumn(QString::fromUtf8(query->getColumnName(i)), declared));
+        columns->append(Schema::describeColumn(QString::fromUtf8(query->getColumnName(i)), declared));
         definitions.append(QStringLiteral("c%1 %2").arg(i).arg(declared).trimmed());
     }
     query.reset();
-    initColumns(columns);
 
     if (!connection_.exec(
-            QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(quoted(table_), definitions.join(QStringLiteral(", "))),
+            QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(quoted(table), definitions.join(QStringLiteral(", "))),
             &lastError_))
         return false;
     QString body = sql_.trimmed();
     while (body.endsWith(QLatin1Char(';')))
         body = body.chopped(1).trimmed();
-    auto fill = connection_.prepare(QStringLiteral("INSERT INTO %1 %2").arg(sourceName(), body), &lastError_);
+    auto fill = connection_.prepare(QStringLiteral("INSERT INTO temp.%1 %2").arg(quoted(table), body), &lastError_);
     if (!fill) {
-        dropStatementSource();
+        dropStatementSource(table);
         return false;
     }
     try {
@@ -233,16 +266,16 @@ bool DataView::openStatementSource()
         fill->exec();
     } catch (const std::exception &e) {
         fill.reset();
-        dropStatementSource();
+        dropStatementSource(table);
         return fail(QString::fromUtf8(e.what()));
     }
     return true;
 }
 
-void DataView::dropStatementSource()
+void DataView::dropStatementSource(const QString &table)
 {
     if (statement_ && connection_.isOpen())
-        connection_.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(sourceName()), nullptr);
+        connection_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoted(table)), nullptr);
 }
 
 bool DataView::prepareStatements()

@@ -77,6 +77,11 @@ public:
     // Open: rows of the current filter and sort, cursor on the first row. On failure
     // lastError() says why and the view stays closed.
     bool open();
+    // Statement views: runs `sql` and shows its rows in place of the shown ones. Until
+    // the new rows are whole the view keeps its rows, columns and statement, so a
+    // statement that fails or is stopped (ProgressHook) changes nothing; lastError()
+    // says why. A closed view is simply opened with it.
+    bool replaceStatement(const QString &sql, const QVariantList &parameters = {});
     void close();  // drops a pending edit
     bool isActive() const { return state_ != ViewState::Inactive; }
     bool requery();  // re-reads the rows; cursor on the first row
@@ -164,8 +169,10 @@ private:
 
     void initColumns(const QList<ColumnInfo> &columns);
     QString sourceName() const;
-    bool openStatementSource();
-    void dropStatementSource();
+    // Fills temp.`table` with the statement's rows; `columns` describe them.
+    bool openStatementSource(const QString &table, QList<ColumnInfo> *columns);
+    void dropStatementSource(const QString &table);
+    bool openRows();
     bool prepareStatements();
     void releaseStatements();
     bool loadKeys();

@@ -8,6 +8,7 @@
 #include "query/QueryColumns.h"
 #include "query/ui/USQLshape.h"
 #include "store/TDM.h"
+#include "widgets/QueryProgress.h"
 #include "workspace/ui/ActionRegistry.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
@@ -59,26 +60,38 @@ const QueryHalves &QueryController::SQLQuery() const
     return *sqlQuery_;
 }
 
+void QueryController::setProgressClock(std::function<qint64()> clock)
+{
+    progressClock_ = std::move(clock);
+}
+
 void QueryController::selectFromArchive()
 {
     TFSQLShape *shape = FSQLShape();
-    shape->setLists(initSQLpole());
     QString error;
     std::vector<Tnum> meters;
+    bool cancelled = false;
     {
         WaitCursor wait;
+        QueryProgress progress(dm_.connection(), workspace_.shellWindow(), progressClock_);
         meters = loadMeters(dm_.connection(), &error);
+        cancelled = !error.isEmpty() && progress.cancelled();
     }
+    // Cancelled: the builder stays as it was and is not shown.
+    if (cancelled)
+        return;
     if (!error.isEmpty()) {
         showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
         return;
     }
+    shape->setLists(initSQLpole());
     shape->setMeters(std::move(meters));
 
     if (workspace_.leftPage() == 1) {
         if (const std::optional<BuiltQuery> query = shape->buildArchiveQuery()) {
-            *sqlQuery_ = query->halves;
-            runArchiveQuery(*query);
+            // A cancelled query keeps the halves of the rows still shown, for the export.
+            if (runArchiveQuery(*query))
+                *sqlQuery_ = query->halves;
         }
         relabelQueryColumns();
         return;
@@ -87,22 +100,30 @@ void QueryController::selectFromArchive()
         loadBufferSelection(*selection);
 }
 
-void QueryController::runArchiveQuery(const BuiltQuery &query)
+bool QueryController::runArchiveQuery(const BuiltQuery &query)
 {
     DataView &result = dm_.ADODataSetSQL;
     bool opened = false;
+    bool cancelled = false;
     {
         WaitCursor wait;
-        result.close();
-        result.setSql(query.statement, query.parameters);
-        opened = result.open();
+        QueryProgress progress(dm_.connection(), workspace_.shellWindow(), progressClock_);
+        // The shown rows stay until the new ones are whole, so a cancel changes nothing.
+        opened = result.replaceStatement(query.statement, query.parameters);
+        cancelled = !opened && progress.cancelled();
     }
+    if (cancelled)
+        return false;
     if (opened) {
         workspace_.setExtDataState(ExtDataState::QueryResult);
-        return;
+        return true;
     }
+    // A rejected query leaves the grid empty.
+    result.close();
+    result.setSql(query.statement, query.parameters);
     showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
     workspace_.setExtDataState(ExtDataState::Empty);
+    return true;
 }
 
 void QueryController::relabelQueryColumns()
@@ -143,11 +164,15 @@ void QueryController::loadBufferSelection(const BuiltQuery &selection)
         return;
     QString error;
     bool loaded = false;
+    bool cancelled = false;
     {
         WaitCursor wait;
+        QueryProgress progress(dm_.connection(), workspace_.shellWindow(), progressClock_);
         loaded = loadSelectionIntoBuffer(dm_, selection, &error);
+        cancelled = !loaded && progress.cancelled();
     }
-    if (!loaded)
+    // A cancel is the user's wish, not a failure: the buffer is as it was, and no message.
+    if (!loaded && !cancelled)
         showMessage(msg(Msg::QueryFailed), msg(Msg::ErrorCaption), PromptIcon::Error);
     updateBufferCount();
 }
