@@ -30,13 +30,13 @@ struct PromptMessage {
 };
 
 struct FileDialogRequest {
-    QString caption;
-    QString directory;    // start folder or file
-    QStringList filters;  // "Paradox (*.db)" ...
-    int filterIndex = 0;  // chosen filter on entry
+    QString caption{};
+    QString directory{};    // start folder or file
+    QStringList filters{};  // "Paradox (*.db)" ...
+    int filterIndex = 0;    // chosen filter on entry
     // Saving: added to a name typed without a suffix before the dialog asks about
     // replacing a file, so it asks about the name that will be written.
-    QString defaultSuffix;
+    QString defaultSuffix{};
     // Whether a save dialog asks itself before an existing file is chosen; the caller
     // asks instead where it knows better what will happen to the file.
     bool confirmOverwrite = true;

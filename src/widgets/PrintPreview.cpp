@@ -359,10 +359,8 @@ PrintOutcome PrintPreview::print()
 PrintOutcome PrintPreview::saveAsPdf()
 {
     const std::optional<FileDialogAnswer> answer =
-        prompts().saveFile({ruEn(QStringLiteral("Сохранить как PDF"), QStringLiteral("Save as PDF")),
-                            QString(),
-                            {QStringLiteral("PDF (*.pdf)")},
-                            0});
+        prompts().saveFile({.caption = ruEn(QStringLiteral("Сохранить как PDF"), QStringLiteral("Save as PDF")),
+                            .filters = {QStringLiteral("PDF (*.pdf)")}});
     if (!answer)
         return PrintOutcome::Cancelled;
     const std::optional<QString> path = confirmSavePath(answer->path, QStringLiteral("pdf"));

@@ -33,6 +33,11 @@ std::optional<QString> confirmSavePath(const QString &chosen, const QString &ext
     return confirmChanged(chosen, withExtension(chosen, extension));
 }
 
+std::optional<QString> confirmSaveTarget(const QString &chosen, const QString &target)
+{
+    return confirmChanged(chosen, target);
+}
+
 std::optional<QString> confirmDefaultSuffix(const QString &chosen, const QString &suffix)
 {
     return confirmChanged(chosen, QFileInfo(chosen).suffix().isEmpty() ? chosen + QLatin1Char('.') + suffix : chosen);

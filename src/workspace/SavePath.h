@@ -17,3 +17,7 @@ std::optional<QString> confirmSavePath(const QString &chosen, const QString &ext
 // without one ("chart" -> "chart.bmp", "chart.old" stays). When that changed the name and
 // such a file exists, asks as confirmSavePath() does. Empty: the user said no.
 std::optional<QString> confirmDefaultSuffix(const QString &chosen, const QString &suffix);
+
+// For a file written elsewhere than the dialog's answer (another folder, another name):
+// asks before an existing `target` is replaced. Empty: the user said no.
+std::optional<QString> confirmSaveTarget(const QString &chosen, const QString &target);

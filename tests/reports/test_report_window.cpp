@@ -269,6 +269,26 @@ TEST_F(ReportWindowTest, EditorWarnsAndSavesIntoTheLanguageFolder)
     EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("Мой профиль.html"))));
     window->showFor(ReportKind::ArchiveProfiles);
     EXPECT_GE(window->templates()->findText(QStringLiteral("Мой профиль.html")), 0);
+
+    // A new template under that name, typed without ".html" in another folder: the one in
+    // the language's folder is replaced only on Yes.
+    const QString saved = QDir(folder).filePath(QStringLiteral("Мой профиль.html"));
+    const auto contents = [&] {
+        QFile file(saved);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    for (PromptButton reply : {PromptButton::No, PromptButton::Yes}) {
+        ReportEditor other(ReportKind::ArchiveProfiles, false, folder, QString(),
+                           QStringLiteral("{{#DBProfile}}другой{{/DBProfile}}"), {});
+        user.clear();
+        user.answerFile(QStringLiteral("/elsewhere/Мой профиль"));
+        user.answer(reply);
+        EXPECT_EQ(other.save(), reply == PromptButton::Yes);
+        EXPECT_TRUE(user.shownTexts().join(' ').contains(QStringLiteral("уже существует")));
+        EXPECT_EQ(contents() == before, reply == PromptButton::No);
+    }
+    EXPECT_EQ(user.fileRequests().last().defaultSuffix, QStringLiteral("html"));
 }
 
 // ---------------------------------------------------------------- through the report actions

@@ -178,7 +178,8 @@ std::optional<int> TFxtabExport::exportTable()
     // The dialog does not ask about an existing file: the file written may not be the one
     // chosen (dBASE and Paradox take the base name), and workbooks and SQLite files are
     // added to, not replaced.
-    const auto answer = prompts().saveFile({QString(), save_.path, filters, save_.filter, false});
+    const auto answer = prompts().saveFile(
+        {.directory = save_.path, .filters = filters, .filterIndex = save_.filter, .confirmOverwrite = false});
     if (!answer || answer->path.isEmpty())
         return std::nullopt;
     save_ = {answer->path, std::clamp(answer->filterIndex, 0, int(formats.size()) - 1)};
@@ -219,7 +220,7 @@ std::optional<int> TFxtabExport::importTable()
     QStringList filters;
     for (const ExternalFormatEntry &f : formats)
         filters.append(f.filter);
-    const auto answer = prompts().openFile({QString(), open_.path, filters, open_.filter});
+    const auto answer = prompts().openFile({.directory = open_.path, .filters = filters, .filterIndex = open_.filter});
     if (!answer || answer->path.isEmpty())
         return std::nullopt;
     open_ = {answer->path, std::clamp(answer->filterIndex, 0, int(formats.size()) - 1)};

@@ -4,6 +4,7 @@
 #include "lang/Messages.h"
 #include "views/ReportData.h"
 #include "views/ReportTemplate.h"
+#include "workspace/SavePath.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -180,14 +181,16 @@ bool ReportEditor::saveAs()
 {
     QDir().mkpath(folder_);
     const auto answer =
-        prompts().saveFile({ruEn(QStringLiteral("Сохранить шаблон"), QStringLiteral("Save the template")),
-                            folder_,
-                            {QStringLiteral("HTML (*.html)")},
-                            0});
+        prompts().saveFile({.caption = ruEn(QStringLiteral("Сохранить шаблон"), QStringLiteral("Save the template")),
+                            .directory = folder_,
+                            .filters = {QStringLiteral("HTML (*.html)")},
+                            .defaultSuffix = QStringLiteral("html")});
     if (!answer || answer->path.isEmpty())
         return false;
     QString name = QFileInfo(answer->path).fileName();
     if (!name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive))
         name += QStringLiteral(".html");
-    return writeTo(QDir(folder_).filePath(name));
+    // The dialog asked (if at all) about its own answer, not about the file in the folder.
+    const std::optional<QString> target = confirmSaveTarget(answer->path, QDir(folder_).filePath(name));
+    return target && writeTo(*target);
 }

@@ -101,7 +101,7 @@ void PrintingController::saveCurrentGrid()
     // The marked rows are saved; with nothing marked, the whole grid.
     const RowMarks marks = grid->rowMarks();
     const std::optional<FileDialogAnswer> answer =
-        prompts().saveFile({saveCaption(), QString(), TableFiles::filters(), 0});
+        prompts().saveFile({.caption = saveCaption(), .filters = TableFiles::filters()});
     if (!answer)
         return;
     const std::optional<TableFiles::FileType> type = TableFiles::typeOfFilter(answer->filterIndex);
