@@ -389,11 +389,13 @@ void TFSQLShape::applyLanguage()
     const char *groups[3] = {"TypeCH", "SvedOCH", "RezIzm"};
     for (int i = 0; i < 3; ++i)
         static_cast<QGroupBox *>(lists_[i]->parentWidget())->setTitle(text(groups[i]));
-    // The tick commands have no key of their own.
+    // Files older than these keys keep the texts the window showed before them.
+    const QString tickAll = sec.text(QStringLiteral("SelAll"), QStringLiteral("Tick all"));
+    const QString untickAll = sec.text(QStringLiteral("DeSelAll"), QStringLiteral("Untick all"));
     for (QWidget *owner : {static_cast<QWidget *>(tv1_), static_cast<QWidget *>(lists_[0]),
                            static_cast<QWidget *>(lists_[1]), static_cast<QWidget *>(lists_[2])}) {
-        owner->actions().at(0)->setText(QStringLiteral("Tick all"));
-        owner->actions().at(1)->setText(QStringLiteral("Untick all"));
+        owner->actions().at(0)->setText(tickAll);
+        owner->actions().at(1)->setText(untickAll);
     }
 }
 
