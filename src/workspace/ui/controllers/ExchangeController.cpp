@@ -39,21 +39,22 @@ BufferMeterRow meterRowAt(const DataView &meters, int row)
                           constant.isNull() ? std::nullopt : std::optional<double>(constant.toDouble())};
 }
 
-// A text of the main window's own: Russian, or its English from the language file.
-QString mainText(const char *key, const QString &russian, const QString &english)
+// A question of the device commands: Russian, or its English from the language file (a
+// section of their own: the main window's section lists what it applies when shown).
+QString questionText(const char *key, const QString &russian, const QString &english)
 {
     if (!Messages::isEnglish())
         return russian;
-    return LangSection(QStringLiteral("FMain")).text(QLatin1String(key), english);
+    return LangSection(QStringLiteral("ExchangeQuestions")).text(QLatin1String(key), english);
 }
 
 // The read empties the exchange buffer (the external-data pane stays as it is).
 QString readQuestion()
 {
-    return mainText("Q_ReadData",
-                    QStringLiteral("Внимание все данные панели \"Буфер обмена\" будут удалены. Начать обмен?"),
-                    QStringLiteral("Attention. All data of \"Exchange buffer\" panel shall be deleted. Start data "
-                                   "exchange?"));
+    return questionText("Q_ReadData",
+                        QStringLiteral("Внимание все данные панели \"Буфер обмена\" будут удалены. Начать обмен?"),
+                        QStringLiteral("Attention. All data of \"Exchange buffer\" panel shall be deleted. Start data "
+                                       "exchange?"));
 }
 
 // What of the buffer has not reached the archive; nothing when all of it has, or when it
@@ -73,20 +74,21 @@ QString withLossWarning(const QString &question, const NotInArchive &lost, bool 
     if (!lost.any())
         return question;
     const QString warning =
-        erase ? mainText("Q_EraseLost",
-                         QStringLiteral("Данные последнего считывания не скопированы в архив: результатов проверки - "
-                                        "%1, дней профиля - %2. После удаления из памяти прибора они останутся "
-                                        "только в буфере обмена, и следующее считывание их удалит."),
-                         QStringLiteral("The data of the last reading are not copied into the archive: verification "
-                                        "results - %1, profile days - %2. Once erased from the instrument, they "
-                                        "remain only in the exchange buffer, and the next reading deletes them."))
-              : mainText("Q_ReadLost",
-                         QStringLiteral("В буфере обмена есть данные, которых нет в архиве: результатов проверки - "
-                                        "%1, дней профиля - %2. Если их не скопировать в архив, они будут "
-                                        "потеряны."),
-                         QStringLiteral("The exchange buffer holds data that are not in the archive: verification "
-                                        "results - %1, profile days - %2. Unless they are copied into the archive, "
-                                        "they will be lost."));
+        erase
+            ? questionText("Q_EraseLost",
+                           QStringLiteral("Данные последнего считывания не скопированы в архив: результатов проверки - "
+                                          "%1, дней профиля - %2. После удаления из памяти прибора они останутся "
+                                          "только в буфере обмена, и следующее считывание их удалит."),
+                           QStringLiteral("The data of the last reading are not copied into the archive: verification "
+                                          "results - %1, profile days - %2. Once erased from the instrument, they "
+                                          "remain only in the exchange buffer, and the next reading deletes them."))
+            : questionText("Q_ReadLost",
+                           QStringLiteral("В буфере обмена есть данные, которых нет в архиве: результатов проверки - "
+                                          "%1, дней профиля - %2. Если их не скопировать в архив, они будут "
+                                          "потеряны."),
+                           QStringLiteral("The exchange buffer holds data that are not in the archive: verification "
+                                          "results - %1, profile days - %2. Unless they are copied into the archive, "
+                                          "they will be lost."));
     return warning.arg(lost.results).arg(lost.days) + QStringLiteral("\n\n") + question;
 }
 
