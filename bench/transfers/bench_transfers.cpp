@@ -1,6 +1,7 @@
 // Timings of the transfers on a copy of the synthetic ten-year archive:
 //  - copy all of a buffer of 100 meters, 1,000 results and 300,000 slices, run by the
-//    main window with its copy window (how often its counters repaint, too);
+//    main window with its copy window (how often its counters repaint, too), then the
+//    same buffer copied again, when every row is found in the archive already;
 //  - all 2,000 types (100,000 meters) into the buffer's meter list;
 //  - deleting one type with 10,000 results and 500,000 slices, counted beforehand.
 #include "BenchSupport.h"
@@ -66,7 +67,8 @@ void fillBuffer(const QString &path)
     db.exec("WITH RECURSIVE s(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM s WHERE n < 49) "
             "INSERT INTO TSProfile (PSecIndex, PBeginTime, PEndTime, PActEnergy, PActEnergyNot, PReactEnergy, "
             "PReactEnergyNot) "
-            "SELECT d.PIndex, d.PData, d.PData, 1.5 + s.n, 0, 0.5, 0 FROM TSDataProfile d, s ORDER BY d.PIndex, s.n");
+            "SELECT d.PIndex, datetime(d.PData, '+' || (s.n * 30) || ' minutes'), datetime(d.PData, '+' || "
+            "(s.n * 30 + 30) || ' minutes'), 1.5 + s.n, 0, 0.5, 0 FROM TSDataProfile d, s ORDER BY d.PIndex, s.n");
     db.exec("COMMIT");
 }
 
@@ -103,7 +105,8 @@ qint64 addLargeType(const QString &path)
     return type;
 }
 
-void benchCopyAll(TDM &dm)
+// `again`: the buffer was filed by the run before, so every row is looked up and left out.
+void benchCopyAll(TDM &dm, bool again)
 {
     qint64 repaints = 0;
     double shortestGapMs = -1;
@@ -136,9 +139,17 @@ void benchCopyAll(TDM &dm)
                + window.transfers().FCopy()->LMeters->text().toLongLong();
         if (window.transfers().FCopy()->LMeters->text().toLongLong() != before)
             qFatal("the copy stopped early");
+        const CopyCounts &counts = window.transfers().FCopy()->counts();
+        if (again) {
+            if (counts.results != 0)
+                qFatal("the second copy filed %lld rows again", qlonglong(counts.results));
+            rows = counts.knownResults + counts.knownSlices + window.transfers().FCopy()->LMeters->text().toLongLong();
+        }
     }
-    std::printf("copy all: %lld results and slices (+meters) in %.3f s\n", qlonglong(rows), seconds);
-    reportBoth("copy all into the ten-year archive", rows, seconds, cpu, "rows/s");
+    std::printf("copy all%s: %lld results and slices (+meters) in %.3f s wall, %.3f s processor\n",
+                again ? " again" : "", qlonglong(rows), seconds, cpu);
+    reportBoth(again ? "copy all again, every row already in the archive" : "copy all into the ten-year archive", rows,
+               seconds, cpu, "rows/s");
     report("copy window repaints", double(repaints), "times");
     report("shortest gap between repaints during the copy", shortestGapMs, "ms");
 }
@@ -200,7 +211,8 @@ int main(int argc, char **argv)
         TDM dm;
         if (!dm.open())
             qFatal("cannot open the archive copy");
-        benchCopyAll(dm);
+        benchCopyAll(dm, false);
+        benchCopyAll(dm, true);
         benchDeleteType(dm, largeType);
         dm.connection().exec(QStringLiteral("DELETE FROM TSTip"), nullptr);
         dm.ADOSinhro.requery();

@@ -33,6 +33,18 @@ const std::vector<Step> &steps()
           QStringLiteral("CREATE INDEX TResult_PMistakeMeasure ON TResult (PMistakeMeasure, PSecIndex)"),
           QStringLiteral("CREATE INDEX TResult_PSecIndex_PDateMeasure ON TResult (PSecIndex, PDateMeasure)"),
           QStringLiteral("DROP INDEX IF EXISTS TResult_PSecIndex")}},
+        // 1 -> 2: a copy finds the profile days and slices the archive holds already, so
+        // that a buffer copied twice is filed once. A day is looked up by meter, date and
+        // interval, a slice by day and begin time; each index leads with PSecIndex, so it
+        // serves every look-up by parent too and replaces the index on PSecIndex alone
+        // (no second index to keep up on each of a copy's many inserts). Results are
+        // looked up by meter and date through TResult_PSecIndex_PDateMeasure of step 0.
+        {QStringLiteral("добавлены индексы для поиска уже скопированных суточных профилей"),
+         QStringLiteral("indexes were added for finding the profile days already copied"),
+         {QStringLiteral("CREATE INDEX TDataProfile_PSecIndex_PData ON TDataProfile (PSecIndex, PData, PInterval)"),
+          QStringLiteral("DROP INDEX IF EXISTS TDataProfile_PSecIndex"),
+          QStringLiteral("CREATE INDEX TProfile_PSecIndex_PBeginTime ON TProfile (PSecIndex, PBeginTime)"),
+          QStringLiteral("DROP INDEX IF EXISTS TProfile_PSecIndex")}},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include "store/TDM.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
@@ -27,6 +28,61 @@ const QString kResultColumns = QStringLiteral(
     "PIndicationInverse, PPowerType, PConType, PPhaseIndex");
 const QString kSliceColumns =
     QStringLiteral("PBeginTime, PEndTime, PActEnergy, PActEnergyNot, PReactEnergy, PReactEnergyNot");
+
+// A result is already in the archive when its meter holds one of the same moment
+// (PDateMeasure) with the same measured values, compared exactly as stored. The measured
+// values are what the instrument reports for a measurement: voltages, currents, powers,
+// power factor, error, duration, angles, frequency, the meter's readings and the codes
+// saying what was measured. PU and PI are left out (the program computes them from
+// those at intake), and so is the picture the reports draw.
+const char *const kResultIdentity[] = {
+    "PDateMeasure",   "PUMeasureA",     "PUMeasureB",     "PUMeasureC",  "PUMeasureAB",
+    "PUMeasureBC",    "PUMeasureCA",    "PIMeasureA",     "PIMeasureB",  "PIMeasureC",
+    "PPowerPMeasure", "PPowerQMeasure", "PPowerSMeasure", "PFPMeasure",  "PMistakeMeasure",
+    "PTimeMeasure",   "PRectUA",        "PRectUB",        "PRectUC",     "PRectIA",
+    "PRectIB",        "PRectIC",        "PFreq",          "PINDICATION", "PIndicationInverse",
+    "PPowerType",     "PConType",       "PPhaseIndex"};
+// A slice is already in its day when the day holds one of the same times and energies:
+// a second read of a day brings the same slices, and one whose energies differ is another
+// reading, kept beside the filed one (the archive's rows are never changed).
+const char *const kSliceIdentity[] = {"PBeginTime",    "PEndTime",     "PActEnergy",
+                                      "PActEnergyNot", "PReactEnergy", "PReactEnergyNot"};
+
+// "a.C IS s.C AND ..." over the identity columns; IS matches nulls too, and the leading
+// column of each lets the look-up seek in its index: TResult (PSecIndex, PDateMeasure),
+// TProfile (PSecIndex, PBeginTime).
+template <size_t N> QString sameAs(const char *const (&columns)[N])
+{
+    QStringList terms;
+    for (const char *c : columns)
+        terms << QStringLiteral("a.%1 IS s.%1").arg(QLatin1String(c));
+    return terms.join(QLatin1String(" AND "));
+}
+
+// The buffer meter's results (?2) that its archive meter (?1; -1 for none) does not hold.
+QString resultsNotFiled()
+{
+    return QStringLiteral("FROM TSResult s WHERE s.PSecIndex = ?2 AND NOT EXISTS "
+                          "(SELECT 1 FROM TResult a WHERE a.PSecIndex = ?1 AND %1)")
+        .arg(sameAs(kResultIdentity));
+}
+
+// The buffer day's slices (?2) that its archive day (?1) does not hold.
+QString slicesNotFiled()
+{
+    return QStringLiteral("FROM TSProfile s WHERE s.PSecIndex = ?2 AND NOT EXISTS "
+                          "(SELECT 1 FROM TProfile a WHERE a.PSecIndex = ?1 AND %1)")
+        .arg(sameAs(kSliceIdentity));
+}
+
+// A profile day is already in the archive when its meter holds a day of the same date
+// and interval; the first of them (by key) takes the lacking slices.
+const QString kFindDay = QStringLiteral(
+    "SELECT PIndex FROM TDataProfile WHERE PSecIndex = ? AND PData IS ? AND PInterval IS ? ORDER BY PIndex LIMIT 1");
+// The buffer meter's days with their number of slices.
+const QString kBufferDays =
+    QStringLiteral("SELECT d.PIndex, d.PData, d.PInterval, (SELECT count(*) FROM TSProfile WHERE PSecIndex = d.PIndex) "
+                   "FROM TSDataProfile d WHERE d.PSecIndex = ? ORDER BY d.PIndex");
 
 QString sameTrimmed(const QString &column)
 {
@@ -110,6 +166,83 @@ bool sameValue(const QVariant &a, const QVariant &b)
 }
 
 }  // namespace
+
+QStringList archiveLookupStatements()
+{
+    return {QStringLiteral("SELECT count(*) %1").arg(resultsNotFiled()), kFindDay,
+            QStringLiteral("SELECT count(*) %1").arg(slicesNotFiled())};
+}
+
+bool countNotInArchive(TDM &dm, NotInArchive *counts, QString *error)
+{
+    *counts = {};
+    Connection &db = dm.connection();
+    auto meters =
+        db.prepare(QStringLiteral("SELECT PIndex, PTipCH, PNumber, PAddress FROM TSTip ORDER BY PIndex"), error);
+    auto results = db.prepare(QStringLiteral("SELECT count(*) %1").arg(resultsNotFiled()), error);
+    auto days = db.prepare(kBufferDays, error);
+    auto findDay = db.prepare(kFindDay, error);
+    auto lacking = db.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 %1)").arg(slicesNotFiled()), error);
+    if (!meters || !results || !days || !findDay || !lacking)
+        return false;
+    try {
+        struct Meter {
+            qint64 key;
+            QString type, number, address;
+        };
+        std::vector<Meter> buffer;
+        while (meters->executeStep())
+            buffer.push_back({meters->getColumn(0).getInt64(), columnValue(meters->getColumn(1)).toString(),
+                              columnValue(meters->getColumn(2)).toString(),
+                              columnValue(meters->getColumn(3)).toString()});
+        meters.reset();
+        for (const Meter &m : buffer) {
+            // The archive meter the copy would file this one under; -1 when there is none yet.
+            qint64 filed = -1;
+            const LookupResult type = findArchiveType(dm.ADOQueryIdent, m.type);
+            if (!type.ok) {
+                *error = type.error;
+                return false;
+            }
+            if (type.rowCount > 0) {
+                const LookupResult meter = findArchiveMeter(dm.ADOQueryIdent, type.firstIndex, m.number, m.address);
+                if (!meter.ok) {
+                    *error = meter.error;
+                    return false;
+                }
+                if (meter.rowCount > 0)
+                    filed = meter.firstIndex;
+            }
+            results->bind(1, static_cast<int64_t>(filed));
+            results->bind(2, static_cast<int64_t>(m.key));
+            if (results->executeStep())
+                counts->results += results->getColumn(0).getInt64();
+            results->reset();
+            days->bind(1, static_cast<int64_t>(m.key));
+            while (days->executeStep()) {
+                findDay->bind(1, static_cast<int64_t>(filed));
+                bindValue(*findDay, 2, columnValue(days->getColumn(1)));
+                bindValue(*findDay, 3, columnValue(days->getColumn(2)));
+                const qint64 filedDay = findDay->executeStep() ? findDay->getColumn(0).getInt64() : -1;
+                findDay->reset();
+                bool missing = filedDay < 0;
+                if (!missing) {
+                    lacking->bind(1, static_cast<int64_t>(filedDay));
+                    lacking->bind(2, static_cast<int64_t>(days->getColumn(0).getInt64()));
+                    missing = lacking->executeStep() && lacking->getColumn(0).getInt() != 0;
+                    lacking->reset();
+                }
+                if (missing)
+                    ++counts->days;
+            }
+            days->reset();
+        }
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
 
 LookupResult findArchiveType(DataView &query, const QString &name)
 {
@@ -345,64 +478,97 @@ bool Transfers::fileMeter(const BufferMeter &meter)
     return postOrCancel(ident);
 }
 
+// Results the archive meter already holds are left out.
 bool Transfers::copyResults(qint64 bufferMeter, qint64 archiveMeter)
 {
+    Connection &db = dm_.connection();
     QString error;
-    auto insert =
-        dm_.connection().prepare(QStringLiteral("INSERT INTO TResult (PSecIndex, %1) SELECT ?, %1 FROM TSResult "
-                                                "WHERE PSecIndex = ? ORDER BY PIndex")
-                                     .arg(kResultColumns),
-                                 &error);
-    if (!insert)
+    auto total = db.prepare(QStringLiteral("SELECT count(*) FROM TSResult WHERE PSecIndex = ?"), &error);
+    auto insert = db.prepare(QStringLiteral("INSERT INTO TResult (PSecIndex, %1) SELECT ?1, %1 %2 ORDER BY s.PIndex")
+                                 .arg(kResultColumns, resultsNotFiled()),
+                             &error);
+    if (!total || !insert)
         return storeFailed(error);
+    qint64 inBuffer = 0;
+    try {
+        total->bind(1, static_cast<int64_t>(bufferMeter));
+        if (total->executeStep())
+            inBuffer = total->getColumn(0).getInt64();
+    } catch (const std::exception &e) {
+        return storeFailed(QString::fromUtf8(e.what()));
+    }
     insert->bind(1, static_cast<int64_t>(archiveMeter));
     insert->bind(2, static_cast<int64_t>(bufferMeter));
     int copied = 0;
-    if (!dm_.connection().write(*insert, &error, &copied))
+    if (!db.write(*insert, &error, &copied))
         return storeFailed(error);
     counts_.results += copied;
+    counts_.newResults += copied;
+    counts_.knownResults += inBuffer - copied;
     report();
     return true;
 }
 
+// A day the archive meter already holds takes only the slices it lacks; a new day takes
+// all of them at once, with no look-up per slice.
 bool Transfers::copyProfiles(qint64 bufferMeter, qint64 archiveMeter)
 {
     Connection &db = dm_.connection();
     QString error;
-    auto days = db.prepare(
-        QStringLiteral("SELECT PIndex, PData, PInterval FROM TSDataProfile WHERE PSecIndex = ? ORDER BY PIndex"),
-        &error);
+    auto days = db.prepare(kBufferDays, &error);
+    auto findDay = db.prepare(kFindDay, &error);
     auto insertDay =
         db.prepare(QStringLiteral("INSERT INTO TDataProfile (PSecIndex, PData, PInterval) VALUES (?, ?, ?)"), &error);
     auto insertSlices = db.prepare(QStringLiteral("INSERT INTO TProfile (PSecIndex, %1) SELECT ?, %1 FROM TSProfile "
                                                   "WHERE PSecIndex = ? ORDER BY PIndex")
                                        .arg(kSliceColumns),
                                    &error);
-    if (!days || !insertDay || !insertSlices)
+    auto insertLacking =
+        db.prepare(QStringLiteral("INSERT INTO TProfile (PSecIndex, %1) SELECT ?1, %1 %2 ORDER BY s.PIndex")
+                       .arg(kSliceColumns, slicesNotFiled()),
+                   &error);
+    if (!days || !findDay || !insertDay || !insertSlices || !insertLacking)
         return storeFailed(error);
     struct Day {
         qint64 key;
         QVariant date, interval;
+        qint64 slices;
     };
     std::vector<Day> bufferDays;
     try {
         days->bind(1, static_cast<int64_t>(bufferMeter));
         while (days->executeStep())
-            bufferDays.push_back(
-                {days->getColumn(0).getInt64(), columnValue(days->getColumn(1)), columnValue(days->getColumn(2))});
+            bufferDays.push_back({days->getColumn(0).getInt64(), columnValue(days->getColumn(1)),
+                                  columnValue(days->getColumn(2)), days->getColumn(3).getInt64()});
         days.reset();
         for (const Day &day : bufferDays) {
-            insertDay->bind(1, static_cast<int64_t>(archiveMeter));
-            bindValue(*insertDay, 2, day.date);
-            bindValue(*insertDay, 3, day.interval);
-            if (!db.write(*insertDay, &error))
-                return storeFailed(error);
-            insertSlices->bind(1, static_cast<int64_t>(db.lastInsertRowid()));
-            insertSlices->bind(2, static_cast<int64_t>(day.key));
+            findDay->bind(1, static_cast<int64_t>(archiveMeter));
+            bindValue(*findDay, 2, day.date);
+            bindValue(*findDay, 3, day.interval);
+            const qint64 filedDay = findDay->executeStep() ? findDay->getColumn(0).getInt64() : -1;
+            findDay->reset();
             int copied = 0;
-            if (!db.write(*insertSlices, &error, &copied))
-                return storeFailed(error);
+            if (filedDay < 0) {
+                insertDay->bind(1, static_cast<int64_t>(archiveMeter));
+                bindValue(*insertDay, 2, day.date);
+                bindValue(*insertDay, 3, day.interval);
+                if (!db.write(*insertDay, &error))
+                    return storeFailed(error);
+                insertSlices->bind(1, static_cast<int64_t>(db.lastInsertRowid()));
+                insertSlices->bind(2, static_cast<int64_t>(day.key));
+                if (!db.write(*insertSlices, &error, &copied))
+                    return storeFailed(error);
+                ++counts_.newDays;
+            } else {
+                insertLacking->bind(1, static_cast<int64_t>(filedDay));
+                insertLacking->bind(2, static_cast<int64_t>(day.key));
+                if (!db.write(*insertLacking, &error, &copied))
+                    return storeFailed(error);
+                ++counts_.knownDays;
+                counts_.knownSlices += day.slices - copied;
+            }
             counts_.results += copied;
+            counts_.newSlices += copied;
             report();
         }
     } catch (const std::exception &e) {

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -23,6 +24,19 @@ class TDM;
 struct CopyCounts {
     int meters = 0;      // buffer meters filed (new or found), external rows added
     qint64 results = 0;  // results and profile slices copied
+    // The buffer's results, profile days and slices: filed by this copy, or found
+    // already in the archive and left out. A day found there takes the slices it lacks.
+    qint64 newResults = 0, newDays = 0, newSlices = 0;
+    qint64 knownResults = 0, knownDays = 0, knownSlices = 0;
+    bool anyKnown() const { return knownResults + knownDays + knownSlices > 0; }
+};
+
+// What of the exchange buffer the archive does not hold: results, and profile days that
+// are not there or lack some of their slices.
+struct NotInArchive {
+    qint64 results = 0;
+    qint64 days = 0;
+    bool any() const { return results + days > 0; }
 };
 
 enum class TransferOutcome {
@@ -36,6 +50,13 @@ enum class TransferOutcome {
 // store error.
 LookupResult findArchiveType(DataView &query, const QString &name);
 LookupResult findArchiveMeter(DataView &query, qint64 typeKey, const QString &number, const QString &address);
+
+// Counts what of the buffer a copy would still file. False (and `error`) on a store error.
+bool countNotInArchive(TDM &dm, NotInArchive *counts, QString *error);
+
+// The statements with which a copy looks for what the archive holds already (parameters
+// as `?`), for checking that they seek in their indexes.
+QStringList archiveLookupStatements();
 
 // Why meters cannot be added: the archive holds no meter type to file them under.
 QString noArchiveTypeText();

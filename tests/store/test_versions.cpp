@@ -5,6 +5,7 @@
 #include "query/QueryBuilder.h"
 #include "store/ArchiveVersions.h"
 #include "store/Schema.h"
+#include "store/Transfers.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,12 +46,12 @@ void fillEveryTable(SQLite::Database &db)
 // A file of the previous release: version 0, a row or two in every table, a picture,
 // Cyrillic text, nulls. UncheckpointedLog: the program ended without closing the file,
 // so the rows are in EnergyDB.mdb-wal only.
-QString makeOldArchive(const QString &folder, Journal journal = Journal::Rollback)
+QString makeOldArchive(const QString &folder, Journal journal = Journal::Rollback, int version = 0)
 {
     const QString path = QDir(folder).filePath(TDM::databaseFileName());
     const QString made = journal == Journal::UncheckpointedLog ? path + QStringLiteral(".making") : path;
     QString error;
-    EXPECT_TRUE(Schema::createDatabase(made, &error, 0)) << error.toStdString();
+    EXPECT_TRUE(Schema::createDatabase(made, &error, version)) << error.toStdString();
     SQLite::Database db(made.toStdString(), SQLite::OPEN_READWRITE);
     if (journal != Journal::Rollback)
         db.exec("PRAGMA journal_mode = WAL");  // as the previous release left its file
@@ -225,6 +226,53 @@ TEST_F(Versions, OlderArchiveIsUpgradedWithEveryRowKeptAndACopyOfItAsItWas)
         EXPECT_EQ(schemaObjects(path()), objects);
         EXPECT_EQ(versionOfFile(path()), ArchiveVersions::latest());
     }
+}
+
+// What each look-up of a copy does, one line per table it reads.
+QString lookupPlan(const QString &path, const QString &statement)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement st(db, ("EXPLAIN QUERY PLAN " + statement).toStdString());
+    QStringList lines;
+    while (st.executeStep())
+        lines << QString::fromUtf8(st.getColumn(3).getText());
+    return lines.join(QStringLiteral(" / "));
+}
+
+TEST_F(Versions, ArchiveOfVersionOneKeepsEveryRowAndItsCopyLooksUpDaysAndSlicesInTheNewIndexes)
+{
+    makeOldArchive(work.path(), Journal::Rollback, 1);
+    const QStringList rows = dump(path());
+    ASSERT_EQ(rows.size(), 14);
+    {
+        TDM dm;
+        ASSERT_TRUE(dm.open()) << dm.lastError().toStdString();
+        ASSERT_EQ(user.shown().size(), 1);
+        EXPECT_TRUE(user.shown().at(0).text.contains(QStringLiteral("с версии 1 до версии 2")))
+            << user.shown().at(0).text.toStdString();
+        EXPECT_EQ(dump(path()), rows);
+        dm.close();
+    }
+    EXPECT_EQ(versionOfFile(path()), 2);
+    EXPECT_EQ(dump(copyPath(QStringLiteral(".v1.bak"))), rows);
+    EXPECT_EQ(versionOfFile(copyPath(QStringLiteral(".v1.bak"))), 1);
+
+    const QStringList lookups = archiveLookupStatements();
+    ASSERT_EQ(lookups.size(), 3);
+    const char *const wanted[] = {
+        "SEARCH a USING INDEX TResult_PSecIndex_PDateMeasure (PSecIndex=? AND PDateMeasure=?)",
+        "SEARCH TDataProfile USING COVERING INDEX TDataProfile_PSecIndex_PData (PSecIndex=? AND PData=? AND "
+        "PInterval=?)",
+        "SEARCH a USING INDEX TProfile_PSecIndex_PBeginTime (PSecIndex=? AND PBeginTime=?)"};
+    for (int i = 0; i < 3; ++i) {
+        const QString plan = lookupPlan(path(), lookups.at(i));
+        EXPECT_TRUE(plan.contains(QLatin1String(wanted[i]))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("SCAN a"))) << plan.toStdString();
+    }
+    // Each new index took the place of the one on the parent alone.
+    const QStringList objects = schemaObjects(path());
+    for (const char *gone : {"TDataProfile_PSecIndex:", "TProfile_PSecIndex:"})
+        EXPECT_FALSE(objects.join('\n').contains(QLatin1String(gone))) << gone;
 }
 
 TEST_F(Versions, NewFileIsTheSameAsAnUpgradedOne)

@@ -78,23 +78,60 @@ TEST_F(TransfersTest, TypeNamesDifferingInCaseAndTrailingBlanksAreOneTypeWithThe
     EXPECT_EQ(copy.counts().meters, 2);
 }
 
-TEST_F(TransfersTest, CopyingTwiceFilesResultsAndProfilesTwiceUnderTheSameMeterAndLeavesTheBuffer)
+std::vector<qint64> newAndKnown(const CopyCounts &c)
+{
+    return {c.newResults, c.newDays, c.newSlices, c.knownResults, c.knownDays, c.knownSlices};
+}
+
+// Every archive row with its key and parent, as another program would read it.
+QStringList archiveRows(const QString &path)
+{
+    QStringList rows;
+    const char *const tables[][2] = {{"TTip", "PTipCH || PReductRate"},
+                                     {"TIdent", "PSecIndex || PNumber || PAddress"},
+                                     {"TResult", "PSecIndex || PDateMeasure || PMistakeMeasure"},
+                                     {"TDataProfile", "PSecIndex || PData || PInterval"},
+                                     {"TProfile", "PSecIndex || quote(PBeginTime) || PActEnergy"}};
+    for (const auto &t : tables)
+        rows << queryValue(path, QStringLiteral("SELECT group_concat(r, ';') FROM (SELECT PIndex || '|' || %2 AS r "
+                                                "FROM %1 ORDER BY PIndex)")
+                                     .arg(QLatin1String(t[0]), QLatin1String(t[1])))
+                    .toString();
+    return rows;
+}
+
+TEST_F(TransfersTest, CopyingTwiceFilesEveryReadingOnceLeavingTheBufferAndTheArchiveRowsAsTheyWere)
 {
     bufferMeter(QStringLiteral("ЦЭ6803"), 1600.0, QStringLiteral("77"), QStringLiteral("пр. Мира, 7"));
     bufferData(2, 3);
     bufferMeter(QStringLiteral("Другой"), 1000.0, QStringLiteral("77"),
-                QStringLiteral("пр. Мира, 7"));  // same meter, other type
+                QStringLiteral("пр. Мира, 7"));  // same meter, other type: its own readings
+    bufferData(1, 2);
+    // The same meter again in other letters: its readings are those of the first.
+    bufferMeter(QStringLiteral("цэ6803 "), 1600.0, QStringLiteral("77"), QStringLiteral("ПР. МИРА, 7"));
+    bufferData(2, 3);
+    QStringList filed;
     for (int pass = 1; pass <= 2; ++pass) {
         SCOPED_TRACE(pass);
         Transfers copy(*dm);
         ASSERT_EQ(copy.copyBufferMeters(allBuffer()), TransferOutcome::Done);
-        EXPECT_EQ(copy.counts().meters, 2);
-        EXPECT_EQ(copy.counts().results, 5);  // results and slices
+        const CopyCounts &c = copy.counts();
+        EXPECT_EQ(c.meters, 3);
+        EXPECT_EQ(c.results, pass == 1 ? 8 : 0);  // results and slices filed
+        // New results, days, slices; those already in the archive.
+        const std::vector<qint64> wanted =
+            pass == 1 ? std::vector<qint64>{3, 2, 5, 2, 1, 3} : std::vector<qint64>{0, 0, 0, 5, 3, 8};
+        EXPECT_EQ(newAndKnown(c), wanted);
         EXPECT_EQ(count("TTip"), 2);
         EXPECT_EQ(count("TIdent"), 2);
-        EXPECT_EQ(count("TResult"), 2 * pass);
-        EXPECT_EQ(count("TDataProfile"), pass);
-        EXPECT_EQ(count("TProfile"), 3 * pass);
+        EXPECT_EQ(count("TResult"), 3);
+        EXPECT_EQ(count("TDataProfile"), 2);
+        EXPECT_EQ(count("TProfile"), 5);
+        if (pass == 2) {
+            EXPECT_EQ(archiveRows(dbPath()), filed);
+        }
+        filed = archiveRows(dbPath());
+        EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
     }
     // Every copied column, the parents, and no picture.
     EXPECT_EQ(
@@ -102,18 +139,103 @@ TEST_F(TransfersTest, CopyingTwiceFilesResultsAndProfilesTwiceUnderTheSameMeterA
               "r.PMistakeMeasure = s.PMistakeMeasure AND r.PUMeasureA = s.PUMeasureA AND r.PFPMeasure = s.PFPMeasure "
               "AND r.PDateMeasure = s.PDateMeasure "
               "JOIN TIdent i ON i.PIndex = r.PSecIndex JOIN TTip t ON t.PIndex = i.PSecIndex "
-              "WHERE t.PTipCH = 'ЦЭ6803' AND i.PNumber = '77' AND r.PDiagramm IS NULL")
+              "WHERE t.PTipCH = 'ЦЭ6803' AND i.PNumber = '77' AND r.PDiagramm IS NULL AND s.PSecIndex = 1")
             .toLongLong(),
-        4);
-    EXPECT_EQ(value("SELECT count(*) FROM TProfile p JOIN TDataProfile d ON d.PIndex = p.PSecIndex "
-                    "WHERE d.PInterval = 30 AND d.PData = '2024-03-05 00:00:00' AND p.PActEnergy IN (1.5, 2.5, 3.5)")
-                  .toLongLong(),
-              6);
-    EXPECT_EQ(count("TSTip"), 2);
-    EXPECT_EQ(count("TSResult"), 2);
-    EXPECT_EQ(count("TSProfile"), 3);
-    // The views stand on the last meter touched and show what it holds now.
-    EXPECT_EQ(dm->ADOTip.field(u"PTipCH").toString(), QStringLiteral("Другой"));
+        2);
+    EXPECT_EQ(count("TSTip"), 3);
+    EXPECT_EQ(count("TSResult"), 5);
+    EXPECT_EQ(count("TSProfile"), 8);
+    EXPECT_EQ(value("SELECT count(*) FROM TSResult WHERE PDiagramm IS NOT NULL").toLongLong(), 5);
+}
+
+// Which differences make a buffer result another reading: a table of changes made to the
+// filed copy of a result in the archive, and whether the buffer's then counts as new.
+TEST_F(TransfersTest, AResultIsTheSameReadingWhenItsMomentAndMeasuredValuesAreTheSameAsStored)
+{
+    struct Case {
+        const char *change;  // applied to the archive's copy
+        bool filedAgain;
+    };
+    const Case cases[] = {
+        {"PU = PU + 1, PI = 7", false},  // computed by the program, not measured
+        {"PDiagramm = x'01'", false},
+        {"PDateMeasure = '2024-03-05 12:31:00'", true},
+        {"PMistakeMeasure = PMistakeMeasure + 1e-12", true},
+        {"PFPMeasure = '0.99I'", true},  // text compared as stored, letter case too
+        {"PUMeasureB = 0", true},        // null in the buffer
+        {"PPhaseIndex = 2", true},
+        {"PIndicationInverse = 5", true},
+    };
+    bufferMeter(QStringLiteral("СЕ301"), 1000.0, QStringLiteral("5"), QStringLiteral("a"));
+    bufferData(1, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        execSql(dbPath(), "DELETE FROM TResult");
+        Transfers first(*dm);
+        ASSERT_EQ(first.copyBufferMeters(allBuffer()), TransferOutcome::Done);
+        ASSERT_EQ(count("TResult"), 1);
+        execSql(dbPath(), QStringLiteral("UPDATE TResult SET %1").arg(QLatin1String(c.change)));
+        NotInArchive pending;
+        QString error;
+        ASSERT_TRUE(countNotInArchive(*dm, &pending, &error)) << error.toStdString();
+        EXPECT_EQ(pending.results, c.filedAgain ? 1 : 0);
+        Transfers again(*dm);
+        ASSERT_EQ(again.copyBufferMeters(allBuffer()), TransferOutcome::Done);
+        EXPECT_EQ(count("TResult"), c.filedAgain ? 2 : 1);
+        EXPECT_EQ(again.counts().newResults, c.filedAgain ? 1 : 0);
+        EXPECT_EQ(again.counts().knownResults, c.filedAgain ? 0 : 1);
+    }
+}
+
+TEST_F(TransfersTest, ANewResultAndADayLackingSlicesAddOnlyWhatTheArchiveLacks)
+{
+    bufferMeter(QStringLiteral("СЕ301"), 1000.0, QStringLiteral("5"), QStringLiteral("a"));
+    bufferData(3, 6);
+    {
+        Transfers copy(*dm);
+        ASSERT_EQ(copy.copyBufferMeters(allBuffer()), TransferOutcome::Done);
+    }
+    NotInArchive pending;
+    QString error;
+    ASSERT_TRUE(countNotInArchive(*dm, &pending, &error));
+    EXPECT_FALSE(pending.any());
+
+    // The archive's day lost two slices (an older program filed half a day), the buffer
+    // gained one result, and a second day of another interval.
+    execSql(dbPath(), "DELETE FROM TProfile WHERE PActEnergy IN (2.5, 4.5)");
+    dm->ADOSinhro.first();
+    DataView &r = dm->ADOSinhroResult;
+    ASSERT_TRUE(r.append());
+    r.setField(u"PDateMeasure", QStringLiteral("2024-03-06 09:00:00"));
+    r.setField(u"PMistakeMeasure", 0.5);
+    ASSERT_TRUE(r.post());
+    DataView &day = dm->ADOSDataProfile;
+    ASSERT_TRUE(day.append());
+    day.setField(u"PData", QStringLiteral("2024-03-05 00:00:00"));
+    day.setField(u"PInterval", 60);
+    ASSERT_TRUE(day.post());
+    ASSERT_TRUE(dm->ADOSinhroProfile.append());
+    dm->ADOSinhroProfile.setField(u"PActEnergy", 9.0);
+    ASSERT_TRUE(dm->ADOSinhroProfile.post());
+    const QVariant filedDay = value("SELECT min(PIndex) FROM TDataProfile");
+
+    ASSERT_TRUE(countNotInArchive(*dm, &pending, &error));
+    EXPECT_EQ(pending.results, 1);
+    EXPECT_EQ(pending.days, 2);  // the one lacking slices and the new one
+
+    Transfers copy(*dm);
+    ASSERT_EQ(copy.copyBufferMeters(allBuffer()), TransferOutcome::Done);
+    const CopyCounts &c = copy.counts();
+    EXPECT_EQ(newAndKnown(c), (std::vector<qint64>{1, 1, 3, 3, 1, 4}));
+    EXPECT_EQ(count("TResult"), 4);
+    EXPECT_EQ(count("TDataProfile"), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(PActEnergy, ',') FROM (SELECT PActEnergy FROM TProfile "
+                                   "WHERE PSecIndex = %1 ORDER BY PActEnergy)")
+                        .arg(filedDay.toLongLong()))
+                  .toString(),
+              QStringLiteral("1.5,2.5,3.5,4.5,5.5,6.5"));
+    ASSERT_TRUE(countNotInArchive(*dm, &pending, &error));
+    EXPECT_FALSE(pending.any());
 }
 
 TEST_F(TransfersTest, ABufferMeterWithoutConstantKeepsTheArchiveConstantAndCannotMakeANewType)

@@ -11,6 +11,7 @@
 #include "lang/Messages.h"
 #include "store/DataView.h"
 #include "store/TDM.h"
+#include "store/Transfers.h"
 #include "store/ui/UCopy.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
@@ -112,8 +113,46 @@ protected:
         return false;
     }
 
+    // Reads the instrument holding `base` through the main window, answering its question
+    // as scripted (Yes unless told). False when the read did not end well.
+    bool readInstrument(const QString &base)
+    {
+        const QString file = work.file(QStringLiteral("device.base"));
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        f.write(base.toUtf8());
+        f.close();
+        // On a heavily loaded machine a reply can miss the device's time-out; read again then,
+        // from a fresh instrument.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            EmulatorProcess emu({QStringLiteral("--base"), file});
+            if (emu.port.isEmpty())
+                return false;
+            mainWindow->exchange().AsynComAscii1().setPortName(emu.port);
+            waitUntil([] { return false; }, 1000 * attempt);  // a busy machine starts processes slowly
+            mainWindow->exchange().readDevice();
+            if (!waitUntil(
+                    [&] {
+                        return mainWindow->exchange().FFrame()->failed()
+                               || (!mainWindow->exchange().FFrame()->isVisible() && mainWindow->isEnabled());
+                    },
+                    60000))
+                return false;
+            if (!mainWindow->exchange().FFrame()->failed())
+                return true;
+            mainWindow->exchange().FFrame()->close();
+            QApplication::processEvents();
+        }
+        return false;
+    }
+
     ScriptedPrompts &user = prompts;
 };
+
+// The read's question, which empties the exchange buffer.
+const QString kReadQuestion =
+    QStringLiteral("Внимание все данные панели \"Буфер обмена\" будут удалены. Начать обмен?");
 
 // The read starts from an empty store.
 class TransfersFromEmptyStore : public TransfersWindow {
@@ -205,6 +244,106 @@ TEST_F(TransfersFromEmptyStore, ReadOfTheInstrumentCopiedWholeMatchesTheBufferRo
     }
     EXPECT_TRUE(fits(grid("DBGridTtip"), "PTipCH"));
     EXPECT_TRUE(fits(grid("DBGridTIdent"), "PAddress"));
+}
+
+TEST_F(TransfersFromEmptyStore, ReadCopyReadAgainCopyAgainFilesEveryRowOnceAndTheQuestionsNameWhatWouldBeLost)
+{
+    openMainWindow();
+    QString base = meterText("ул. Ленина, 12", "0123456789", "СЭТ-4ТМ", "5000") + "\n" + resultText() + "\n"
+                   + resultText({{"U2", "0"}, {"DATE", "7"}}) + "\n" + dayText(30, 0, 0, 0, 13, 3, 24) + "\n";
+    for (int s = 0; s < 48; ++s)
+        base += sliceText(QString::number(1 + s * 0.025, 'f', 3)) + "\n";
+    base += meterText("пр. Мира, 7", "77", "сэт-4тм", "6000") + "\n" + resultText({{"U1", "57,7"}}) + "\n";
+    const auto archived = [&] {
+        return std::vector<qint64>{count("TIdent"), count("TResult"), count("TDataProfile"), count("TProfile")};
+    };
+    QAction *copyAll = mainWindow->action(QStringLiteral("ACopyDate"));
+    mainWindow->leftPages()->setCurrentIndex(0);
+
+    ASSERT_TRUE(readInstrument(base)) << user.shownTexts().join('\n').toStdString();
+    ASSERT_FALSE(user.shown().isEmpty());
+    EXPECT_EQ(user.shown().front().text, kReadQuestion);  // an empty buffer loses nothing
+    user.clear();
+    copyAll->trigger();
+    EXPECT_TRUE(user.shown().isEmpty()) << user.shownTexts().join('\n').toStdString();
+    const std::vector<qint64> once = archived();
+    EXPECT_EQ(once, (std::vector<qint64>{2, 3, 1, 48}));
+
+    // All of it is in the archive: the read asks as before, and the copy files nothing again.
+    user.clear();
+    ASSERT_TRUE(readInstrument(base)) << user.shownTexts().join('\n').toStdString();
+    EXPECT_EQ(user.shown().front().text, kReadQuestion);
+    user.clear();
+    copyAll->trigger();
+    EXPECT_EQ(archived(), once);
+    ASSERT_EQ(user.shown().size(), 1) << user.shownTexts().join('\n').toStdString();
+    EXPECT_EQ(user.shown().front().text,
+              QStringLiteral("Скопировано в архив: результатов проверки - 0, дней профиля - 0, срезов профиля - 0.\n"
+                             "Уже были в архиве и повторно не скопированы: результатов проверки - 3, дней профиля - 1, "
+                             "срезов профиля - 48."));
+    EXPECT_EQ(user.shown().front().icon, PromptIcon::Information);
+    TFCopy *window = mainWindow->transfers().FCopy();
+    EXPECT_EQ(window->LResults->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->LKnownResults->text(), QStringLiteral("3"));
+    EXPECT_EQ(window->LKnownSlices->text(), QStringLiteral("48"));
+
+    // The archive lost the first meter's readings: the read and the erase say what would
+    // go, and No leaves the buffer and the port alone.
+    SQLite::Database(dbPath().toStdString(), SQLite::OPEN_READWRITE)
+        .exec("DELETE FROM TResult WHERE PSecIndex = 1; DELETE FROM TProfile; DELETE FROM TDataProfile");
+    const std::vector<Row> buffer = query(QStringLiteral("SELECT * FROM TSResult ORDER BY PIndex"));
+    const QString lost = QStringLiteral("результатов проверки - 2, дней профиля - 1.");
+    for (const bool erase : {false, true}) {
+        SCOPED_TRACE(erase ? "erase" : "read");
+        EmulatorProcess emu({QStringLiteral("--base"), work.file(QStringLiteral("device.base"))});
+        ASSERT_FALSE(emu.port.isEmpty());
+        mainWindow->exchange().AsynComAscii1().setPortName(emu.port);
+        user.clear();
+        user.answer(PromptButton::No);
+        if (erase)
+            mainWindow->exchange().eraseDevice();
+        else
+            mainWindow->exchange().readDevice();
+        ASSERT_EQ(user.shown().size(), 1) << user.shownTexts().join('\n').toStdString();
+        const QString text = user.shown().front().text;
+        EXPECT_TRUE(text.startsWith(erase ? QStringLiteral("Данные последнего считывания не скопированы в архив: ")
+                                          : QStringLiteral("В буфере обмена есть данные, которых нет в архиве: ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(lost)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n") + (erase ? msg(Msg::EraseDeviceQuestion) : kReadQuestion)))
+            << text.toStdString();
+        EXPECT_EQ(query(QStringLiteral("SELECT * FROM TSResult ORDER BY PIndex")), buffer);
+        EXPECT_EQ(count("TSTip"), 2);
+        EXPECT_FALSE(mainWindow->exchange().AsynComAscii1().Connected());
+    }
+}
+
+TEST_F(TransfersWindow, ACopyStoppedAndStartedAgainFilesEveryMeterWholeAndNothingTwice)
+{
+    NotInArchive pending;
+    QString error;
+    ASSERT_TRUE(countNotInArchive(*dm, &pending, &error)) << error.toStdString();
+    ASSERT_GT(pending.results, 3);
+    const qint64 results = count("TResult");
+    const qint64 days = count("TDataProfile");
+    bool stopOnce = true;
+    QObject::connect(transfers().FCopy(), &TFCopy::countersShown, &workspace->window, [&] {
+        if (stopOnce && transfers().FCopy()->BStop->isEnabled())
+            transfers().FCopy()->BStop->click();
+    });
+    transfers().copyAllToArchive();
+    ASSERT_EQ(transfers().FCopy()->LMeters->text(), QStringLiteral("1"));
+    stopOnce = false;
+    user.clear();
+    transfers().copyAllToArchive();
+    EXPECT_EQ(count("TResult"), results + pending.results);
+    EXPECT_EQ(count("TDataProfile"), days + pending.days);
+    ASSERT_TRUE(countNotInArchive(*dm, &pending, &error));
+    EXPECT_FALSE(pending.any());
+    // The meter filed before the stop was found whole in the archive.
+    ASSERT_EQ(user.shown().size(), 1) << user.shownTexts().join('\n').toStdString();
+    EXPECT_GT(transfers().FCopy()->counts().knownResults, 0);
+    EXPECT_TRUE(user.shown().front().text.contains(QStringLiteral("Уже были в архиве")));
 }
 
 // ------------------------------------------------------------------ drops

@@ -38,6 +38,12 @@
 
 namespace {
 
+// The read's question: it empties the exchange buffer.
+QString readQuestion()
+{
+    return QStringLiteral("Внимание все данные панели \"Буфер обмена\" будут удалены. Начать обмен?");
+}
+
 void runEventsFor(int ms)
 {
     waitUntil([] { return false; }, ms);
@@ -155,7 +161,7 @@ TEST_F(Exchange, ReadStoresEveryRecordOfTheDeviceRowByRowUnderItsParent)
     ASSERT_TRUE(run(&ExchangeController::readDevice));
 
     ASSERT_EQ(user.shown().size(), 1u) << user.shownTexts().join('\n').toStdString();  // the question only
-    EXPECT_EQ(user.shown().front().text, msg(Msg::ReadClearsExternalQuestion));
+    EXPECT_EQ(user.shown().front().text, readQuestion());
     EXPECT_FALSE(engine().Connected());
 
     // Every record in order, every column as parsing the whole base gives it, and each
@@ -249,15 +255,15 @@ TEST_F(Exchange, CommandsThatStopBeforeTheExchangeLeaveBufferAndPortAlone)
         const char *name;
         std::function<void(Exchange &)> prepare;
         void (ExchangeController::*command)();
-        Msg expectedMessage;
+        QString expectedMessage;
     };
     const Case cases[] = {
         {"read declined", [](Exchange &t) { t.user.answer(PromptButton::No); }, &ExchangeController::readDevice,
-         Msg::ReadClearsExternalQuestion},
+         readQuestion()},
         {"write of an empty buffer", [](Exchange &t) { t.exchange().ClearExchangeBuffer(); },
-         &ExchangeController::writeDevice, Msg::NoData},
+         &ExchangeController::writeDevice, msg(Msg::NoData)},
         {"erase declined", [](Exchange &t) { t.user.answer(PromptButton::No); }, &ExchangeController::eraseDevice,
-         Msg::EraseDeviceQuestion},
+         msg(Msg::EraseDeviceQuestion)},
     };
     startEmulator({});
     for (const Case &c : cases) {
@@ -269,7 +275,7 @@ TEST_F(Exchange, CommandsThatStopBeforeTheExchangeLeaveBufferAndPortAlone)
         (exchange().*c.command)();
         runEventsFor(300);
         ASSERT_EQ(user.shown().size(), 1u) << user.shownTexts().join('\n').toStdString();
-        EXPECT_EQ(user.shown().front().text, msg(c.expectedMessage));
+        EXPECT_EQ(user.shown().front().text, c.expectedMessage);
         EXPECT_FALSE(engine().Connected());
         EXPECT_FALSE(frame()->isVisible());
         EXPECT_EQ(bufferNumbers(), before);

@@ -29,13 +29,22 @@ public:
     // What a copy that was stopped (or ended by an error) filed and left out, in the
     // language in force.
     QString endText(bool failed, int filed, int notFiled) const;
+    // What the copy filed and what it found already in the archive, in the language in force.
+    QString summaryText(const CopyCounts &counts) const;
+    const CopyCounts &counts() const { return counts_; }
 
     QLabel *LabelCaption;  // "Скопированно"
     QLabel *LabelMeters;   // "Счетчиков"
     QLabel *LabelResults;  // "Результатов"
     QLabel *LMeters;       // meter counter
     QLabel *LResults;      // results counter
-    QPushButton *BStop;    // "Прервать": stop after the current meter
+    // Results, profile days and slices: filed by this copy, and found already in the archive.
+    QLabel *LabelNew;    // "Новые"
+    QLabel *LabelKnown;  // "Уже в архиве"
+    QLabel *LabelResultRows, *LabelDayRows, *LabelSliceRows;
+    QLabel *LNewResults, *LNewDays, *LNewSlices;
+    QLabel *LKnownResults, *LKnownDays, *LKnownSlices;
+    QPushButton *BStop;  // "Прервать": stop after the current meter
 
 signals:
     void countersShown();  // after each repaint of the counters

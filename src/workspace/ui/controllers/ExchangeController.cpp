@@ -5,8 +5,10 @@
 #include "device/DeviceItems.h"
 #include "device/OutgoingRecord.h"
 #include "device/ui/UFrame.h"
+#include "lang/LangFile.h"
 #include "lang/Messages.h"
 #include "store/TDM.h"
+#include "store/Transfers.h"
 #include "workspace/ui/ActionRegistry.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/controllers/Workspace.h"
@@ -35,6 +37,59 @@ BufferMeterRow meterRowAt(const DataView &meters, int row)
     const QVariant constant = meters.value(row, meters.fieldIndex(u"PReductRate"));
     return BufferMeterRow{text(u"PAddress"), text(u"PNumber"), text(u"PTipCH"),
                           constant.isNull() ? std::nullopt : std::optional<double>(constant.toDouble())};
+}
+
+// A question of the device commands: Russian, or its English from the language file (a
+// section of their own: the main window's section lists what it applies when shown).
+QString questionText(const char *key, const QString &russian, const QString &english)
+{
+    if (!Messages::isEnglish())
+        return russian;
+    return LangSection(QStringLiteral("ExchangeQuestions")).text(QLatin1String(key), english);
+}
+
+// The read empties the exchange buffer (the external-data pane stays as it is).
+QString readQuestion()
+{
+    return questionText("Q_ReadData",
+                        QStringLiteral("Внимание все данные панели \"Буфер обмена\" будут удалены. Начать обмен?"),
+                        QStringLiteral("Attention. All data of \"Exchange buffer\" panel shall be deleted. Start data "
+                                       "exchange?"));
+}
+
+// What of the buffer has not reached the archive; nothing when all of it has, or when it
+// cannot be told (the question is then asked as it always was).
+NotInArchive bufferNotInArchive(TDM &dm)
+{
+    NotInArchive counts;
+    QString error;
+    if (!countNotInArchive(dm, &counts, &error))
+        return {};
+    return counts;
+}
+
+// `question`, preceded by what would be lost with the buffer's data not in the archive.
+QString withLossWarning(const QString &question, const NotInArchive &lost, bool erase)
+{
+    if (!lost.any())
+        return question;
+    const QString warning =
+        erase
+            ? questionText("Q_EraseLost",
+                           QStringLiteral("Данные последнего считывания не скопированы в архив: результатов проверки - "
+                                          "%1, дней профиля - %2. После удаления из памяти прибора они останутся "
+                                          "только в буфере обмена, и следующее считывание их удалит."),
+                           QStringLiteral("The data of the last reading are not copied into the archive: verification "
+                                          "results - %1, profile days - %2. Once erased from the instrument, they "
+                                          "remain only in the exchange buffer, and the next reading deletes them."))
+            : questionText("Q_ReadLost",
+                           QStringLiteral("В буфере обмена есть данные, которых нет в архиве: результатов проверки - "
+                                          "%1, дней профиля - %2. Если их не скопировать в архив, они будут "
+                                          "потеряны."),
+                           QStringLiteral("The exchange buffer holds data that are not in the archive: verification "
+                                          "results - %1, profile days - %2. Unless they are copied into the archive, "
+                                          "they will be lost."));
+    return warning.arg(lost.results).arg(lost.days) + QStringLiteral("\n\n") + question;
 }
 
 std::vector<BufferMeterRow> meterRows(const DataView &meters)
@@ -105,7 +160,8 @@ void ExchangeController::readDevice()
         showPortFailure();
         return;
     }
-    if (!askYesNo(msg(Msg::ReadClearsExternalQuestion), msg(Msg::DeleteCaption), PromptIcon::Question)) {
+    if (!askYesNo(withLossWarning(readQuestion(), bufferNotInArchive(dm_), false), msg(Msg::DeleteCaption),
+                  PromptIcon::Question)) {
         asynComAscii1_->Close();  // nothing else would close it until the next exchange
         return;
     }
@@ -131,7 +187,8 @@ void ExchangeController::writeDevice()
 
 void ExchangeController::eraseDevice()
 {
-    if (!askYesNo(msg(Msg::EraseDeviceQuestion), msg(Msg::DeleteCaption), PromptIcon::Warning))
+    if (!askYesNo(withLossWarning(msg(Msg::EraseDeviceQuestion), bufferNotInArchive(dm_), true),
+                  msg(Msg::DeleteCaption), PromptIcon::Warning))
         return;
     if (!OpenPort()) {
         showPortFailure();

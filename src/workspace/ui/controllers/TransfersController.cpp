@@ -157,6 +157,9 @@ void TransfersController::runCopy(const std::function<TransferOutcome(Transfers 
         const bool failed = outcome == TransferOutcome::Stopped;
         showMessage(fCopy_->endText(failed, transfers.counts().meters, transfers.notFiled()), fCopy_->windowTitle(),
                     failed ? PromptIcon::Warning : PromptIcon::Information);
+    } else if (outcome == TransferOutcome::Done && transfers.counts().anyKnown()) {
+        // Fewer rows than the buffer holds reached the archive: say why.
+        showMessage(fCopy_->summaryText(transfers.counts()), fCopy_->windowTitle(), PromptIcon::Information);
     }
     if (closeAfterCopy_) {
         closeAfterCopy_ = false;
