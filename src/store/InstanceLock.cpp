@@ -92,8 +92,8 @@ InstanceLock::Outcome InstanceLock::tryLock()
         }
         // Who holds it, for a person looking at the folder.
         const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
-        if (::ftruncate(fd, 0) == 0)
-            [[maybe_unused]] const ssize_t n = ::write(fd, pid.constData(), std::size_t(pid.size()));
+        if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
+            const ssize_t n = ::write(fd, pid.constData(), std::size_t(pid.size()));
         handle_ = fd;
         return Outcome::Taken;
     }

@@ -242,11 +242,11 @@ void TDM::keepBackup()
     QString error;
     if (!keepsBackups_ || Backups::keepDailyCopy(filePath_, &error))
         return;
-    showMessage(Backups::text("BackupFailed",
-                              QStringLiteral("Резервная копия архива %1 не сделана: %2\nАрхив не изменен."),
-                              QStringLiteral("No backup copy of the archive %1 was made: %2\nThe archive is unchanged."))
-                    .arg(QDir::toNativeSeparators(filePath_), error),
-                msg(Msg::ErrorCaption), PromptIcon::Error);
+    showMessage(
+        Backups::text("BackupFailed", QStringLiteral("Резервная копия архива %1 не сделана: %2\nАрхив не изменен."),
+                      QStringLiteral("No backup copy of the archive %1 was made: %2\nThe archive is unchanged."))
+            .arg(QDir::toNativeSeparators(filePath_), error),
+        msg(Msg::ErrorCaption), PromptIcon::Error);
 }
 
 bool TDM::emptyExchangeBuffer(QString *error)

@@ -80,8 +80,8 @@ TFRestore::TFRestore(const QList<Backups::Copy> &copies, QWidget *parent) : QDia
     List->setObjectName(QStringLiteral("List"));
     List->setRootIsDecorated(false);
     List->setSelectionMode(QAbstractItemView::SingleSelection);
-    List->setHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Счетчиков"), QStringLiteral("Результатов"),
-                           QStringLiteral("Файл")});
+    List->setHeaderLabels(
+        {QStringLiteral("Дата"), QStringLiteral("Счетчиков"), QStringLiteral("Результатов"), QStringLiteral("Файл")});
     for (const Backups::Copy &copy : copies_) {
         auto *item = new QTreeWidgetItem(
             List, {dateOf(copy), countText(copy.meters), countText(copy.results), QFileInfo(copy.path).fileName()});

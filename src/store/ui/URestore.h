@@ -21,9 +21,9 @@ public:
     // The copy of the selected row.
     std::optional<Backups::Copy> chosen() const;
 
-    QTreeWidget *List;    // date, meters, results, file
-    QPushButton *BOk;     // "Восстановить"
-    QPushButton *BCancel; // "Отмена"
+    QTreeWidget *List;     // date, meters, results, file
+    QPushButton *BOk;      // "Восстановить"
+    QPushButton *BCancel;  // "Отмена"
 
 private:
     void applyTexts();
