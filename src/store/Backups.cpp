@@ -115,7 +115,7 @@ QString text(const char *key, const QString &russian, const QString &english)
 {
     if (!englishChosen())
         return russian;
-    LangSection section(QStringLiteral("DM"));
+    LangSection section(QStringLiteral("Archive"));
     // The file keeps a text on one line; "\n" in it stands for a line break.
     return section.text(QLatin1String(key), english).replace(QLatin1String("\\n"), QLatin1String("\n"));
 }

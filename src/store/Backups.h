@@ -60,7 +60,7 @@ void rotate(const QString &databasePath, QDate today);
 bool restore(const QString &databasePath, const QString &copyPath, QString *keptAs, QString *error);
 
 // A text of the archive's copies: Russian, or under the English setting the language
-// file's entry `key` of the data module's section, `english` when it has none.
+// file's entry `key` of the section "Archive", `english` when it has none.
 QString text(const char *key, const QString &russian, const QString &english);
 
 // Copies `from` to `to` through a temporary file beside `to`, flushed and renamed;

@@ -34,7 +34,7 @@ QString alreadyOpenText(const QString &path)
     QString text = QStringLiteral("Архив %1 уже открыт другим экземпляром программы.\n"
                                   "Работайте в нем или закройте его и запустите программу снова.");
     if (englishChosen()) {
-        LangSection sec(QStringLiteral("FMain"));
+        LangSection sec(QStringLiteral("Archive"));
         text = sec.text(QStringLiteral("AlreadyOpen"),
                         QStringLiteral("The archive %1 is already open in another instance of the program.\n"
                                        "Work in that one, or close it and start the program again."))
