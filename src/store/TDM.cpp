@@ -2,6 +2,7 @@
 
 #include "common/Prompts.h"
 #include "lang/Messages.h"
+#include "store/Backups.h"
 #include "store/Compaction.h"
 #include "store/UTools.h"
 
@@ -215,6 +216,7 @@ void TDM::close()
     bool picturesCleared = false;
     if (!clearPictures(&picturesCleared) || !worthCompacting(picturesCleared)) {
         connection_.close();
+        keepBackup();
         return;
     }
     QString error;
@@ -223,6 +225,28 @@ void TDM::close()
                          QStringLiteral("The file %1 was not compacted: %2\nThe file was left unchanged."))
                         .arg(QDir::toNativeSeparators(filePath_), error),
                     msg(Msg::ErrorCaption), PromptIcon::Error);
+    keepBackup();
+}
+
+void TDM::closeWithoutUpkeep()
+{
+    if (!isOpen())
+        return;
+    closeViews();
+    connection_.close();
+}
+
+void TDM::keepBackup()
+{
+    // A copy of the closed file: the compaction, when there was one, is not repeated.
+    QString error;
+    if (!keepsBackups_ || Backups::keepDailyCopy(filePath_, &error))
+        return;
+    showMessage(
+        Backups::text("BackupFailed", QStringLiteral("Резервная копия архива %1 не сделана: %2\nАрхив не изменен."),
+                      QStringLiteral("No backup copy of the archive %1 was made: %2\nThe archive is unchanged."))
+            .arg(QDir::toNativeSeparators(filePath_), error),
+        msg(Msg::ErrorCaption), PromptIcon::Error);
 }
 
 bool TDM::emptyExchangeBuffer(QString *error)

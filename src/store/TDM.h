@@ -10,7 +10,8 @@
 //       TDM::WriteBatch batch(dm);   // group the commits of many posts
 //       ... dm.ADOSinhroProfile.append(); ... post(); ...
 //   }                                // committed here (and at every refused post)
-//   dm.close();              // also done by the destructor: views, pictures, compaction
+//   dm.close();              // also done by the destructor: views, pictures, compaction,
+//                            // the day's backup copy
 //
 // Links: ADOIdent follows ADOTip, ADOResult and ADODataProfile follow ADOIdent,
 // ADOProfile follows ADODataProfile; ADOSinhroResult and ADOSDataProfile follow
@@ -33,9 +34,16 @@ public:
     // failure shows the "not found" message and returns false; never creates the file.
     bool open();
     bool isOpen() const { return connection_.isOpen(); }
-    // Closes the views, clears the diagram pictures, closes the connection and
-    // compacts the file when that is worth it.
+    // Closes the views, clears the diagram pictures, closes the connection,
+    // compacts the file when that is worth it and keeps the day's copy of it in the
+    // folder "backup" beside it (see Backups.h; a failed copy is reported, the file
+    // stays as the close left it).
     void close();
+    // Closes the views and the connection only, leaving the file as it stands: a
+    // restore replaces it next.
+    void closeWithoutUpkeep();
+    // Whether close() keeps the day's copy (on by default).
+    void setKeepsBackups(bool keep) { keepsBackups_ = keep; }
     QString filePath() const { return filePath_; }
     QString lastError() const { return lastError_; }  // why open() failed, for logs
     Connection &connection() { return connection_; }
@@ -108,6 +116,9 @@ private:
     bool worthCompacting(bool picturesCleared);
     void emitTypeName();
 
+    void keepBackup();
+
     QString filePath_;
     QString lastError_;
+    bool keepsBackups_ = true;
 };

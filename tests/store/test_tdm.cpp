@@ -268,7 +268,10 @@ TEST_F(Closing, FileHeldByAnotherProgramStaysAsItWasAndTheUserIsTold)
     read.reset();
     const ino_t before = inodeOf(dbPath());
     dm->close();
-    ASSERT_EQ(user.shown().size(), 1);
+    // The compaction's message, then the backup copy's: the file was not closed for good.
+    ASSERT_EQ(user.shown().size(), 2);
+    EXPECT_TRUE(user.shown().at(1).text.contains(QStringLiteral("файл открыт другой программой")))
+        << user.shown().at(1).text.toStdString();
     EXPECT_EQ(user.shown().at(0).caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(user.shown().at(0).icon, PromptIcon::Error);
     EXPECT_TRUE(user.shown().at(0).text.contains(QDir::toNativeSeparators(dbPath())))

@@ -25,6 +25,7 @@ enum class ActionId {
     PortSetup,
     RealLengthVector,
     Language,
+    RestoreBackup,
     ReadData,
     WriteBase,
     EraseDevice,

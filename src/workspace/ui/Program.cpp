@@ -1,11 +1,14 @@
 #include "workspace/ui/Program.h"
 
 #include "device/ui/UCom.h"
+#include "store/InstanceLock.h"
 #include "store/TDM.h"
+#include "store/ui/URestore.h"
 #include "workspace/ui/UMain.h"
 #include "workspace/ui/controllers/Controllers.h"
 
 #include "common/Prompts.h"
+#include "lang/LangFile.h"
 #include "lang/Messages.h"
 #include "lang/QtTexts.h"
 
@@ -26,7 +29,23 @@ Program::Starter &starter()
     return start;
 }
 
+QString alreadyOpenText(const QString &path)
+{
+    QString text = QStringLiteral("Архив %1 уже открыт другим экземпляром программы.\n"
+                                  "Работайте в нем или закройте его и запустите программу снова.");
+    if (englishChosen()) {
+        LangSection sec(QStringLiteral("Archive"));
+        text = sec.text(QStringLiteral("AlreadyOpen"),
+                        QStringLiteral("The archive %1 is already open in another instance of the program.\n"
+                                       "Work in that one, or close it and start the program again."))
+                   .replace(QLatin1String("\\n"), QLatin1String("\n"));  // one line in the file
+    }
+    return text.arg(QDir::toNativeSeparators(path));
+}
+
 }  // namespace
+
+Program::Program() = default;
 
 void Program::setStarter(Starter start)
 {
@@ -38,6 +57,15 @@ std::unique_ptr<Program> Program::start()
     std::unique_ptr<Program> program(new Program);
     installQtTexts();
     program->startFolder_ = QDir::currentPath();
+    // One program per archive: a second one would write, compact and restore under the
+    // first. The file itself is not touched before the lock is ours.
+    const QString database = QDir::current().absoluteFilePath(TDM::databaseFileName());
+    program->lock_ = std::make_unique<InstanceLock>(database);
+    if (program->lock_->tryLock() == InstanceLock::Outcome::HeldElsewhere) {
+        showMessage(alreadyOpenText(database), msg(Msg::ErrorCaption), PromptIcon::Warning);
+        return nullptr;
+    }
+    // No lock file can be made (a read-only folder): the opening below says what fails.
     program->dm_ = std::make_unique<TDM>();
     if (!program->dm_->open())
         return nullptr;
@@ -47,6 +75,11 @@ std::unique_ptr<Program> Program::start()
     program->com_ = new TFCom(window.exchange().AsynComAscii1(), &window);  // applies the remembered port
     TFCom *com = program->com_;
     window.actions().setHandler(ActionId::PortSetup, [com] { com->exec(); });
+    TDM *dm = program->dm_.get();
+    window.actions().setHandler(ActionId::RestoreBackup, [dm, &window] {
+        if (restoreFromBackup(*dm, &window))
+            window.updateBufferCount();
+    });
     return program;
 }
 
@@ -62,6 +95,7 @@ void Program::stop()
     if (dm_)
         dm_->close();
     dm_.reset();
+    lock_.reset();
 }
 
 int runProgram()

@@ -1,19 +1,22 @@
 #pragma once
 // The program's start and stop, in the order the parts depend on each other:
-// the data module first (without it nothing can run), then the main window and the
-// other windows; at the end the windows first (the main window keeps its layout),
-// then the data module (views closed, pictures cleared, file compacted).
+// the archive's instance lock and the data module first (without it nothing can run),
+// then the main window and the other windows; at the end the windows first (the main
+// window keeps its layout), then the data module (views closed, pictures cleared, file
+// compacted, the day's backup copy kept), then the lock.
 #include <QString>
 #include <functional>
 #include <memory>
 
+class InstanceLock;
 class TDM;
 class TFCom;
 class TFMain;
 
 class Program {
 public:
-    // Null when the database could not be opened; its message was shown.
+    // Null when the database could not be opened, or another instance has it open;
+    // the message was shown.
     static std::unique_ptr<Program> start();
     ~Program();  // stop(), if not done yet
 
@@ -34,8 +37,9 @@ public:
     static void setStarter(Starter starter);
 
 private:
-    Program() = default;
+    Program();
     QString startFolder_;
+    std::unique_ptr<InstanceLock> lock_;  // held from before the opening to after the close
     std::unique_ptr<TDM> dm_;
     std::unique_ptr<TFMain> main_;
     TFCom *com_ = nullptr;  // a dialog of the main window, which deletes it
