@@ -293,6 +293,17 @@ TEST_F(TransfersFromEmptyStore, ReadCopyReadAgainCopyAgainFilesEveryRowOnceAndTh
         .exec("DELETE FROM TResult WHERE PSecIndex = 1; DELETE FROM TProfile; DELETE FROM TDataProfile");
     const std::vector<Row> buffer = query(QStringLiteral("SELECT * FROM TSResult ORDER BY PIndex"));
     const QString lost = QStringLiteral("результатов проверки - 2, дней профиля - 1.");
+    // Emptying the buffer page asks about the buffer, with the same warning.
+    user.clear();
+    user.answer(PromptButton::No);
+    mainWindow->exchange().clearPageInFront();
+    ASSERT_EQ(user.shown().size(), 1) << user.shownTexts().join('\n').toStdString();
+    EXPECT_EQ(
+        user.shown().front().text,
+        QStringLiteral("В буфере обмена есть данные, которых нет в архиве: %1 Если их не скопировать в архив, они "
+                       "будут потеряны.\n\nВы действительно хотите удалить все данные панели \"Буфер обмена\" ?")
+            .arg(lost));
+    EXPECT_EQ(query(QStringLiteral("SELECT * FROM TSResult ORDER BY PIndex")), buffer);
     for (const bool erase : {false, true}) {
         SCOPED_TRACE(erase ? "erase" : "read");
         EmulatorProcess emu({QStringLiteral("--base"), work.file(QStringLiteral("device.base"))});

@@ -57,6 +57,14 @@ QString readQuestion()
                                        "exchange?"));
 }
 
+// Emptying the exchange buffer page: the old question named the external-data pane.
+QString clearBufferQuestion()
+{
+    return questionText("Q_ClearBuffer",
+                        QStringLiteral("Вы действительно хотите удалить все данные панели \"Буфер обмена\" ?"),
+                        QStringLiteral("Do you really want to delete all the data from \"Exchange buffer\" panel?"));
+}
+
 // What of the buffer has not reached the archive; nothing when all of it has, or when it
 // cannot be told (the question is then asked as it always was).
 NotInArchive bufferNotInArchive(TDM &dm)
@@ -199,14 +207,17 @@ void ExchangeController::eraseDevice()
 
 void ExchangeController::clearPageInFront()
 {
-    if (!askYesNo(msg(Msg::ClearExternalQuestion), msg(Msg::DeleteCaption), PromptIcon::Question))
-        return;
     if (workspace_.leftPage() == 1) {
+        if (!askYesNo(msg(Msg::ClearExternalQuestion), msg(Msg::DeleteCaption), PromptIcon::Question))
+            return;
         dm_.ADODataSetSQL.close();
         workspace_.setExtDataState(ExtDataState::Empty);
         workspace_.externalDataCleared();
         return;
     }
+    if (!askYesNo(withLossWarning(clearBufferQuestion(), bufferNotInArchive(dm_), false), msg(Msg::DeleteCaption),
+                  PromptIcon::Question))
+        return;
     ClearExchangeBuffer();
 }
 
