@@ -1,11 +1,11 @@
 #include "common/ShippedFiles.h"
+#include "common/WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 
 namespace ShippedFiles {
@@ -23,19 +23,6 @@ std::optional<QByteArray> readWhole(const QString &path)
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
-}
-
-// Written beside the target and renamed over it, so a file is never left half written.
-bool writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 // The shipped files of one folder as paths relative to shareDir, sorted.

@@ -1,10 +1,10 @@
 #include "lang/LangFileMerge.h"
 
+#include "common/WholeFile.h"
 #include "lang/ProfileFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 
 namespace {
@@ -27,18 +27,6 @@ std::optional<QByteArray> readWhole(const QString &path, QString *why)
         return std::nullopt;
     }
     return bytes;
-}
-
-bool writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "lang/Messages.h"
 #include "store/Connection.h"
+#include "store/FileSync.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,41 +16,7 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-std::filesystem::path nativePath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-// The copy must be on disk before it replaces the original.
-bool syncToDisk(const QString &path, bool isFolder)
-{
-#ifdef Q_OS_WIN
-    if (isFolder)
-        return true;
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && _commit(file.handle()) == 0;
-#else
-    const int fd = ::open(QFile::encodeName(path).constData(), isFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-#endif
-}
 
 bool singleValue(Connection &connection, const QString &sql, QString *value, QString *error)
 {
