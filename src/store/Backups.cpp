@@ -132,23 +132,32 @@ bool copyFileSafely(const QString &from, const QString &to, QString *error)
     return true;
 }
 
-bool keepDailyCopy(const QString &databasePath, QString *error)
+// The backup folder, made if need be, once no log lies beside the database: a log means
+// another program still has it open, so the file alone is incomplete (for a copy) or the
+// log would be played into a restored file. Empty, with `error` set, when either fails.
+static QString backupFolderBesideClosedFile(const QString &databasePath, QString *error)
 {
-    // A log beside the file means another program still has it open: the file alone
-    // would be an incomplete copy.
     for (const char *suffix : {"-wal", "-journal"}) {
         if (QFileInfo::exists(databasePath + QLatin1String(suffix))) {
             *error = text("BackupJournal", QStringLiteral("файл открыт другой программой (%1)"),
                           QStringLiteral("the file is open in another program (%1)"))
                          .arg(QDir::toNativeSeparators(databasePath + QLatin1String(suffix)));
-            return false;
+            return {};
         }
     }
     const QString folder = folderFor(databasePath);
     if (!QDir().mkpath(folder)) {
         *error = noFolder(folder);
-        return false;
+        return {};
     }
+    return folder;
+}
+
+bool keepDailyCopy(const QString &databasePath, QString *error)
+{
+    const QString folder = backupFolderBesideClosedFile(databasePath, error);
+    if (folder.isEmpty())
+        return false;
     const QDate today = now().date();
     if (!copyFileSafely(databasePath, QDir(folder).filePath(dailyName(databasePath, today)), error))
         return false;
@@ -226,19 +235,9 @@ void rotate(const QString &databasePath, QDate today)
 bool restore(const QString &databasePath, const QString &copyPath, QString *keptAs, QString *error)
 {
     // A log left beside the archive would be played into the restored file.
-    for (const char *suffix : {"-wal", "-journal"}) {
-        if (QFileInfo::exists(databasePath + QLatin1String(suffix))) {
-            *error = text("BackupJournal", QStringLiteral("файл открыт другой программой (%1)"),
-                          QStringLiteral("the file is open in another program (%1)"))
-                         .arg(QDir::toNativeSeparators(databasePath + QLatin1String(suffix)));
-            return false;
-        }
-    }
-    const QString folder = folderFor(databasePath);
-    if (!QDir().mkpath(folder)) {
-        *error = noFolder(folder);
+    const QString folder = backupFolderBesideClosedFile(databasePath, error);
+    if (folder.isEmpty())
         return false;
-    }
     // A name of its own, even for a second restore within the same second.
     QDateTime when = now();
     while (QFileInfo::exists(QDir(folder).filePath(replacedName(databasePath, when))))
