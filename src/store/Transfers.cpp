@@ -135,17 +135,24 @@ qint64 pragmaValue(Connection &db, const char *name, qint64 fallback)
 //    mostly stays in memory;
 //  - no foreign-key check per row: every row the copy writes is filed under a parent
 //    it has just found or stored itself, and it deletes nothing. The setting changes
-//    only outside a transaction, that is before the first meter.
+//    only outside a transaction, that is before the first meter;
+//  - the log is written back into the file once, after the last meter, rather than
+//    every thousand pages: each meter is its own transaction, and a write-back after
+//    every few of them rewrote the same index pages and waited for the disk each time.
 class CopySettings {
 public:
     explicit CopySettings(Connection &db)
-        : db_(db), cacheSize_(pragmaValue(db, "cache_size", -2000)), foreignKeys_(pragmaValue(db, "foreign_keys", 1))
+        : db_(db), cacheSize_(pragmaValue(db, "cache_size", -2000)), foreignKeys_(pragmaValue(db, "foreign_keys", 1)),
+          checkpointPages_(pragmaValue(db, "wal_autocheckpoint", 1000))
     {
         db.exec(QStringLiteral("PRAGMA cache_size = -65536"), nullptr);
         db.exec(QStringLiteral("PRAGMA foreign_keys = OFF"), nullptr);
+        db.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"), nullptr);
     }
     ~CopySettings()
     {
+        db_.exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(checkpointPages_), nullptr);
+        db_.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"), nullptr);
         db_.exec(QStringLiteral("PRAGMA foreign_keys = %1").arg(foreignKeys_), nullptr);
         db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize_), nullptr);
     }
@@ -156,6 +163,7 @@ private:
     Connection &db_;
     qint64 cacheSize_;
     qint64 foreignKeys_;
+    qint64 checkpointPages_;
 };
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -281,6 +289,22 @@ QList<qint64> keysOfAllRows(const DataView &view)
 
 Transfers::Transfers(TDM &dm, Progress progress) : dm_(dm), progress_(std::move(progress)) {}
 
+Transfers::~Transfers() = default;
+
+SQLite::Statement *Transfers::statement(const QString &sql, QString *error)
+{
+    auto found = statements_.find(sql);
+    if (found != statements_.end()) {
+        found->second->tryReset();
+        found->second->clearBindings();
+        return found->second.get();
+    }
+    std::unique_ptr<SQLite::Statement> prepared = dm_.connection().prepare(sql, error);
+    if (!prepared)
+        return nullptr;
+    return statements_.emplace(sql, std::move(prepared)).first->second.get();
+}
+
 bool Transfers::settleEdits()
 {
     return dm_.ADOTip.checkBrowseMode() && dm_.ADOSinhro.checkBrowseMode();
@@ -390,6 +414,7 @@ TransferOutcome Transfers::copyBufferMeters(const QList<qint64> &bufferKeys)
         }
         ++processed_;
     }
+    statements_.clear();  // none may keep a read open past the copy's settings
     refreshArchiveViews();
     return outcome;
 }
@@ -483,10 +508,11 @@ bool Transfers::copyResults(qint64 bufferMeter, qint64 archiveMeter)
 {
     Connection &db = dm_.connection();
     QString error;
-    auto total = db.prepare(QStringLiteral("SELECT count(*) FROM TSResult WHERE PSecIndex = ?"), &error);
-    auto insert = db.prepare(QStringLiteral("INSERT INTO TResult (PSecIndex, %1) SELECT ?1, %1 %2 ORDER BY s.PIndex")
-                                 .arg(kResultColumns, resultsNotFiled()),
-                             &error);
+    SQLite::Statement *total = statement(QStringLiteral("SELECT count(*) FROM TSResult WHERE PSecIndex = ?"), &error);
+    SQLite::Statement *insert =
+        statement(QStringLiteral("INSERT INTO TResult (PSecIndex, %1) SELECT ?1, %1 %2 ORDER BY s.PIndex")
+                      .arg(kResultColumns, resultsNotFiled()),
+                  &error);
     if (!total || !insert)
         return storeFailed(error);
     qint64 inBuffer = 0;
@@ -494,6 +520,7 @@ bool Transfers::copyResults(qint64 bufferMeter, qint64 archiveMeter)
         total->bind(1, static_cast<int64_t>(bufferMeter));
         if (total->executeStep())
             inBuffer = total->getColumn(0).getInt64();
+        total->reset();
     } catch (const std::exception &e) {
         return storeFailed(QString::fromUtf8(e.what()));
     }
@@ -515,18 +542,19 @@ bool Transfers::copyProfiles(qint64 bufferMeter, qint64 archiveMeter)
 {
     Connection &db = dm_.connection();
     QString error;
-    auto days = db.prepare(kBufferDays, &error);
-    auto findDay = db.prepare(kFindDay, &error);
-    auto insertDay =
-        db.prepare(QStringLiteral("INSERT INTO TDataProfile (PSecIndex, PData, PInterval) VALUES (?, ?, ?)"), &error);
-    auto insertSlices = db.prepare(QStringLiteral("INSERT INTO TProfile (PSecIndex, %1) SELECT ?, %1 FROM TSProfile "
-                                                  "WHERE PSecIndex = ? ORDER BY PIndex")
-                                       .arg(kSliceColumns),
-                                   &error);
-    auto insertLacking =
-        db.prepare(QStringLiteral("INSERT INTO TProfile (PSecIndex, %1) SELECT ?1, %1 %2 ORDER BY s.PIndex")
-                       .arg(kSliceColumns, slicesNotFiled()),
-                   &error);
+    SQLite::Statement *days = statement(kBufferDays, &error);
+    SQLite::Statement *findDay = statement(kFindDay, &error);
+    SQLite::Statement *insertDay =
+        statement(QStringLiteral("INSERT INTO TDataProfile (PSecIndex, PData, PInterval) VALUES (?, ?, ?)"), &error);
+    SQLite::Statement *insertSlices =
+        statement(QStringLiteral("INSERT INTO TProfile (PSecIndex, %1) SELECT ?, %1 FROM TSProfile "
+                                 "WHERE PSecIndex = ? ORDER BY PIndex")
+                      .arg(kSliceColumns),
+                  &error);
+    SQLite::Statement *insertLacking =
+        statement(QStringLiteral("INSERT INTO TProfile (PSecIndex, %1) SELECT ?1, %1 %2 ORDER BY s.PIndex")
+                      .arg(kSliceColumns, slicesNotFiled()),
+                  &error);
     if (!days || !findDay || !insertDay || !insertSlices || !insertLacking)
         return storeFailed(error);
     struct Day {
@@ -540,7 +568,7 @@ bool Transfers::copyProfiles(qint64 bufferMeter, qint64 archiveMeter)
         while (days->executeStep())
             bufferDays.push_back({days->getColumn(0).getInt64(), columnValue(days->getColumn(1)),
                                   columnValue(days->getColumn(2)), days->getColumn(3).getInt64()});
-        days.reset();
+        days->reset();
         for (const Day &day : bufferDays) {
             findDay->bind(1, static_cast<int64_t>(archiveMeter));
             bindValue(*findDay, 2, day.date);

@@ -16,7 +16,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+
+namespace SQLite {
+class Statement;
+}
 
 class DataView;
 class TDM;
@@ -78,6 +84,7 @@ public:
     using Progress = std::function<bool(const CopyCounts &)>;
 
     explicit Transfers(TDM &dm, Progress progress = {});
+    ~Transfers();
 
     // Posts the pending edits of the archive and buffer views (and their children);
     // false when a post was refused (its message was shown).
@@ -120,6 +127,8 @@ private:
     bool report();
     void refreshArchiveViews();
     int putInBuffer(const QString &sourceSql, const QList<qint64> &keys);
+    // The copy's statements, prepared once for all its meters.
+    SQLite::Statement *statement(const QString &sql, QString *error);
 
     TDM &dm_;
     Progress progress_;
@@ -127,4 +136,5 @@ private:
     int planned_ = 0;
     int processed_ = 0;  // of planned_: filed, or for external rows found already there
     bool stopWanted_ = false;
+    std::map<QString, std::unique_ptr<SQLite::Statement>> statements_;
 };

@@ -200,6 +200,13 @@ void TDBGrid::noteSelectionChange()
     markedByUser_ = QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
 }
 
+void TDBGrid::holdColumnWidths(bool held)
+{
+    widthsHeld_ = held;
+    if (!held && widthsStale_)
+        applyColumns();
+}
+
 void TDBGrid::applyColumns()
 {
     QAbstractItemModel *m = model();
@@ -211,11 +218,12 @@ void TDBGrid::applyColumns()
         sizedColumnCount_ = m->columnCount();
     }
     const QScopedValueRollback<bool> sizing(sizingColumns_, true);
+    widthsStale_ = widthsHeld_;
     for (int c = 0; c < m->columnCount(); ++c) {
         const ColumnDef *def = gridModel_ ? gridModel_->columnDef(c) : nullptr;
         if (def)
             setColumnHidden(c, def->hidden);
-        if (userWidths_.contains(c))
+        if (userWidths_.contains(c) || widthsHeld_)
             continue;
         // Wide enough for the title and the first rows (only those are measured, so
         // a large view costs no more than a small one).

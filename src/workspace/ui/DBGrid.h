@@ -59,6 +59,10 @@ public:
     // Applies the column defs' hidden flags and fits each column to its title and the rows
     // in sight; a column whose width the user set keeps it.
     void applyColumns();
+    // While held, a reset of the rows keeps the widths (a copy moves through hundreds of
+    // meters, and measuring the text each time cost more than the copy's writes); the
+    // release fits them once if anything was skipped.
+    void holdColumnWidths(bool held);
     // Reopens the editor on a cell whose value was refused, holding the user's text.
     void reopenEditor(const QModelIndex &index, const QVariant &userValue);
     // The cell editor open now, if any, hands its value over (post) or is dropped (cancel).
@@ -105,6 +109,8 @@ private:
     bool dragArmed_ = false;
     bool sizingColumns_ = false;  // applyColumns at work: width changes are not the user's
     QSet<int> userWidths_;        // columns the user resized
+    bool widthsHeld_ = false;
+    bool widthsStale_ = false;  // a fit skipped while held
     int sizedColumnCount_ = -1;
     bool deferredPress_ = false;
     QPoint pressPos_;

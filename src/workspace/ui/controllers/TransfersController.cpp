@@ -135,6 +135,8 @@ void TransfersController::runCopy(const std::function<TransferOutcome(Transfers 
     const QList<DataView *> quiet = {&dm_.ADOSinhroProfile, &dm_.ADOProfile, &dm_.ADOSinhroResult, &dm_.ADOResult};
     for (DataView *view : quiet)
         view->disableControls();
+    for (TDBGrid *g : workspace_.grids())
+        g->holdColumnWidths(true);
     workspace_.shellWindow()->setEnabled(false);  // no read, clear, delete or second copy meanwhile
     fCopy_->start();
     Transfers transfers(dm_, [this](const CopyCounts &counts) {
@@ -146,6 +148,8 @@ void TransfersController::runCopy(const std::function<TransferOutcome(Transfers 
     fCopy_->finish();
     for (DataView *view : quiet)
         view->enableControls();
+    for (TDBGrid *g : workspace_.grids())
+        g->holdColumnWidths(false);
     workspace_.shellWindow()->setEnabled(true);
     copying_ = false;
     fitGridColumns({&dm_.ADOTip, &dm_.ADOIdent, &dm_.ADOResult, &dm_.ADODataProfile, &dm_.ADOProfile});
