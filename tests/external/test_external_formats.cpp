@@ -377,7 +377,8 @@ TEST_F(ExternalTest, AccessDatesReadRightOverTheWholeRangeOrAsMissing)
         {QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), "9999-12-31 23:59:59"},
         {-2.0 + -0.999999999, "1899-12-29 00:00:00"},  // a hair short of midnight
         {QVariant(), nullptr},
-        {-657435.0, nullptr},  // 0099-12-31: before what Access allows
+        {-657435.0, "0099-12-31 00:00:00"},  // before Access's own years, as the predecessor stored some
+        {-693594.0, nullptr},                // 0000-12-31
         {2958466.0, nullptr},  // 10000-01-01
         {1e300, nullptr},
         {-1e300, nullptr},
