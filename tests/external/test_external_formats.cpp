@@ -417,6 +417,24 @@ TEST_F(ExternalTest, AccessDatesReadRightOverTheWholeRangeOrAsMissing)
     }
 }
 
+// The predecessor stored 0001-01-01 for an impossible date, and early years occur in its
+// archives: the grid shows them as they are, not shifted into this century or dropped.
+TEST_F(ExternalTest, AnAccessTableWithDatesOfTheFirstCenturyImportsThemAsTheyAre)
+{
+    JetFile jet(JetVersion::Jet4);
+    jet.addTable(QStringLiteral("Поверки"),
+                 {{QStringLiteral("N"), JetType::Long}, {QStringLiteral("Дата"), JetType::DateTime}},
+                 {{1, QDateTime(QDate(1, 1, 1), QTime(0, 0))},
+                  {2, QDateTime(QDate(99, 12, 31), QTime(23, 59, 59))},
+                  {3, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))}});
+    const QString path = file(QStringLiteral("early.mdb"));
+    ASSERT_TRUE(jet.save(path));
+    const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, path, QStringLiteral("Поверки"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(shown(rowsOf(*grid)),
+              (QStringList{"1|0001-01-01 00:00:00", "2|0099-12-31 23:59:59", "3|2024-05-06 07:08:09"}));
+}
+
 TEST_F(ExternalTest, ReplacingADbaseOrParadoxFileSwapsInTheNewOneOnlyWhenItIsWhole)
 {
     const QByteArray old("the old table, to be kept whole until the new one is");
