@@ -36,22 +36,55 @@ ExtKind kindOf(int type)
 // before that day), the fraction's magnitude is the time of day on either side of it, so
 // -1.25 is 1899-12-29 06:00. The years 1 to 9999 are read (the predecessor stored
 // 0001-01-01 for an impossible date); anything else, or no number at all, reads as missing.
+// "YYYY-MM-DD HH:MM:SS" of a day (0001-01-01 is 1) and the seconds into it, made by hand:
+// a table of slices has millions of them, and Qt's date texts cost more than the row.
+QString momentText(qint64 day, int seconds)
+{
+    // Days counted from 0000-03-01, in eras of 400 years, so that a leap day ends a year.
+    const qint64 z = day + 305, era = z / 146097, doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    const int d = int(doy - (153 * mp + 2) / 5 + 1), m = int(mp < 10 ? mp + 3 : mp - 9);
+    const int y = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
+    QString text(19, Qt::Uninitialized);
+    QChar *at = text.data();
+    const auto put = [&at](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            at[i] = QChar(u'0' + value % 10);
+        at += digits;
+    };
+    const auto sep = [&at](char16_t c) { *at++ = QChar(c); };
+    put(y, 4);
+    sep(u'-');
+    put(m, 2);
+    sep(u'-');
+    put(d, 2);
+    sep(u' ');
+    put(seconds / 3600, 2);
+    sep(u':');
+    put(seconds / 60 % 60, 2);
+    sep(u':');
+    put(seconds % 60, 2);
+    return text;
+}
+
 QVariant accessMoment(double value)
 {
     // 0001-01-01 is -693593, its last moment nearly -693594; 10000-01-01 is 2958466.
     if (!(value > -693594.0 && value < 2958466.0))
         return {};
     const double whole = std::trunc(value);
-    qint64 day = dayNumber(1899, 12, 30) + qint64(whole);
+    static const qint64 base = dayNumber(1899, 12, 30), last = dayNumber(9999, 12, 31);
+    qint64 day = base + qint64(whole);
     // Access keeps whole seconds; the double holds them only nearly.
-    qint64 ms = std::llround(std::fabs(value - whole) * 86400.0) * 1000;
-    if (ms >= 86400000) {
-        ms -= 86400000;
+    qint64 seconds = std::llround(std::fabs(value - whole) * 86400.0);
+    if (seconds >= 86400) {
+        seconds -= 86400;
         ++day;
     }
-    if (day > dayNumber(9999, 12, 31))
+    if (day < 1 || day > last)
         return {};
-    return isoDateTime(day, ms);
+    return momentText(day, int(seconds));
 }
 
 // Columns whose values are taken from the stored bytes: libmdb's text of a number keeps

@@ -132,7 +132,12 @@ TEST_F(MdbExact, DatesReadOverTheYearsOneToNineThousandNineHundredNinetyNine)
         {QDateTime(QDate(1, 1, 1), QTime(23, 59, 59)), "0001-01-01 23:59:59"},
         {QDateTime(QDate(99, 12, 31), QTime(12, 0)), "0099-12-31 12:00:00"},
         {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), "1899-12-29 06:00:00"},
+        {QDateTime(QDate(1600, 2, 29), QTime(1, 2, 3)), "1600-02-29 01:02:03"},
+        {QDateTime(QDate(1700, 3, 1), QTime(0, 0)), "1700-03-01 00:00:00"},
+        {QDateTime(QDate(1900, 2, 28), QTime(23, 0)), "1900-02-28 23:00:00"},
+        {QDateTime(QDate(2000, 2, 29), QTime(12, 0)), "2000-02-29 12:00:00"},
         {QDateTime(QDate(2024, 2, 29), QTime(8, 15, 30)), "2024-02-29 08:15:30"},
+        {QDateTime(QDate(2100, 12, 31), QTime(0, 0, 1)), "2100-12-31 00:00:01"},
         {QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), "9999-12-31 23:59:59"},
         {-693594.0, nullptr},  // 0000-12-31
         {2958466.0, nullptr},  // 10000-01-01
@@ -238,8 +243,10 @@ TEST_F(MdbExact, LongTablesComeBackWholeOverManyPages)
             const int n = i + 1;
             const ExtRow &r = got[i];
             const QString t = text(n, c.textChars);
+            const QString when =
+                QDateTime(QDate(1899, 12, 30).addDays(45000), QTime(0, 0)).addSecs(n * 60).toString(u"yyyy-MM-dd HH:mm:ss");
             if (r.size() != 5 || r[0] != QVariant(qint64(n)) || bitsOf(r[1].toDouble()) != bitsOf(n / 7.0)
-                || r[3] != (t.isEmpty() ? QVariant() : QVariant(t)) || !r[4].isNull() || r[2].isNull())
+                || r[3] != (t.isEmpty() ? QVariant() : QVariant(t)) || !r[4].isNull() || r[2] != QVariant(when))
                 ++wrong;
         }
         EXPECT_EQ(wrong, 0);
