@@ -25,9 +25,24 @@ const QDateTime kStart(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC);
 QVariantList result(qint64 i, qint64 meters)
 {
     const double u = 220.0 + double(i % 1000) / 100.0, a = 5.0 + double(i % 37) / 1000.0;
-    QVariantList r = {i + 1, i % meters + 1, u, u + 0.1, u - 0.1, u * 1.732, u * 1.732, u * 1.732, a, a, a,
-                      u * a * 3, 0.0, u * a * 3, QStringLiteral("0.87L"), double(i % 41 - 20) / 100.0,
-                      kStart.addSecs(i * 300), 30 + i % 50};
+    QVariantList r = {i + 1,
+                      i % meters + 1,
+                      u,
+                      u + 0.1,
+                      u - 0.1,
+                      u * 1.732,
+                      u * 1.732,
+                      u * 1.732,
+                      a,
+                      a,
+                      a,
+                      u * a * 3,
+                      0.0,
+                      u * a * 3,
+                      QStringLiteral("0.87L"),
+                      double(i % 41 - 20) / 100.0,
+                      kStart.addSecs(i * 300),
+                      30 + i % 50};
     for (double angle : {120.0, 240.0, 120.0, 30.0, 30.0, 30.0})
         r.append(angle);
     r << 50.0 << 1000.0 + double(i) << 0.0 << i % 2 << i % 3 << i % 3 << u << a << QVariant();
@@ -52,8 +67,12 @@ void generate(const QString &path)
         return QVariantList{i + 1, QStringLiteral("Тип %1").arg(i + 1), 220.0, 5.0, 1000.0, 1.0, i % 4, i % 3};
     });
     a.setGenerated(QStringLiteral("TIdent"), kMeters, [](qint64 i) {
-        return QVariantList{i + 1, i % kTypes + 1, QString::number(1000000 + i), QStringLiteral("Энергомера"),
-                            2000 + i % 25, QStringLiteral("ул. Мира, %1").arg(i % 500)};
+        return QVariantList{i + 1,
+                            i % kTypes + 1,
+                            QString::number(1000000 + i),
+                            QStringLiteral("Энергомера"),
+                            2000 + i % 25,
+                            QStringLiteral("ул. Мира, %1").arg(i % 500)};
     });
     a.setGenerated(QStringLiteral("TResult"), kResults, [](qint64 i) { return result(i, kMeters); });
     a.setGenerated(QStringLiteral("TDataProfile"), kDays, [](qint64 i) { return day(i, kMeters); });

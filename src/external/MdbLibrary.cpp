@@ -231,8 +231,8 @@ private:
         if (col->col_type == MDB_BOOL)  // kept in the null mask: libmdb leaves "is null" as the length
             return col->cur_value_len == 0;
         const int start = col->cur_value_start, len = col->cur_value_len;
-        const int need = col->col_type == MDB_BYTE                                   ? 1
-                         : col->col_type == MDB_INT                                  ? 2
+        const int need = col->col_type == MDB_BYTE                                    ? 1
+                         : col->col_type == MDB_INT                                   ? 2
                          : col->col_type == MDB_LONGINT || col->col_type == MDB_FLOAT ? 4
                                                                                       : 8;
         if (len < need || start < 0 || start + need > int(mdb_->fmt->pg_size))

@@ -393,7 +393,8 @@ bool writeTable(PageWriter &out, const Layout &l, const QList<JetColumn> &column
             bitmap[0] = 5;
             bitmap[1] = 1;
             for (quint32 p = std::max(first, k * span); p <= std::min(last, (k + 1) * span - 1); ++p)
-                bitmap[4 + int((p - k * span) / 8)] = char(quint8(bitmap[4 + int((p - k * span) / 8)]) | (1 << (p % 8)));
+                bitmap[4 + int((p - k * span) / 8)] =
+                    char(quint8(bitmap[4 + int((p - k * span) / 8)]) | (1 << (p % 8)));
             put32(used, 1 + 4 * int(k), out.add(bitmap));
         }
     }

@@ -379,7 +379,7 @@ TEST_F(ExternalTest, AccessDatesReadRightOverTheWholeRangeOrAsMissing)
         {QVariant(), nullptr},
         {-657435.0, "0099-12-31 00:00:00"},  // before Access's own years, as the predecessor stored some
         {-693594.0, nullptr},                // 0000-12-31
-        {2958466.0, nullptr},  // 10000-01-01
+        {2958466.0, nullptr},                // 10000-01-01
         {1e300, nullptr},
         {-1e300, nullptr},
         {std::numeric_limits<double>::quiet_NaN(), nullptr},
@@ -429,7 +429,8 @@ TEST_F(ExternalTest, AnAccessTableWithDatesOfTheFirstCenturyImportsThemAsTheyAre
                   {3, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))}});
     const QString path = file(QStringLiteral("early.mdb"));
     ASSERT_TRUE(jet.save(path));
-    const TableTransferResult r = ext::importTable(connection, *grid, ExtFormat::Access, path, QStringLiteral("Поверки"));
+    const TableTransferResult r =
+        ext::importTable(connection, *grid, ExtFormat::Access, path, QStringLiteral("Поверки"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(shown(rowsOf(*grid)),
               (QStringList{"1|0001-01-01 00:00:00", "2|0099-12-31 23:59:59", "3|2024-05-06 07:08:09"}));

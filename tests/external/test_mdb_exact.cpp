@@ -29,8 +29,7 @@ QString shown(const QVariant &v)
 {
     switch (v.typeId()) {
         case QMetaType::UnknownType: return QStringLiteral("null");
-        case QMetaType::Double:
-            return QStringLiteral("d:%1").arg(bitsOf(v.toDouble()), 16, 16, QLatin1Char('0'));
+        case QMetaType::Double: return QStringLiteral("d:%1").arg(bitsOf(v.toDouble()), 16, 16, QLatin1Char('0'));
         case QMetaType::LongLong: return QStringLiteral("i:%1").arg(v.toLongLong());
         case QMetaType::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         case QMetaType::QString: return QStringLiteral("s:") + v.toString();
@@ -91,13 +90,11 @@ TEST_F(MdbExact, StoredNumbersComeBackBitForBit)
     for (int i = 0; i < doubles.size(); ++i)
         rows.append({i, doubles[i].first, i == 0 ? QVariant(single) : QVariant(float(third)), qint16(-32768 + i),
                      qint64(i == 1 ? INT32_MIN : INT32_MAX - i), i % 2 == 0, 200 + i});
-    const QList<JetColumn> columns = {{QStringLiteral("N"), JetType::Long},
-                                      {QStringLiteral("Double"), JetType::Double},
-                                      {QStringLiteral("Single"), JetType::Single},
-                                      {QStringLiteral("Short"), JetType::Short},
-                                      {QStringLiteral("Long"), JetType::Long},
-                                      {QStringLiteral("Yes"), JetType::Boolean},
-                                      {QStringLiteral("Byte"), JetType::Byte}};
+    const QList<JetColumn> columns = {
+        {QStringLiteral("N"), JetType::Long},        {QStringLiteral("Double"), JetType::Double},
+        {QStringLiteral("Single"), JetType::Single}, {QStringLiteral("Short"), JetType::Short},
+        {QStringLiteral("Long"), JetType::Long},     {QStringLiteral("Yes"), JetType::Boolean},
+        {QStringLiteral("Byte"), JetType::Byte}};
     for (const auto &[version, name] : kVersions) {
         SCOPED_TRACE(name);
         JetFile jet(version);
@@ -171,17 +168,18 @@ TEST_F(MdbExact, TextsComeBackInEveryFormAccessKeepsThem)
     QList<QVariantList> rows;
     for (int i = 0; i < texts.size(); ++i)
         rows.append({i, texts[i].isNull() ? QVariant() : QVariant(texts[i])});
-    const QList<JetColumn> columns = {{QStringLiteral("N"), JetType::Long}, {QStringLiteral("Адрес"), JetType::Text, 60}};
+    const QList<JetColumn> columns = {{QStringLiteral("N"), JetType::Long},
+                                      {QStringLiteral("Адрес"), JetType::Text, 60}};
     struct Case {
         const char *what;
         JetVersion version;
         bool compressed;
         quint16 codePage;  // Jet 3: what the header says
     };
-    for (const Case &c : {Case{"Jet 3, header 1251", JetVersion::Jet3, false, 1251},
-                          Case{"Jet 3, header of a Western Access 97", JetVersion::Jet3, false, 1252},
-                          Case{"Jet 4 UTF-16", JetVersion::Jet4, false, 0},
-                          Case{"Jet 4 compressed", JetVersion::Jet4, true, 0}}) {
+    for (const Case &c :
+         {Case{"Jet 3, header 1251", JetVersion::Jet3, false, 1251},
+          Case{"Jet 3, header of a Western Access 97", JetVersion::Jet3, false, 1252},
+          Case{"Jet 4 UTF-16", JetVersion::Jet4, false, 0}, Case{"Jet 4 compressed", JetVersion::Jet4, true, 0}}) {
         SCOPED_TRACE(c.what);
         JetFile jet(c.version);
         jet.setCompressedTexts(c.compressed);
@@ -214,24 +212,27 @@ TEST_F(MdbExact, LongTablesComeBackWholeOverManyPages)
         int rows;
         int textChars;  // wide rows take more pages than an inline map names
     };
-    const QList<JetColumn> columns = {{QStringLiteral("N"), JetType::Long, 0, true},
-                                      {QStringLiteral("Value"), JetType::Double},
-                                      {QStringLiteral("When"), JetType::DateTime},
-                                      {QStringLiteral("Name"), JetType::Text, 255},
-                                      {QStringLiteral("Picture"), JetType::Ole}};
+    // Two texts of 60 lengths up to textChars: Jet 3 rows then end on either side of each
+    // 256-byte mark of their offsets (with and without Access's dummy jump).
+    const QList<JetColumn> columns = {
+        {QStringLiteral("N"), JetType::Long, 0, true}, {QStringLiteral("Value"), JetType::Double},
+        {QStringLiteral("When"), JetType::DateTime},   {QStringLiteral("Name"), JetType::Text, 255},
+        {QStringLiteral("Picture"), JetType::Ole},     {QStringLiteral("Note"), JetType::Text, 255}};
     const auto text = [](int n, int chars) {
-        return chars == 0 ? QString() : QStringLiteral("Ряд %1 ").arg(n).leftJustified(chars, QLatin1Char('x'));
+        return chars == 0 ? QString()
+                          : QStringLiteral("Ряд %1 ").arg(n).leftJustified(chars - n % 60, QLatin1Char('x'));
     };
-    for (const Case &c : {Case{"Jet 3 narrow", JetVersion::Jet3, 10000, 0}, Case{"Jet 4 narrow", JetVersion::Jet4, 10000, 0},
-                          Case{"Jet 3 wide", JetVersion::Jet3, 12000, 250},
-                          Case{"Jet 4 wide", JetVersion::Jet4, 12000, 200}}) {
+    for (const Case &c :
+         {Case{"Jet 3 narrow", JetVersion::Jet3, 10000, 0}, Case{"Jet 4 narrow", JetVersion::Jet4, 10000, 0},
+          Case{"Jet 3 wide", JetVersion::Jet3, 12000, 250}, Case{"Jet 4 wide", JetVersion::Jet4, 12000, 200}}) {
         SCOPED_TRACE(c.what);
         JetFile jet(c.version);
         jet.addTableFrom(QStringLiteral("Results"), columns, [&, n = 0](QVariantList &row) mutable {
             if (++n > c.rows)
                 return false;
             const QString t = text(n, c.textChars);
-            row = {n, n / 7.0, 45000.0 + n / 1440.0, t.isEmpty() ? QVariant() : QVariant(t), QVariant()};
+            const QVariant v = t.isEmpty() ? QVariant() : QVariant(t);
+            row = {n, n / 7.0, 45000.0 + n / 1440.0, v, QVariant(), v};
             return true;
         });
         const QString path = file(QStringLiteral("long.mdb"));
@@ -243,10 +244,12 @@ TEST_F(MdbExact, LongTablesComeBackWholeOverManyPages)
             const int n = i + 1;
             const ExtRow &r = got[i];
             const QString t = text(n, c.textChars);
-            const QString when =
-                QDateTime(QDate(1899, 12, 30).addDays(45000), QTime(0, 0)).addSecs(n * 60).toString(u"yyyy-MM-dd HH:mm:ss");
-            if (r.size() != 5 || r[0] != QVariant(qint64(n)) || bitsOf(r[1].toDouble()) != bitsOf(n / 7.0)
-                || r[3] != (t.isEmpty() ? QVariant() : QVariant(t)) || !r[4].isNull() || r[2] != QVariant(when))
+            const QString when = QDateTime(QDate(1899, 12, 30).addDays(45000), QTime(0, 0))
+                                     .addSecs(n * 60)
+                                     .toString(u"yyyy-MM-dd HH:mm:ss");
+            const QVariant v = t.isEmpty() ? QVariant() : QVariant(t);
+            if (r.size() != 6 || r[0] != QVariant(qint64(n)) || bitsOf(r[1].toDouble()) != bitsOf(n / 7.0)
+                || r[2] != QVariant(when) || r[3] != v || !r[4].isNull() || r[5] != v)
                 ++wrong;
         }
         EXPECT_EQ(wrong, 0);

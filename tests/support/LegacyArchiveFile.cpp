@@ -24,9 +24,9 @@ JetColumn of(const char *name, JetType type)
 QList<JetColumn> resultColumns()
 {
     QList<JetColumn> c = {key(), link()};
-    for (const char *name : {"PUMeasureA", "PUMeasureB", "PUMeasureC", "PUMeasureAB", "PUMeasureBC", "PUMeasureCA",
-                             "PIMeasureA", "PIMeasureB", "PIMeasureC", "PPowerPMeasure", "PPowerQMeasure",
-                             "PPowerSMeasure"})
+    for (const char *name :
+         {"PUMeasureA", "PUMeasureB", "PUMeasureC", "PUMeasureAB", "PUMeasureBC", "PUMeasureCA", "PIMeasureA",
+          "PIMeasureB", "PIMeasureC", "PPowerPMeasure", "PPowerQMeasure", "PPowerSMeasure"})
         c.append(of(name, JetType::Double));
     c.append(text("PFPMeasure", 10));
     c.append(of("PMistakeMeasure", JetType::Double));
@@ -70,8 +70,8 @@ QVariantList sampleResult(qint64 i, qint64 meter)
 {
     const qint64 n = i + 1;
     const double u = 220.1 + double(i % 100) / 100.0, current = 5.0 + double(i % 7) / 1000.0;
-    QVariantList r = {n, meter, u, u + 0.2, u - 0.3, u * 1.732, u * 1.731, u * 1.733, current, current, current,
-                      u * current * 3, 12.5, u * current * 3.01};
+    QVariantList r = {n,         meter,   u,       u + 0.2, u - 0.3,         u * 1.732, u * 1.731,
+                      u * 1.733, current, current, current, u * current * 3, 12.5,      u * current * 3.01};
     r.append(QStringList{QStringLiteral("0.87L"), QStringLiteral("0.5C"), QStringLiteral("1")}[int(i % 3)]);
     r.append(double(i % 41 - 20) / 100.0);  // the error, within ±0.2 %
     r.append(at(2020, 1, 1).addSecs(i * 600));
@@ -115,9 +115,9 @@ QList<QVariantList> slices(qint64 firstIndex, qint64 day, const QDateTime &first
 
 QStringList LegacyArchiveFile::tableNames()
 {
-    return {QStringLiteral("TTip"),     QStringLiteral("TIdent"),        QStringLiteral("TResult"),
-            QStringLiteral("TDataProfile"), QStringLiteral("TProfile"),  QStringLiteral("TSTip"),
-            QStringLiteral("TSResult"), QStringLiteral("TSDataProfile"), QStringLiteral("TSProfile"),
+    return {QStringLiteral("TTip"),         QStringLiteral("TIdent"),        QStringLiteral("TResult"),
+            QStringLiteral("TDataProfile"), QStringLiteral("TProfile"),      QStringLiteral("TSTip"),
+            QStringLiteral("TSResult"),     QStringLiteral("TSDataProfile"), QStringLiteral("TSProfile"),
             QStringLiteral("TTableTip")};
 }
 
@@ -133,7 +133,11 @@ QList<JetColumn> LegacyArchiveFile::columnsOf(const QString &table)
                 of("PPhaseMode", JetType::Short),
                 of("PTipEnergy", JetType::Short)};
     if (table == QLatin1String("TIdent"))
-        return {key(), link(), text("PNumber", 10), text("PMaker", 16), of("PYearOutput", JetType::Long),
+        return {key(),
+                link(),
+                text("PNumber", 10),
+                text("PMaker", 16),
+                of("PYearOutput", JetType::Long),
                 text("PAddress", 19)};
     if (table == QLatin1String("TResult") || table == QLatin1String("TSResult"))
         return resultColumns();
@@ -166,8 +170,7 @@ void LegacyArchiveFile::addColumn(const QString &table, const JetColumn &column)
     tables_[table].extra.append(column);
 }
 
-void LegacyArchiveFile::addTable(const QString &name, const QList<JetColumn> &columns,
-                                 const QList<QVariantList> &rows)
+void LegacyArchiveFile::addTable(const QString &name, const QList<JetColumn> &columns, const QList<QVariantList> &rows)
 {
     extras_.append({name, columns, rows});
 }
@@ -193,28 +196,25 @@ LegacyArchiveFile LegacyArchiveFile::sample(JetVersion version)
 {
     using namespace LegacySample;
     LegacyArchiveFile a(version);
-    a.setRows(QStringLiteral("TTip"),
-              {{1, QStringLiteral("СО-505"), 220.0, 5.0, 1000.0, 2.0, 0, 0},
-               {2, QStringLiteral("ЦЭ6803В"), 57.7, 5.0, 2000.0, 1.0, 2, 0},
-               {3, QStringLiteral("Меркурий"), 220.0, 10.0, 3200.0, 0.5, 1, 1}});
+    a.setRows(QStringLiteral("TTip"), {{1, QStringLiteral("СО-505"), 220.0, 5.0, 1000.0, 2.0, 0, 0},
+                                       {2, QStringLiteral("ЦЭ6803В"), 57.7, 5.0, 2000.0, 1.0, 2, 0},
+                                       {3, QStringLiteral("Меркурий"), 220.0, 10.0, 3200.0, 0.5, 1, 1}});
     a.addColumn(QStringLiteral("TIdent"), {QString::fromUtf8(kExtraColumn), JetType::Text, 50});
-    a.setRows(QStringLiteral("TIdent"),
-              {{1, 1, QStringLiteral("0012345"), QStringLiteral("Энергомера"), 2019, QStringLiteral("ул. Ленина, 1"),
-                QStringLiteral("проверен")},
-               {2, 1, QStringLiteral("0012346"), QStringLiteral("Неизвестен"), 0, QVariant(), QVariant()},
-               {3, 2, QStringLiteral("7700001"), QStringLiteral("Инкотекс"), 2021, QStringLiteral("пр. Мира 15-3"),
-                QVariant()},
-               {4, 3, QStringLiteral("A-99"), QVariant(), 2005, QStringLiteral("Сухой Лог"), QStringLiteral("замена")},
-               {5, 3, QStringLiteral("B-100"), QStringLiteral("Тайпит"), 2010, QStringLiteral("д. 2, кв. 3"),
-                QVariant()}});
-    a.setGenerated(QStringLiteral("TResult"), kResults, [](qint64 i) {
-        return sampleResult(i, i + 1 == kOrphanResult ? kMissingMeter : i % 5 + 1);
-    });
+    a.setRows(
+        QStringLiteral("TIdent"),
+        {{1, 1, QStringLiteral("0012345"), QStringLiteral("Энергомера"), 2019, QStringLiteral("ул. Ленина, 1"),
+          QStringLiteral("проверен")},
+         {2, 1, QStringLiteral("0012346"), QStringLiteral("Неизвестен"), 0, QVariant(), QVariant()},
+         {3, 2, QStringLiteral("7700001"), QStringLiteral("Инкотекс"), 2021, QStringLiteral("пр. Мира 15-3"),
+          QVariant()},
+         {4, 3, QStringLiteral("A-99"), QVariant(), 2005, QStringLiteral("Сухой Лог"), QStringLiteral("замена")},
+         {5, 3, QStringLiteral("B-100"), QStringLiteral("Тайпит"), 2010, QStringLiteral("д. 2, кв. 3"), QVariant()}});
+    a.setGenerated(QStringLiteral("TResult"), kResults,
+                   [](qint64 i) { return sampleResult(i, i + 1 == kOrphanResult ? kMissingMeter : i % 5 + 1); });
     a.setRows(QStringLiteral("TDataProfile"),
               {{1, 1, at(2024, 3, 1), 30}, {2, 1, at(2024, 3, 2), 30}, {3, 4, at(2024, 3, 1), 60}});
-    a.setRows(QStringLiteral("TProfile"),
-              slices(1, 1, at(2024, 3, 1), 48, 30) + slices(49, 2, at(2024, 3, 2), 48, 30)
-                  + slices(97, 3, at(2024, 3, 1), 24, 60));
+    a.setRows(QStringLiteral("TProfile"), slices(1, 1, at(2024, 3, 1), 48, 30) + slices(49, 2, at(2024, 3, 2), 48, 30)
+                                              + slices(97, 3, at(2024, 3, 1), 24, 60));
     a.setRows(QStringLiteral("TSTip"),
               {{1, QStringLiteral("СО-505"), 1000.0, QStringLiteral("0012345"), QStringLiteral("ул. Ленина, 1")},
                {2, QStringLiteral("Нева 103"), 3200.0, QStringLiteral("N-1"), QVariant()}});
@@ -232,15 +232,10 @@ LegacyArchiveFile LegacyArchiveFile::sample(JetVersion version)
 
 QMap<QString, qint64> LegacySample::counts()
 {
-    return {{QStringLiteral("TTip"), 3},
-            {QStringLiteral("TIdent"), 5},
-            {QStringLiteral("TResult"), kResults},
-            {QStringLiteral("TDataProfile"), 3},
-            {QStringLiteral("TProfile"), 120},
-            {QStringLiteral("TSTip"), 2},
-            {QStringLiteral("TSResult"), 3},
-            {QStringLiteral("TSDataProfile"), 1},
-            {QStringLiteral("TSProfile"), 48},
-            {QStringLiteral("TTableTip"), 3},
+    return {{QStringLiteral("TTip"), 3},           {QStringLiteral("TIdent"), 5},
+            {QStringLiteral("TResult"), kResults}, {QStringLiteral("TDataProfile"), 3},
+            {QStringLiteral("TProfile"), 120},     {QStringLiteral("TSTip"), 2},
+            {QStringLiteral("TSResult"), 3},       {QStringLiteral("TSDataProfile"), 1},
+            {QStringLiteral("TSProfile"), 48},     {QStringLiteral("TTableTip"), 3},
             {QString::fromUtf8(kExtraTable), 2}};
 }

@@ -73,7 +73,7 @@ constexpr const char *kExtraColumn = "PNote";  // the last column of TIdent
 constexpr int kResults = 10050;                // TResult, the orphan included
 constexpr int kOrphanResult = 10050;           // PIndex of the result whose meter (PSecIndex 999) is missing
 constexpr int kMissingMeter = 999;
-constexpr int kAnglesOf999 = 2;    // PIndex of the result with PRectUA..PRectIC all 999
-constexpr int kDatedYearOne = 3;   // PIndex of the result dated 0001-01-01 00:00:00
-constexpr int kNullsResult = 4;    // PIndex of the result with PFPMeasure, PINDICATION, PU, PI null
+constexpr int kAnglesOf999 = 2;   // PIndex of the result with PRectUA..PRectIC all 999
+constexpr int kDatedYearOne = 3;  // PIndex of the result dated 0001-01-01 00:00:00
+constexpr int kNullsResult = 4;   // PIndex of the result with PFPMeasure, PINDICATION, PU, PI null
 }  // namespace LegacySample
