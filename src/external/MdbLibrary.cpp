@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mdbtools.h>
 #include <vector>
@@ -32,10 +34,6 @@ ExtKind kindOf(int type)
     }
 }
 
-// Access keeps a moment as days from 1899-12-30: the whole part counts the days (negative
-// before that day), the fraction's magnitude is the time of day on either side of it, so
-// -1.25 is 1899-12-29 06:00. The years 1 to 9999 are read (the predecessor stored
-// 0001-01-01 for an impossible date); anything else, or no number at all, reads as missing.
 // "YYYY-MM-DD HH:MM:SS" of a day (0001-01-01 is 1) and the seconds into it, made by hand:
 // a table of slices has millions of them, and Qt's date texts cost more than the row.
 QString momentText(qint64 day, int seconds)
@@ -68,6 +66,10 @@ QString momentText(qint64 day, int seconds)
     return text;
 }
 
+// Access keeps a moment as days from 1899-12-30: the whole part counts the days (negative
+// before that day), the fraction's magnitude is the time of day on either side of it, so
+// -1.25 is 1899-12-29 06:00. The years 1 to 9999 are read (the predecessor stored
+// 0001-01-01 for an impossible date); anything else, or no number at all, reads as missing.
 QVariant accessMoment(double value)
 {
     // 0001-01-01 is -693593, its last moment nearly -693594; 10000-01-01 is 2958466.
