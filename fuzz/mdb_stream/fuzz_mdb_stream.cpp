@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int columns = 0;
     for (;;) {
         Tag tag;
-        QByteArray payload;
+        QByteArrayView payload;  // as the program parses it: in place, until the next call
         const Decoder::Result r = decoder.next(&tag, &payload);
         if (r == Decoder::Result::Broken)
             return 0;

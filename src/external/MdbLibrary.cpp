@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mdbtools.h>
 #include <vector>
@@ -32,26 +34,75 @@ ExtKind kindOf(int type)
     }
 }
 
+// "YYYY-MM-DD HH:MM:SS" of a day (0001-01-01 is 1) and the seconds into it, made by hand:
+// a table of slices has millions of them, and Qt's date texts cost more than the row.
+QString momentText(qint64 day, int seconds)
+{
+    // Days counted from 0000-03-01, in eras of 400 years, so that a leap day ends a year.
+    const qint64 z = day + 305, era = z / 146097, doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    const int d = int(doy - (153 * mp + 2) / 5 + 1), m = int(mp < 10 ? mp + 3 : mp - 9);
+    const int y = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
+    QString text(19, Qt::Uninitialized);
+    QChar *at = text.data();
+    const auto put = [&at](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            at[i] = QChar(u'0' + value % 10);
+        at += digits;
+    };
+    const auto sep = [&at](char16_t c) { *at++ = QChar(c); };
+    put(y, 4);
+    sep(u'-');
+    put(m, 2);
+    sep(u'-');
+    put(d, 2);
+    sep(u' ');
+    put(seconds / 3600, 2);
+    sep(u':');
+    put(seconds / 60 % 60, 2);
+    sep(u':');
+    put(seconds % 60, 2);
+    return text;
+}
+
 // Access keeps a moment as days from 1899-12-30: the whole part counts the days (negative
 // before that day), the fraction's magnitude is the time of day on either side of it, so
-// -1.25 is 1899-12-29 06:00. Access allows the years 100 to 9999; anything else (and
-// libmdb's own text, which turns such values into impossible dates) reads as missing.
+// -1.25 is 1899-12-29 06:00. The years 1 to 9999 are read (the predecessor stored
+// 0001-01-01 for an impossible date); anything else, or no number at all, reads as missing.
 QVariant accessMoment(double value)
 {
-    // 0100-01-01 is -657434, its last moment nearly -657435; 10000-01-01 is 2958466.
-    if (!(value > -657435.0 && value < 2958466.0))
+    // 0001-01-01 is -693593, its last moment nearly -693594; 10000-01-01 is 2958466.
+    if (!(value > -693594.0 && value < 2958466.0))
         return {};
     const double whole = std::trunc(value);
-    qint64 day = dayNumber(1899, 12, 30) + qint64(whole);
+    static const qint64 base = dayNumber(1899, 12, 30), last = dayNumber(9999, 12, 31);
+    qint64 day = base + qint64(whole);
     // Access keeps whole seconds; the double holds them only nearly.
-    qint64 ms = std::llround(std::fabs(value - whole) * 86400.0) * 1000;
-    if (ms >= 86400000) {
-        ms -= 86400000;
+    qint64 seconds = std::llround(std::fabs(value - whole) * 86400.0);
+    if (seconds >= 86400) {
+        seconds -= 86400;
         ++day;
     }
-    if (day > dayNumber(9999, 12, 31))
+    if (day < 1 || day > last)
         return {};
-    return isoDateTime(day, ms);
+    return momentText(day, int(seconds));
+}
+
+// Columns whose values are taken from the stored bytes: libmdb's text of a number keeps
+// 16 digits (and prints the largest double as 0), and making it costs more than the row.
+bool readStored(int type)
+{
+    switch (type) {
+        case MDB_BOOL:
+        case MDB_BYTE:
+        case MDB_INT:
+        case MDB_LONGINT:
+        case MDB_FLOAT:
+        case MDB_DOUBLE:
+        case MDB_DATETIME: return true;
+        default: return false;
+    }
 }
 
 // libmdb walks a table's page map without checking it was read, so a damaged table
@@ -78,6 +129,9 @@ bool catalogReadable(MdbHandle *mdb)
 
 MdbHandle *openFile(const QString &path, QString *error)
 {
+    // Access 97 files keep texts in the Windows code page, which for the archives this
+    // program reads is Cyrillic; libmdb would take the header's (often Western) one.
+    setenv("MDB_JET3_CHARSET", "CP1251", 1);
     MdbHandle *mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb) {
         *error = QStringLiteral("%1 is not an Access database").arg(path);
@@ -129,7 +183,7 @@ public:
         mdb_rewind_table(table_);  // returns 0, which is not a failure
         expected_ = table_->num_rows;
         const int count = int(table_->num_cols);
-        buffers_.assign(size_t(count), QByteArray(MDB_BIND_SIZE, '\0'));
+        buffers_.resize(size_t(count));
         lengths_.assign(size_t(count), 0);
         for (int i = 0; i < count; ++i) {
             auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table_->columns, i));
@@ -138,6 +192,9 @@ public:
             if (c.kind == ExtKind::Text)  // Jet 4 keeps texts as UTF-16 and sizes in bytes
                 c.size = IS_JET3(mdb_) ? col->col_size : col->col_size / 2;
             columns_.append(c);
+            if (readStored(col->col_type))
+                continue;  // unbound: libmdb then only marks where the value lies
+            buffers_[size_t(i)] = QByteArray(MDB_BIND_SIZE, '\0');
             mdb_bind_column(table_, i + 1, buffers_[size_t(i)].data(), &lengths_[size_t(i)]);
         }
         return true;
@@ -149,37 +206,48 @@ public:
             return false;
         row.resize(columns_.size());
         for (int i = 0; i < columns_.size(); ++i) {
-            if (columns_[i].kind == ExtKind::DateTime) {
-                row[i] = moment(cols_[size_t(i)]);
+            const MdbColumn *col = cols_[size_t(i)];
+            if (readStored(col->col_type)) {
+                row[i] = stored(col);
                 continue;
             }
             const int n = std::clamp(lengths_[size_t(i)], 0, MDB_BIND_SIZE - 1);
-            const QByteArray text(buffers_[size_t(i)].constData(), n);
             if (n == 0) {
                 row[i] = QVariant();
                 continue;
             }
+            const char *text = buffers_[size_t(i)].constData();
             switch (columns_[i].kind) {
-                case ExtKind::Short:
-                case ExtKind::Integer: row[i] = text.trimmed().toLongLong(); break;
-                case ExtKind::Float: row[i] = QByteArray(text).replace(',', '.').trimmed().toDouble(); break;
-                case ExtKind::Boolean: row[i] = text != "0"; break;
-                case ExtKind::Binary: row[i] = text; break;
-                default: row[i] = QString::fromUtf8(text);
+                case ExtKind::Float: row[i] = QByteArray(text, n).replace(',', '.').trimmed().toDouble(); break;
+                case ExtKind::Binary: row[i] = QByteArray(text, n); break;
+                default: row[i] = QString::fromUtf8(text, n);
             }
         }
         return true;
     }
 
 private:
-    // The stored double of a date column's current value, which the fetch left on the page
-    // in pg_buf, read past libmdb's text.
-    QVariant moment(const MdbColumn *col) const
+    // A value of a fixed column as stored in the row that the fetch left in pg_buf.
+    QVariant stored(const MdbColumn *col) const
     {
-        const int start = col->cur_value_start;
-        if (col->cur_value_len != 8 || start < 0 || start + 8 > int(mdb_->fmt->pg_size))
+        if (col->col_type == MDB_BOOL)  // kept in the null mask: libmdb leaves "is null" as the length
+            return col->cur_value_len == 0;
+        const int start = col->cur_value_start, len = col->cur_value_len;
+        const int need = col->col_type == MDB_BYTE                                    ? 1
+                         : col->col_type == MDB_INT                                   ? 2
+                         : col->col_type == MDB_LONGINT || col->col_type == MDB_FLOAT ? 4
+                                                                                      : 8;
+        if (len < need || start < 0 || start + need > int(mdb_->fmt->pg_size))
             return {};
-        return accessMoment(qFromLittleEndian<double>(mdb_->pg_buf + start));
+        const unsigned char *at = mdb_->pg_buf + start;
+        switch (col->col_type) {
+            case MDB_BYTE: return qint64(*at);
+            case MDB_INT: return qint64(qFromLittleEndian<qint16>(at));
+            case MDB_LONGINT: return qint64(qFromLittleEndian<qint32>(at));
+            case MDB_FLOAT: return double(qFromLittleEndian<float>(at));
+            case MDB_DOUBLE: return qFromLittleEndian<double>(at);
+            default: return accessMoment(qFromLittleEndian<double>(at));
+        }
     }
 
     MdbHandle *mdb_ = nullptr;

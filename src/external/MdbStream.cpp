@@ -1,5 +1,6 @@
 #include "external/MdbStream.h"
 
+#include <QStringEncoder>
 #include <QtEndian>
 #include <cstring>
 
@@ -38,10 +39,22 @@ QByteArray frame(Tag tag, const QByteArray &payload)
     return out;
 }
 
+// A text's length and UTF-8 bytes, encoded straight into `out`.
+void putText(QByteArray &out, const QString &text)
+{
+    static QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = out.size();
+    out.resize(at + 4 + utf8.requiredSpace(text.size()));
+    char *end = utf8.appendToBuffer(out.data() + at + 4, text);
+    const qsizetype n = end - (out.constData() + at + 4);
+    qToLittleEndian(quint32(n), out.data() + at);
+    out.resize(at + 4 + n);
+}
+
 // Reads a payload front to back; every read checks what is left.
 class Cursor {
 public:
-    explicit Cursor(const QByteArray &bytes) : bytes_(bytes) {}
+    explicit Cursor(QByteArrayView bytes) : bytes_(bytes) {}
     bool atEnd() const { return at_ == bytes_.size(); }
     bool u8(quint8 *v)
     {
@@ -57,16 +70,17 @@ public:
         quint32 n = 0;
         if (!u32(&n) || left() < n)
             return false;
-        *v = bytes_.mid(at_, n);
+        *v = bytes_.sliced(at_, n).toByteArray();
         at_ += n;
         return true;
     }
     bool text(QString *v)
     {
-        QByteArray b;
-        if (!bytes(&b))
+        quint32 n = 0;
+        if (!u32(&n) || left() < n)
             return false;
-        *v = QString::fromUtf8(b);
+        *v = QString::fromUtf8(bytes_.sliced(at_, n));
+        at_ += n;
         return true;
     }
 
@@ -80,7 +94,7 @@ private:
         at_ += sizeof(T);
         return true;
     }
-    const QByteArray &bytes_;
+    QByteArrayView bytes_;
     qsizetype at_ = 0;
 };
 
@@ -106,7 +120,7 @@ void putCell(QByteArray &out, const QVariant &value)
             return;
         case QMetaType::QString:
             out.append(char(Text));
-            putBytes(out, value.toString().toUtf8());
+            putText(out, value.toString());
             return;
         default:
             if (value.isNull()) {
@@ -191,10 +205,19 @@ QByteArray countFrame(qint64 rows)
 
 QByteArray rowFrame(const ExtRow &row)
 {
-    QByteArray p;
+    QByteArray out;
+    appendRowFrame(out, row);
+    return out;
+}
+
+void appendRowFrame(QByteArray &out, const ExtRow &row)
+{
+    const qsizetype head = out.size();
+    out.append(char(Tag::Row));
+    putU32(out, 0);
     for (const QVariant &value : row)
-        putCell(p, value);
-    return frame(Tag::Row, p);
+        putCell(out, value);
+    qToLittleEndian(quint32(out.size() - head - 5), out.data() + head + 1);
 }
 
 QByteArray endFrame()
@@ -202,8 +225,24 @@ QByteArray endFrame()
     return frame(Tag::End, {});
 }
 
-Decoder::Result Decoder::next(Tag *tag, QByteArray *payload)
+void Decoder::append(const QByteArray &bytes)
 {
+    dropRead();
+    buffer_.append(bytes);
+}
+
+// Drops what was read once it outweighs what is left, so a long table is not kept whole.
+void Decoder::dropRead()
+{
+    if (start_ > 65536 && start_ * 2 > buffer_.size()) {
+        buffer_.remove(0, start_);
+        start_ = 0;
+    }
+}
+
+Decoder::Result Decoder::next(Tag *tag, QByteArrayView *payload)
+{
+    dropRead();
     const qsizetype left = buffer_.size() - start_;
     if (left < 5)
         return Result::NeedMore;
@@ -216,23 +255,27 @@ Decoder::Result Decoder::next(Tag *tag, QByteArray *payload)
     if (left - 5 < qsizetype(n))
         return Result::NeedMore;
     *tag = Tag(t);
-    *payload = buffer_.mid(start_ + 5, n);
+    *payload = QByteArrayView(buffer_.constData() + start_ + 5, qsizetype(n));
     start_ += 5 + qsizetype(n);
-    // Drop what was read once it outweighs what is left, so a long table is not kept whole.
-    if (start_ > 65536 && start_ * 2 > buffer_.size()) {
-        buffer_.remove(0, start_);
-        start_ = 0;
-    }
     return Result::Frame;
 }
 
-bool parseTable(const QByteArray &payload, QString *name)
+Decoder::Result Decoder::next(Tag *tag, QByteArray *payload)
+{
+    QByteArrayView view;
+    const Result r = next(tag, &view);
+    if (r == Result::Frame)
+        *payload = view.toByteArray();
+    return r;
+}
+
+bool parseTable(QByteArrayView payload, QString *name)
 {
     Cursor in(payload);
     return in.text(name) && in.atEnd() && !name->isEmpty();
 }
 
-bool parseColumn(const QByteArray &payload, ExtColumn *column)
+bool parseColumn(QByteArrayView payload, ExtColumn *column)
 {
     Cursor in(payload);
     quint8 kind = 0;
@@ -246,13 +289,13 @@ bool parseColumn(const QByteArray &payload, ExtColumn *column)
     return true;
 }
 
-bool parseCount(const QByteArray &payload, qint64 *rows)
+bool parseCount(QByteArrayView payload, qint64 *rows)
 {
     Cursor in(payload);
     return in.i64(rows) && in.atEnd() && *rows >= -1;
 }
 
-bool parseRow(const QByteArray &payload, int columns, ExtRow *row)
+bool parseRow(QByteArrayView payload, int columns, ExtRow *row)
 {
     Cursor in(payload);
     row->resize(columns);

@@ -22,24 +22,30 @@ QByteArray tableFrame(const QString &name);
 QByteArray columnFrame(const ExtColumn &column);
 QByteArray countFrame(qint64 rows);
 QByteArray rowFrame(const ExtRow &row);
+// The same frame added to `out`: the helper gathers many rows before it writes.
+void appendRowFrame(QByteArray &out, const ExtRow &row);
 QByteArray endFrame();
 
 // Splits the bytes read so far into frames.
 class Decoder {
 public:
     enum class Result { Frame, NeedMore, Broken };
-    void append(const QByteArray &bytes) { buffer_.append(bytes); }
+    void append(const QByteArray &bytes);
+    // The payload as a view into the decoder, valid until the next append or next: a
+    // long table's rows are parsed where they arrived, without a copy each.
+    Result next(Tag *tag, QByteArrayView *payload);
     Result next(Tag *tag, QByteArray *payload);
 
 private:
+    void dropRead();
     QByteArray buffer_;
     qsizetype start_ = 0;
 };
 
-bool parseTable(const QByteArray &payload, QString *name);
-bool parseColumn(const QByteArray &payload, ExtColumn *column);
-bool parseCount(const QByteArray &payload, qint64 *rows);
+bool parseTable(QByteArrayView payload, QString *name);
+bool parseColumn(QByteArrayView payload, ExtColumn *column);
+bool parseCount(QByteArrayView payload, qint64 *rows);
 // A row must hold exactly `columns` cells.
-bool parseRow(const QByteArray &payload, int columns, ExtRow *row);
+bool parseRow(QByteArrayView payload, int columns, ExtRow *row);
 
 }  // namespace mdbstream

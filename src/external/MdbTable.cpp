@@ -50,8 +50,9 @@ public:
         return true;
     }
 
-    // The next frame; false when the helper failed, stopped answering or sent garbage.
-    bool next(Tag *tag, QByteArray *payload, QString *error)
+    // The next frame (its payload valid until the next call); false when the helper
+    // failed, stopped answering or sent garbage.
+    bool next(Tag *tag, QByteArrayView *payload, QString *error)
     {
         for (;;) {
             switch (decoder_.next(tag, payload)) {
@@ -126,7 +127,7 @@ public:
         if (!run_.start({QStringLiteral("read"), path, table}, &error_))
             return false;
         Tag tag;
-        QByteArray payload;
+        QByteArrayView payload;
         for (;;) {
             if (!run_.next(&tag, &payload, &error_))
                 return false;
@@ -147,7 +148,7 @@ public:
         if (done_)
             return false;
         Tag tag;
-        QByteArray payload;
+        QByteArrayView payload;
         if (!run_.next(&tag, &payload, &error_))
             return stop();
         if (tag == Tag::End) {
@@ -199,7 +200,7 @@ bool listMdb(const QString &path, QStringList *names, QString *error, int silenc
     if (!run.start({QStringLiteral("list"), path}, error))
         return false;
     Tag tag;
-    QByteArray payload;
+    QByteArrayView payload;
     while (run.next(&tag, &payload, error)) {
         if (tag == Tag::End)
             return run.finish(error);

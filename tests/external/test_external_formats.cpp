@@ -377,8 +377,9 @@ TEST_F(ExternalTest, AccessDatesReadRightOverTheWholeRangeOrAsMissing)
         {QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), "9999-12-31 23:59:59"},
         {-2.0 + -0.999999999, "1899-12-29 00:00:00"},  // a hair short of midnight
         {QVariant(), nullptr},
-        {-657435.0, nullptr},  // 0099-12-31: before what Access allows
-        {2958466.0, nullptr},  // 10000-01-01
+        {-657435.0, "0099-12-31 00:00:00"},  // before Access's own years, as the predecessor stored some
+        {-693594.0, nullptr},                // 0000-12-31
+        {2958466.0, nullptr},                // 10000-01-01
         {1e300, nullptr},
         {-1e300, nullptr},
         {std::numeric_limits<double>::quiet_NaN(), nullptr},
@@ -414,6 +415,25 @@ TEST_F(ExternalTest, AccessDatesReadRightOverTheWholeRangeOrAsMissing)
         EXPECT_TRUE(reader->error().isEmpty()) << reader->error().toStdString();
         EXPECT_EQ(read, cases.size());
     }
+}
+
+// The predecessor stored 0001-01-01 for an impossible date, and early years occur in its
+// archives: the grid shows them as they are, not shifted into this century or dropped.
+TEST_F(ExternalTest, AnAccessTableWithDatesOfTheFirstCenturyImportsThemAsTheyAre)
+{
+    JetFile jet(JetVersion::Jet4);
+    jet.addTable(QStringLiteral("Поверки"),
+                 {{QStringLiteral("N"), JetType::Long}, {QStringLiteral("Дата"), JetType::DateTime}},
+                 {{1, QDateTime(QDate(1, 1, 1), QTime(0, 0))},
+                  {2, QDateTime(QDate(99, 12, 31), QTime(23, 59, 59))},
+                  {3, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))}});
+    const QString path = file(QStringLiteral("early.mdb"));
+    ASSERT_TRUE(jet.save(path));
+    const TableTransferResult r =
+        ext::importTable(connection, *grid, ExtFormat::Access, path, QStringLiteral("Поверки"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(shown(rowsOf(*grid)),
+              (QStringList{"1|0001-01-01 00:00:00", "2|0099-12-31 23:59:59", "3|2024-05-06 07:08:09"}));
 }
 
 TEST_F(ExternalTest, ReplacingADbaseOrParadoxFileSwapsInTheNewOneOnlyWhenItIsWhole)

@@ -45,9 +45,19 @@ int read(const QString &path, const QString &table)
     for (const ExtColumn &column : reader->columns())
         written = written && put(mdbstream::columnFrame(column));
     written = written && put(mdbstream::countFrame(reader->expectedRows()));
+    // Rows are gathered and written in large pieces: a pipe write per row would cost
+    // more than reading the row.
     ExtRow row;
-    while (written && reader->next(row))
-        written = put(mdbstream::rowFrame(row));
+    QByteArray rows;
+    rows.reserve(1 << 20);
+    while (written && reader->next(row)) {
+        mdbstream::appendRowFrame(rows, row);
+        if (rows.size() >= (1 << 20) - 4096) {
+            written = put(rows);
+            rows.resize(0);
+        }
+    }
+    written = written && put(rows);
     if (!written)
         return refuse(QStringLiteral("cannot write the answer"));
     if (!reader->error().isEmpty())
@@ -60,6 +70,8 @@ int read(const QString &path, const QString &table)
 
 int main(int argc, char **argv)
 {
+    static char out[1 << 16];
+    std::setvbuf(stdout, out, _IOFBF, sizeof out);
     // Arguments are taken as bytes: a path or table name reaches libmdb exactly as given.
     const QString mode = argc > 1 ? QString::fromUtf8(argv[1]) : QString();
     if (mode == QLatin1String("list") && argc == 3)
