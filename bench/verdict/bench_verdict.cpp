@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -43,6 +44,14 @@ const QString kBigMeter = QStringLiteral("VERDICT");
 double ms(const QElapsedTimer &t)
 {
     return t.nsecsElapsed() / 1e6;
+}
+
+// CPU time of this thread: what the work costs, apart from the other loads of a shared machine.
+double cpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double best(int repeats, const std::function<double()> &run)
@@ -97,8 +106,7 @@ QString copyOfArchive()
 // Every cell of every row as the grid asks for it: text, alignment, colour.
 double scrollModel(GridModel &model)
 {
-    QElapsedTimer t;
-    t.start();
+    const double start = cpuMs();
     for (int r = 0; r < model.rowCount(); ++r)
         for (int c = 0; c < model.columnCount(); ++c) {
             const QModelIndex i = model.index(r, c);
@@ -106,7 +114,7 @@ double scrollModel(GridModel &model)
             (void)model.data(i, Qt::TextAlignmentRole);
             (void)model.data(i, Qt::ForegroundRole);
         }
-    return t.nsecsElapsed() / 1e3 / std::max(1, model.rowCount());
+    return (cpuMs() - start) * 1e3 / std::max(1, model.rowCount());
 }
 
 // The grid painted page by page, down the first 20,000 rows.
@@ -115,13 +123,12 @@ double scrollGrid(QTableView &grid)
     QScrollBar *bar = grid.verticalScrollBar();
     const int page = std::max(1, bar->pageStep());
     const int steps = std::min(200, bar->maximum() / page);
-    QElapsedTimer t;
-    t.start();
+    const double start = cpuMs();
     for (int s = 1; s <= steps; ++s) {
         bar->setValue(s * page);
         grid.viewport()->repaint();
     }
-    return ms(t) / std::max(1, steps);
+    return (cpuMs() - start) / std::max(1, steps);
 }
 
 void plan(Connection &connection, const BuiltQuery &q)
@@ -162,31 +169,45 @@ int main(int argc, char *argv[])
     GridModel withVerdict(&dm.ADOResult, judged);
     withVerdict.setVerdictClass([&classes] { return classes.archiveClass(); });
     GridModel without(&dm.ADOResult, plain);
-    for (GridModel *model : {&without, &withVerdict}) {
-        const bool verdict = model == &withVerdict;
-        const double perRow = best(repeats, [&] {
-            dm.ADOResult.requery();  // pages read afresh from the store each time
-            return scrollModel(*model);
-        });
-        report(verdict ? "scroll the model, verdict column shown: per row" : "scroll the model, without it: per row",
-               perRow, "us");
-        QTableView grid;
-        grid.setModel(model);
-        grid.verticalHeader()->setDefaultSectionSize(20);
-        grid.resize(1000, 700);
-        grid.show();
-        QApplication::processEvents();
-        const double perPage = best(repeats, [&] {
-            grid.verticalScrollBar()->setValue(0);
-            return scrollGrid(grid);
-        });
-        report(verdict ? "scroll the painted grid, verdict column shown: per page"
-                       : "scroll the painted grid, without it: per page",
-               perPage, "ms");
+    // The two take turns, so a change in the machine's load meets both alike.
+    double modelRow[2] = {1e300, 1e300}, gridPage[2] = {1e300, 1e300};
+    QTableView grids[2];
+    for (int g = 0; g < 2; ++g) {
+        grids[g].setModel(g == 0 ? &without : &withVerdict);
+        grids[g].verticalHeader()->setDefaultSectionSize(20);
+        grids[g].resize(1000, 700);
+        // The grid hides U and I, as the window's does.
+        for (int c = 0; c < 2; ++c)
+            grids[g].setColumnHidden(c, true);
+        grids[g].show();
     }
+    QApplication::processEvents();
+    for (int i = 0; i < repeats; ++i)
+        for (int g = 0; g < 2; ++g) {
+            dm.ADOResult.requery();  // pages read afresh from the store each time
+            modelRow[g] = std::min(modelRow[g], scrollModel(g == 0 ? without : withVerdict));
+            grids[g].verticalScrollBar()->setValue(0);
+            gridPage[g] = std::min(gridPage[g], scrollGrid(grids[g]));
+        }
+    report("scroll the model, without the verdict column: per row (CPU)", modelRow[0], "us");
+    report("scroll the model, verdict column shown: per row (CPU)", modelRow[1], "us");
+    report("scroll the painted grid, without the verdict column: per page (CPU)", gridPage[0], "ms");
+    report("scroll the painted grid, verdict column shown: per page (CPU)", gridPage[1], "ms");
 
     // ---- the builder's statements
     const auto run = [&](const char *what, const BuiltQuery &q) {
+        // The statement alone, stepped to its last row.
+        const double alone = best(repeats, [&] {
+            QElapsedTimer t;
+            t.start();
+            QString error;
+            auto st = dm.connection().prepare(q.statement, &error);
+            for (int i = 0; st && i < q.parameters.size(); ++i)
+                st->bind(i + 1, q.parameters.at(i).toString().toStdString());
+            while (st && st->executeStep()) {}
+            return ms(t);
+        });
+        report(qPrintable(QStringLiteral("%1: the statement alone").arg(QLatin1String(what))), alone, "ms");
         int rows = 0;
         const double took = best(repeats, [&] {
             QElapsedTimer t;
@@ -195,7 +216,8 @@ int main(int argc, char *argv[])
             rows = dm.ADODataSetSQL.recordCount();
             return ms(t);
         });
-        report(qPrintable(QStringLiteral("%1 (%2 rows)").arg(QLatin1String(what)).arg(rows)), took, "ms");
+        report(qPrintable(QStringLiteral("%1: into the grid (%2 rows)").arg(QLatin1String(what)).arg(rows)), took,
+               "ms");
         plan(dm.connection(), q);
     };
     QueryChoice due;

@@ -48,7 +48,7 @@ constexpr ColumnRow kBufferResults[] = {
     {.field = "PTimeMeasure", .title = u"Время изм.", .languageKey = "Time_izm"},
     {.field = "PMistakeMeasure", .title = u"Погр. , %", .languageKey = "Pogr", .format = kVolts},
     {.field = "PDateMeasure", .title = u"Дата/Время", .languageKey = "Date_Time", .format = "dd.mm.yy '/' hh:nn"},
-    {.field = kVerdictField, .title = u"Заключение", .languageKey = "Verdict", .codes = CodeList::Verdicts},
+    {.field = kVerdictField, .title = u"Заключение", .languageKey = "Zakl", .codes = CodeList::Verdicts},
 };
 constexpr ColumnRow kArchiveResults[] = {
     {.field = "PU", .title = u"U, В", .languageKey = "U_V", .format = kVolts, .hidden = true},
@@ -58,7 +58,7 @@ constexpr ColumnRow kArchiveResults[] = {
     {.field = "PTimeMeasure", .title = u"Время изм.", .languageKey = "Time_izm"},
     {.field = "PMistakeMeasure", .title = u"Погр, %", .languageKey = "Pogr", .format = kVolts},
     {.field = "PDateMeasure", .title = u"Дата/Время", .languageKey = "Date_Time", .format = "dd.mm.yy '/' hh:nn"},
-    {.field = kVerdictField, .title = u"Заключение", .languageKey = "Verdict", .codes = CodeList::Verdicts},
+    {.field = kVerdictField, .title = u"Заключение", .languageKey = "Zakl", .codes = CodeList::Verdicts},
 };
 
 // Buffer and archive show their profiles alike.
@@ -125,7 +125,7 @@ constexpr ColumnRow kDetailUpper[] = {
      .languageKey = "PPhaseIndex",
      .codes = CodeList::Phases,
      .hidden = true},
-    {.field = kVerdictField, .title = u"Заключение", .languageKey = "Verdict", .codes = CodeList::Verdicts},
+    {.field = kVerdictField, .title = u"Заключение", .languageKey = "Zakl", .codes = CodeList::Verdicts},
 };
 
 // Column 9 is retitled and refilled as the connection scheme asks (TFMain::refreshDetailPanel).
@@ -178,13 +178,15 @@ QStringList codeTexts(CodeList list, bool english)
         case CodeList::Verdicts: {
             if (!english)
                 return texts({u"Не годен", u"Годен", u"предел ±%1 %"});
-            // Read only: reports ask from their own folder, where no language file is to grow.
+            // Read only, from the program folder's file even when a report runs from
+            // Report_Eng: code lists are asked for while a window's section is being
+            // applied, and must not write the file ahead of it.
             const ProfileFile file = ProfileFile::load(reportLanguageFilePath());
             const auto text = [&file](const char *key, const char16_t *fallback) {
-                const std::optional<QString> found = file.read(u"FMain", QString::fromLatin1(key));
+                const std::optional<QString> found = file.read(u"Verdict", QString::fromLatin1(key));
                 return found && !found->isEmpty() ? *found : QString::fromUtf16(fallback);
             };
-            return {text("VerdictFail", u"Fail"), text("VerdictPass", u"Pass"), text("VerdictLimit", u"limit ±%1 %")};
+            return {text("Fail", u"Fail"), text("Pass", u"Pass"), text("Limit", u"limit ±%1 %")};
         }
     }
     return {};

@@ -167,15 +167,11 @@ struct Named {
 
 const Named kDatasets[] = {
     {"DBTip", [](bool english) { return dataset("DBTip", "TTip", kTip, english); }},
-    {"DBIdent",
-     [](bool english) { return withMeterVerdict(dataset("DBIdent", "TIdent", kIdent, english), "TResult", english); }},
+    {"DBIdent", [](bool english) { return dataset("DBIdent", "TIdent", kIdent, english); }},
     {"DBResult", [](bool english) { return results("DBResult", "TResult", u"Вектораня диаграмма", english); }},
     {"DBProfileData", [](bool english) { return dataset("DBProfileData", "TDataProfile", kDataProfile, english); }},
     {"DBProfile", [](bool english) { return dataset("DBProfile", "TProfile", kProfile, english); }},
-    {"DBSinhroTip",
-     [](bool english) {
-         return withMeterVerdict(dataset("DBSinhroTip", "TSTip", kSinhroTip, english), "TSResult", english);
-     }},
+    {"DBSinhroTip", [](bool english) { return dataset("DBSinhroTip", "TSTip", kSinhroTip, english); }},
     {"DBSinhroResult",
      [](bool english) { return results("DBSinhroResult", "TSResult", u"Векторная диаграмма", english); }},
     {"DBSinhroProfileData",
@@ -201,6 +197,13 @@ std::vector<ReportDataset> forKind(ReportKind kind, bool english)
     for (const QString &name : ReportKinds::of(kind).datasets)
         if (std::optional<ReportDataset> set = named(name, english))
             out.push_back(std::move(*set));
+    // The meters of a results report carry their overall verdict.
+    if (kind == ReportKind::ArchiveResults || kind == ReportKind::BufferResults) {
+        const bool archive = kind == ReportKind::ArchiveResults;
+        for (ReportDataset &set : out)
+            if (set.table == QLatin1String(archive ? "TIdent" : "TSTip"))
+                set = withMeterVerdict(std::move(set), archive ? "TResult" : "TSResult", english);
+    }
     return out;
 }
 
