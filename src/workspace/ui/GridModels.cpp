@@ -42,7 +42,8 @@ bool isVerdictField(const QString &field)
 
 QColor failedVerdictColor()
 {
-    return QColor(190, 0, 0);
+    static const QColor red(190, 0, 0);
+    return red;
 }
 
 QString columnText(const ColumnDef &def, const QVariant &raw)
@@ -153,18 +154,18 @@ GridModel::EditOutcome GridModel::commitEdit(const QModelIndex &index, const QVa
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
     if (index.isValid() && index.column() == verdictColumn_ && verdictClass_) {
-        if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ForegroundRole
-            && role != Qt::TextAlignmentRole)
-            return QVariant();
-        if (index.row() >= rowCount())
-            return QVariant();
-        const QVariant error = errorColumn_ < 0 ? QVariant() : view()->value(index.row(), errorColumn_);
-        const QVariant verdict = verdictValue(verdictOf(error, verdictClass_()));
-        if (role == Qt::ForegroundRole)
-            return verdict.isNull() || verdict.toInt() != 0 ? QVariant() : QVariant(failedVerdictColor());
+        // Painting asks for several roles per cell: only those that need the verdict judge.
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-        return role == Qt::EditRole ? verdict : columnText(defs_.at(verdictColumn_), verdict);
+        if ((role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ForegroundRole)
+            || index.row() >= rowCount())
+            return QVariant();
+        const QVariant error = errorColumn_ < 0 ? QVariant() : view()->value(index.row(), errorColumn_);
+        const Verdict verdict = verdictOf(error, verdictClass_());
+        if (role == Qt::ForegroundRole)
+            return verdict == Verdict::Fail ? QVariant(failedVerdictColor()) : QVariant();
+        return role == Qt::EditRole ? verdictValue(verdict)
+                                    : columnText(defs_.at(verdictColumn_), verdictValue(verdict));
     }
     if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole)
         return DataViewModel::data(index, role);
