@@ -169,11 +169,16 @@ int main(int argc, char *argv[])
     GridModel withVerdict(&dm.ADOResult, judged);
     withVerdict.setVerdictClass([&classes] { return classes.archiveClass(); });
     GridModel without(&dm.ADOResult, plain);
-    // The two take turns, so a change in the machine's load meets both alike.
-    double modelRow[2] = {1e300, 1e300}, gridPage[2] = {1e300, 1e300};
-    QTableView grids[2];
-    for (int g = 0; g < 2; ++g) {
-        grids[g].setModel(g == 0 ? &without : &withVerdict);
+    // The column judged but left empty (no class): what drawing its words costs apart.
+    GridModel unjudged(&dm.ADOResult, judged);
+    unjudged.setVerdictClass([] { return QVariant(); });
+    GridModel *models[3] = {&without, &withVerdict, &unjudged};
+    const char *names[3] = {"without the verdict column", "verdict column shown", "verdict column, no class (empty)"};
+    // They take turns, so a change in the machine's load meets all alike.
+    double modelRow[3] = {1e300, 1e300, 1e300}, gridPage[3] = {1e300, 1e300, 1e300};
+    QTableView grids[3];
+    for (int g = 0; g < 3; ++g) {
+        grids[g].setModel(models[g]);
         grids[g].verticalHeader()->setDefaultSectionSize(20);
         grids[g].resize(1000, 700);
         // The grid hides U and I, as the window's does.
@@ -183,16 +188,21 @@ int main(int argc, char *argv[])
     }
     QApplication::processEvents();
     for (int i = 0; i < repeats; ++i)
-        for (int g = 0; g < 2; ++g) {
+        for (int g = 0; g < 3; ++g) {
             dm.ADOResult.requery();  // pages read afresh from the store each time
-            modelRow[g] = std::min(modelRow[g], scrollModel(g == 0 ? without : withVerdict));
+            modelRow[g] = std::min(modelRow[g], scrollModel(*models[g]));
             grids[g].verticalScrollBar()->setValue(0);
             gridPage[g] = std::min(gridPage[g], scrollGrid(grids[g]));
         }
-    report("scroll the model, without the verdict column: per row (CPU)", modelRow[0], "us");
-    report("scroll the model, verdict column shown: per row (CPU)", modelRow[1], "us");
-    report("scroll the painted grid, without the verdict column: per page (CPU)", gridPage[0], "ms");
-    report("scroll the painted grid, verdict column shown: per page (CPU)", gridPage[1], "ms");
+    for (int g = 0; g < 3; ++g) {
+        const int columns = models[g]->columnCount() - 2;
+        report(qPrintable(QStringLiteral("scroll the model, %1: per row (CPU)").arg(QLatin1String(names[g]))),
+               modelRow[g], "us");
+        report(qPrintable(QStringLiteral("scroll the painted grid, %1: per page (CPU)").arg(QLatin1String(names[g]))),
+               gridPage[g], "ms");
+        report(qPrintable(QStringLiteral("  the same per shown column (%1 shown)").arg(columns)), gridPage[g] / columns,
+               "ms");
+    }
 
     // ---- the builder's statements
     const auto run = [&](const char *what, const BuiltQuery &q) {
