@@ -1,5 +1,7 @@
 #include "lang/ColumnTables.h"
 
+#include "lang/LangFile.h"
+
 namespace {
 
 // Grid formats.
@@ -46,6 +48,7 @@ constexpr ColumnRow kBufferResults[] = {
     {.field = "PTimeMeasure", .title = u"Время изм.", .languageKey = "Time_izm"},
     {.field = "PMistakeMeasure", .title = u"Погр. , %", .languageKey = "Pogr", .format = kVolts},
     {.field = "PDateMeasure", .title = u"Дата/Время", .languageKey = "Date_Time", .format = "dd.mm.yy '/' hh:nn"},
+    {.field = kVerdictField, .title = u"Заключение", .languageKey = "Zakl", .codes = CodeList::Verdicts},
 };
 constexpr ColumnRow kArchiveResults[] = {
     {.field = "PU", .title = u"U, В", .languageKey = "U_V", .format = kVolts, .hidden = true},
@@ -55,6 +58,7 @@ constexpr ColumnRow kArchiveResults[] = {
     {.field = "PTimeMeasure", .title = u"Время изм.", .languageKey = "Time_izm"},
     {.field = "PMistakeMeasure", .title = u"Погр, %", .languageKey = "Pogr", .format = kVolts},
     {.field = "PDateMeasure", .title = u"Дата/Время", .languageKey = "Date_Time", .format = "dd.mm.yy '/' hh:nn"},
+    {.field = kVerdictField, .title = u"Заключение", .languageKey = "Zakl", .codes = CodeList::Verdicts},
 };
 
 // Buffer and archive show their profiles alike.
@@ -121,6 +125,7 @@ constexpr ColumnRow kDetailUpper[] = {
      .languageKey = "PPhaseIndex",
      .codes = CodeList::Phases,
      .hidden = true},
+    {.field = kVerdictField, .title = u"Заключение", .languageKey = "Zakl", .codes = CodeList::Verdicts},
 };
 
 // Column 9 is retitled and refilled as the connection scheme asks (TFMain::refreshDetailPanel).
@@ -170,8 +175,29 @@ QStringList codeTexts(CodeList list, bool english)
         case CodeList::ConnectionTypes:
             return english ? texts({u"3p4w", u"3p3w", u"1p2w"}) : texts({u"3Ф4П", u"3Ф3П", u"1Ф2П"});
         case CodeList::Phases: return texts({u"A", u"B", u"C"});
+        case CodeList::Verdicts: {
+            if (!english)
+                return texts({u"Не годен", u"Годен", u"предел ±%1 %"});
+            // Read only, from the program folder's file even when a report runs from
+            // Report_Eng: code lists are asked for while a window's section is being
+            // applied, and must not write the file ahead of it.
+            const ProfileFile file = ProfileFile::load(reportLanguageFilePath());
+            const auto text = [&file](const char *key, const char16_t *fallback) {
+                const std::optional<QString> found = file.read(u"Verdict", QString::fromLatin1(key));
+                return found && !found->isEmpty() ? *found : QString::fromUtf16(fallback);
+            };
+            return {text("Fail", u"Fail"), text("Pass", u"Pass"), text("Limit", u"limit ±%1 %")};
+        }
     }
     return {};
+}
+
+QString verdictWithLimit(const QStringList &codes, const QVariant &verdict, const QString &limit)
+{
+    if (verdict.isNull() || codes.size() < 3)
+        return QString();
+    const QString word = codes.value(verdict.toInt() == 0 ? 0 : 1);
+    return QStringLiteral("%1 (%2)").arg(word, codes.at(2).arg(limit));
 }
 
 ColumnDef russianColumn(const ColumnRow &row)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVariant>
 #include <optional>
 #include <span>
 
@@ -22,8 +23,18 @@ struct ColumnDef {
 };
 
 // The texts of a coded column, stored value 0 naming the first.
-enum class CodeList { None, PhaseModes, EnergyKinds, PowerTypes, ConnectionTypes, Phases };
+enum class CodeList { None, PhaseModes, EnergyKinds, PowerTypes, ConnectionTypes, Phases, Verdicts };
+// The verdicts' list is "Не годен", "Годен" (0 fail, 1 pass) and, third, the pattern of
+// the limit the detail panel adds ("предел ±%1 %"); its English texts come from the
+// main window's section of the language file.
 QStringList codeTexts(CodeList list, bool english);
+
+// The column of a results grid (and of the detail panel) that shows the verdict: no
+// stored column has its name; the grid derives it from the error and the class.
+inline constexpr const char *kVerdictField = "PVerdict";
+// A verdict's text with the limit it was judged by: "Годен (предел ±1 %)". `codes` is
+// the column's verdict list.
+QString verdictWithLimit(const QStringList &codes, const QVariant &verdict, const QString &limit);
 
 struct ColumnRow {
     const char *field;

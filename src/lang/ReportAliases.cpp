@@ -17,6 +17,7 @@ struct Alias {
     const char *column;
     const char *name;
     bool fixed = false;
+    const char *fallback = nullptr;  // keys added since the file was first shipped
 };
 
 // The hidden key lines, then one "column=alias" line per column shown.
@@ -27,7 +28,9 @@ QStringList aliasLines(LangSection &dm, const QStringList &hidden, const QList<A
         lines << QStringLiteral("-%1=%1").arg(key);
     for (const Alias &a : columns)
         lines << QLatin1String(a.column) + QLatin1Char('=')
-                     + (a.fixed ? QLatin1String(a.name) : dm.text(QLatin1String(a.name)));
+                     + (a.fixed      ? QLatin1String(a.name)
+                        : a.fallback ? dm.text(QLatin1String(a.name), QLatin1String(a.fallback))
+                                     : dm.text(QLatin1String(a.name)));
     return lines;
 }
 
@@ -79,7 +82,8 @@ QStringList resultLines(LangSection &dm)
                        {"PU", "U"},
                        {"PI", "I"},
                        // The diagram picture keeps an alias, so English templates can show it as Russian ones do.
-                       {"PDiagramm", "Vector diagram", true}});
+                       {"PDiagramm", "Vector diagram", true},
+                       {"PVerdict", "Verdict", false, "Verdict"}});
 }
 
 }  // namespace
@@ -96,18 +100,21 @@ Lists readEnglish(LangSection &dm)
                                                       {"PInom", "Inom"},
                                                       {"PReductRate", "ReductRate"},
                                                       {"PClassT", "ClassT"}}));
-    lists.insert(
-        QStringLiteral("DBIdent"),
-        aliasLines(
-            dm, keys,
-            {{"PNumber", "Number"}, {"PMaker", "Maker"}, {"PYearOutput", "YearOutput"}, {"PAddress", "Address"}}));
+    lists.insert(QStringLiteral("DBIdent"), aliasLines(dm, keys,
+                                                       {{"PNumber", "Number"},
+                                                        {"PMaker", "Maker"},
+                                                        {"PYearOutput", "YearOutput"},
+                                                        {"PAddress", "Address"},
+                                                        {"PMeterVerdict", "MeterVerdict", false, "Meter verdict"}}));
     lists.insert(QStringLiteral("DBResult"), resultLines(dm));
     lists.insert(QStringLiteral("DBSinhroProfile"), profileLines(dm));
-    lists.insert(
-        QStringLiteral("DBSinhroTip"),
-        aliasLines(
-            dm, typeKey,
-            {{"PTipCH", "TipCH"}, {"PReductRate", "ReductRate"}, {"PNumber", "Number"}, {"PAddress", "Address"}}));
+    lists.insert(QStringLiteral("DBSinhroTip"),
+                 aliasLines(dm, typeKey,
+                            {{"PTipCH", "TipCH"},
+                             {"PReductRate", "ReductRate"},
+                             {"PNumber", "Number"},
+                             {"PAddress", "Address"},
+                             {"PMeterVerdict", "MeterVerdict", false, "Meter verdict"}}));
     lists.insert(QStringLiteral("DBSinhroResult"), resultLines(dm));
     lists.insert(QStringLiteral("DBSinhroProfileData"),
                  aliasLines(dm, keys, {{"PData", "Data"}, {"PInterval", "Interval"}}));

@@ -1,7 +1,10 @@
 #include "query/QueryBuilder.h"
 
 #include "common/NumberText.h"
+#include "lang/ColumnTables.h"
+#include "lang/LangFile.h"
 #include "lang/Messages.h"
+#include "store/Verdict.h"
 
 #include <optional>
 
@@ -75,6 +78,33 @@ QString keyArray(const std::vector<qint64> &keys)
     return json;
 }
 
+// The verdict of a TResult row against its TTip row's class (both joined).
+QString resultVerdictSql()
+{
+    return verdictSql(QStringLiteral("TResult.PMistakeMeasure"), QStringLiteral("TTip.PClassT"));
+}
+
+QString sqlText(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// The verdict column as its words, so that the grid and every export show them.
+QString verdictSelect()
+{
+    const QStringList words = codeTexts(CodeList::Verdicts, Messages::isEnglish());
+    return QStringLiteral("CASE %1 WHEN 1 THEN %2 WHEN 0 THEN %3 END AS PVerdict")
+        .arg(resultVerdictSql(), sqlText(words.value(1)), sqlText(words.value(0)));
+}
+
+QString verdictCaption()
+{
+    if (!Messages::isEnglish())
+        return QStringLiteral("Заключение");
+    LangSection sec(QStringLiteral("FSQLShape"));
+    return sec.text(QStringLiteral("FieldVerdict"), QStringLiteral("Verdict"));
+}
+
 // One condition of the WHERE part with the parameters it binds, in text order.
 struct Condition {
     QString text;
@@ -130,6 +160,28 @@ public:
             case ErrorMode::Extreme: return extreme(column, c_.errorExtreme);
         }
         return {};
+    }
+
+    Condition verdict() const
+    {
+        if (!c_.byVerdict)
+            return {};
+        return {QStringLiteral("(%1 = %2)")
+                    .arg(resultVerdictSql(),
+                         c_.verdict == VerdictFilter::Failed ? QStringLiteral("0") : QStringLiteral("1")),
+                {}};
+    }
+
+    // No result of the meter on or after the day. The meter's results are found by
+    // their PSecIndex index, so this stays one index probe per meter.
+    Condition lastVerified() const
+    {
+        if (!c_.byLastVerified)
+            return {};
+        return {QStringLiteral("(NOT EXISTS (SELECT 1 FROM TResult lv WHERE lv.PSecIndex = TIdent.PIndex "
+                               "AND lv.%1 >= ?))")
+                    .arg(TInitSQL().dateColumn),
+                {c_.lastVerifiedBefore.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))}};
     }
 
     bool treeOn() const { return c_.byMeters && !choice_.tickedMeters.empty(); }
@@ -199,6 +251,10 @@ QList<TInitData> initSQLpole()
             list.fields.append(def.table + QLatin1Char('.') + QLatin1String(field));
             list.captions.append(msg(caption));
         }
+        if (def.table == kResult) {
+            list.fields.append(kVerdictQueryField);
+            list.captions.append(verdictCaption());
+        }
         lists.append(list);
     }
     return lists;
@@ -233,6 +289,7 @@ BuiltQuery buildArchiveQuery(const QueryChoice &choice)
     // Field list, lists in order; the date joins it (untouched ticks) while it filters.
     QString fields;
     bool fromList[3] = {false, false, false};
+    bool verdictField = false;
     const QList<TInitData> lists = initSQLpole();
     for (int l = 0; l < lists.size(); ++l) {
         for (const QString &field : lists.at(l).fields) {
@@ -240,7 +297,12 @@ BuiltQuery buildArchiveQuery(const QueryChoice &choice)
                 continue;
             if (!fields.isEmpty())
                 fields += QLatin1Char(',');
-            fields += QLatin1Char(' ') + field;
+            if (field == kVerdictQueryField) {
+                fields += QLatin1Char(' ') + verdictSelect();
+                verdictField = true;
+            } else {
+                fields += QLatin1Char(' ') + field;
+            }
             fromList[l] = true;
         }
     }
@@ -248,9 +310,11 @@ BuiltQuery buildArchiveQuery(const QueryChoice &choice)
 
     const Statement s(choice);
     const Condition meters = s.meters(), date = s.date(), error = s.error(QueryMode::Archive);
-    const bool tip = typeList;
-    const bool ident = meterList || !meters.isEmpty();
-    const bool result = resultList || !date.isEmpty() || !error.isEmpty();
+    const Condition verdict = s.verdict(), due = s.lastVerified();
+    // The verdict needs the type's class beside the result.
+    const bool tip = typeList || verdictField || !verdict.isEmpty();
+    const bool ident = meterList || !meters.isEmpty() || !due.isEmpty();
+    const bool result = resultList || !date.isEmpty() || !error.isEmpty() || !verdict.isEmpty();
     const bool distinct = !resultList || s.extremeWanted();
 
     QString where;
@@ -258,9 +322,12 @@ BuiltQuery buildArchiveQuery(const QueryChoice &choice)
     appendCondition(&where, &parameters, meters, QStringLiteral(" and "));
     appendCondition(&where, &parameters, date, QStringLiteral(" and "));
     appendCondition(&where, &parameters, error, QStringLiteral(" and "));
+    appendCondition(&where, &parameters, verdict, QStringLiteral(" and "));
+    appendCondition(&where, &parameters, due, QStringLiteral(" and "));
     if (!where.isEmpty())
-        where = (meters.isEmpty() && date.isEmpty()) ? QStringLiteral(" Where ") + where
-                                                     : QStringLiteral(" Where (") + where + QLatin1Char(')');
+        where = (meters.isEmpty() && date.isEmpty() && verdict.isEmpty() && due.isEmpty())
+                    ? QStringLiteral(" Where ") + where
+                    : QStringLiteral(" Where (") + where + QLatin1Char(')');
 
     BuiltQuery q;
     const QString distinctPart = distinct ? QStringLiteral(" DISTINCT ") : QString();
@@ -275,14 +342,14 @@ BuiltQuery buildArchiveQuery(const QueryChoice &choice)
 BuiltQuery buildBufferSelection(const QueryChoice &choice)
 {
     const Statement s(choice);
-    const Condition date = s.date(), error = s.error(QueryMode::BufferSelection);
+    const Condition date = s.date(), error = s.error(QueryMode::BufferSelection), verdict = s.verdict();
     QString where;
     QVariantList parameters;
-    for (const Condition &c : {s.meters(), date, error})
+    for (const Condition &c : {s.meters(), date, error, verdict, s.lastVerified()})
         appendCondition(&where, &parameters, c, QStringLiteral(" and "));
 
     BuiltQuery q;
-    const bool results = !date.isEmpty() || !error.isEmpty();
+    const bool results = !date.isEmpty() || !error.isEmpty() || !verdict.isEmpty();
     q.statement = QStringLiteral("select DISTINCT ") + TInitSQL().bufferSelect + QStringLiteral(" from ")
                   + joinedTables(true, true, results)
                   + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where);

@@ -31,7 +31,9 @@ struct TInitData {
 };
 
 // The three lists (types, meters, results), captions in the language now in force.
+// The results list ends with the verdict, which no table stores (kVerdictQueryField).
 QList<TInitData> initSQLpole();
+inline const QString kVerdictQueryField = QStringLiteral("TResult.PVerdict");
 
 // Column names the statements use and the buffer selection's select list.
 struct TInitSQL {
@@ -43,6 +45,7 @@ struct TInitSQL {
 enum class DateMode { Before, After, Between, Extreme };
 enum class ErrorMode { Below, Above, Between, Extreme };
 enum class Extreme { Minimum, Maximum };
+enum class VerdictFilter { Failed, Passed };
 
 // The condition controls; they keep their settings from one use of the builder to the next.
 struct QueryConditions {
@@ -57,6 +60,14 @@ struct QueryConditions {
     QString error1 = QStringLiteral("0");  // the number fields' text, "." or "," as decimal mark
     QString error2 = QStringLiteral("0");
     Extreme errorExtreme = Extreme::Maximum;
+    // Results judged against their type's accuracy class; results without a verdict
+    // (no class, no error) are in neither.
+    bool byVerdict = false;
+    VerdictFilter verdict = VerdictFilter::Failed;
+    // Meters due for verification: the newest result older than the day (one taken on
+    // that day is not older), or none at all.
+    bool byLastVerified = false;
+    QDate lastVerifiedBefore = QDate::currentDate();
 };
 
 struct QueryChoice {

@@ -29,6 +29,7 @@ constexpr ColumnRow kColumns[] = {
     {.field = "PPowerType", .title = u"Вид мощ", .englishTitle = u"Power type"},
     {.field = "PConType", .title = u"Сх. вкл", .englishTitle = u"Connection diagramm"},
     {.field = "PPhaseIndex", .title = u"Рабочая фаза", .englishTitle = u"Operating phase"},
+    {.field = kVerdictField, .title = u"Заключение", .englishTitle = u"Verdict"},
 };
 
 }  // namespace

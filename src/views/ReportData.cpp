@@ -275,13 +275,17 @@ std::optional<ReportContent> ReportDataBuilder::build(const QDate &printDate, co
             const ReportDataset &set = datasets_[level];
             QStringList columns{QStringLiteral("PIndex"),
                                 level == 0 ? QStringLiteral("0") : QStringLiteral("PSecIndex")};
-            for (const ReportField &field : set.fields)
+            QStringList selected = columns;
+            for (const ReportField &field : set.fields) {
                 columns << field.column;
+                selected << (field.expression.isEmpty() ? field.column
+                                                        : field.expression + QStringLiteral(" AS ") + field.column);
+            }
             const QString order =
                 level == 0 ? QStringLiteral("PTipCH COLLATE UNOCASE, PIndex") : QStringLiteral("PSecIndex, PIndex");
             auto st = connection_.prepare(
                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                    .arg(columns.join(QStringLiteral(", ")), set.table, condition(int(level)), order),
+                    .arg(selected.join(QStringLiteral(", ")), set.table, condition(int(level)), order),
                 error);
             if (!st)
                 return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "lang/ColumnTables.h"
 #include "lang/ReportAliases.h"
+#include "store/Verdict.h"
 #include "views/ReportKinds.h"
 
 namespace {
@@ -93,14 +94,64 @@ ReportDataset dataset(const char *name, const char *table, ColumnTable columns, 
         const std::optional<QString> alias =
             english ? ReportDatasets::englishAlias(set.name, def.field, def.title) : def.title;
         if (alias)
-            set.fields.push_back({def.field, *alias, def.format, def.codes});
+            set.fields.push_back({def.field, *alias, def.format, def.codes, QString()});
     }
+    return set;
+}
+
+// The verdicts, derived when the report is built: each result's against its type's
+// class, and each meter's over its results (fail when one fails, none when no result
+// has one). The archive's meters take their type's class, the buffer's that of the
+// archive type of the same name.
+constexpr ColumnRow kResultVerdict = {
+    .field = "PVerdict", .title = u"Заключение", .englishTitle = u"Verdict", .codes = CodeList::Verdicts};
+constexpr ColumnRow kMeterVerdict = {.field = "PMeterVerdict",
+                                     .title = u"Заключение по счетчику",
+                                     .englishTitle = u"Meter verdict",
+                                     .codes = CodeList::Verdicts};
+
+QString archiveClassOfResult(const QString &resultTable)
+{
+    return QStringLiteral("(SELECT vc.PClassT FROM TIdent vi JOIN TTip vc ON vc.PIndex = vi.PSecIndex "
+                          "WHERE vi.PIndex = %1.PSecIndex)")
+        .arg(resultTable);
+}
+
+QString classOfResult(const QString &resultTable)
+{
+    if (resultTable == QLatin1String("TResult"))
+        return archiveClassOfResult(resultTable);
+    return archiveTypeClassSql(
+        QStringLiteral("(SELECT vs.PTipCH FROM TSTip vs WHERE vs.PIndex = %1.PSecIndex)").arg(resultTable));
+}
+
+void addVerdict(ReportDataset &set, const ColumnRow &row, const QString &expression, bool english)
+{
+    const ColumnDef def = english ? englishColumn(row) : russianColumn(row);
+    const std::optional<QString> alias =
+        english ? ReportDatasets::englishAlias(set.name, def.field, def.title) : def.title;
+    if (alias)
+        set.fields.push_back({def.field, *alias, def.format, def.codes, expression});
+}
+
+ReportDataset withMeterVerdict(ReportDataset set, const char *resultTable, bool english)
+{
+    const QString results = QLatin1String(resultTable);
+    const QString classSql = results == QLatin1String("TResult")
+                                 ? QStringLiteral("(SELECT PClassT FROM TTip WHERE TTip.PIndex = TIdent.PSecIndex)")
+                                 : archiveTypeClassSql(QStringLiteral("TSTip.PTipCH"));
+    const QString expression = QStringLiteral("(SELECT MIN(%1) FROM %2 vr WHERE vr.PSecIndex = %3.PIndex)")
+                                   .arg(verdictSql(QStringLiteral("vr.PMistakeMeasure"), classSql), results, set.table);
+    addVerdict(set, kMeterVerdict, expression, english);
     return set;
 }
 
 ReportDataset results(const char *name, const char *table, const char16_t *picture, bool english)
 {
     ReportDataset set = dataset(name, table, kResult, english);
+    const QString resultTable = QLatin1String(table);
+    addVerdict(set, kResultVerdict,
+               verdictSql(resultTable + QStringLiteral(".PMistakeMeasure"), classOfResult(resultTable)), english);
     set.pictureAlias =
         english ? ReportDatasets::englishAlias(set.name, QStringLiteral("PDiagramm"), QStringLiteral("Vector diagram"))
                       .value_or(QString())
@@ -146,6 +197,13 @@ std::vector<ReportDataset> forKind(ReportKind kind, bool english)
     for (const QString &name : ReportKinds::of(kind).datasets)
         if (std::optional<ReportDataset> set = named(name, english))
             out.push_back(std::move(*set));
+    // The meters of a results report carry their overall verdict.
+    if (kind == ReportKind::ArchiveResults || kind == ReportKind::BufferResults) {
+        const bool archive = kind == ReportKind::ArchiveResults;
+        for (ReportDataset &set : out)
+            if (set.table == QLatin1String(archive ? "TIdent" : "TSTip"))
+                set = withMeterVerdict(std::move(set), archive ? "TResult" : "TSResult", english);
+    }
     return out;
 }
 

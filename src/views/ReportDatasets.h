@@ -13,10 +13,11 @@
 #include <vector>
 
 struct ReportField {
-    QString column;     // table column, e.g. "PTipCH"
-    QString alias;      // what the template writes, e.g. "Тип счетчика"
-    QString format;     // display pattern (DisplayFormat), empty: as stored
-    QStringList codes;  // texts of a coded column, empty when not coded
+    QString column;      // table column, e.g. "PTipCH"
+    QString alias;       // what the template writes, e.g. "Тип счетчика"
+    QString format;      // display pattern (DisplayFormat), empty: as stored
+    QStringList codes;   // texts of a coded column, empty when not coded
+    QString expression;  // SQL that derives a column no table stores; empty: the column itself
 };
 
 struct ReportDataset {

@@ -187,6 +187,7 @@ QWidget *TFSQLShape::buildConditionPage()
     auto *right = new QVBoxLayout;
     right->addWidget(buildDateBox(page));
     right->addWidget(buildErrorBox(page));
+    right->addWidget(buildVerdictBox(page));
     right->addStretch(1);
     layout->addLayout(right, 1);
     return page;
@@ -344,6 +345,40 @@ QWidget *TFSQLShape::buildErrorBox(QWidget *parent)
     return layOutConditions(g, parent);
 }
 
+// The verdict against the type's accuracy class, and the meters due for verification.
+QWidget *TFSQLShape::buildVerdictBox(QWidget *parent)
+{
+    auto *outer = new QWidget(parent);
+    auto *layout = new QVBoxLayout(outer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    cbVerdict_ = new QCheckBox(QStringLiteral("По заключению"), outer);
+    cbVerdict_->setObjectName(QStringLiteral("CBVerdict"));
+    layout->addWidget(cbVerdict_);
+    auto *group = new QGroupBox(outer);
+    group->setObjectName(QStringLiteral("GBVerdict"));
+    auto *row = new QHBoxLayout(group);
+    rbOnlyFailed_ = radio(QStringLiteral("RBOnlyFailed"), QStringLiteral("только не годные"), group);
+    rbOnlyPassed_ = radio(QStringLiteral("RBOnlyPassed"), QStringLiteral("только годные"), group);
+    rbOnlyFailed_->setChecked(true);
+    row->addWidget(rbOnlyFailed_);
+    row->addWidget(rbOnlyPassed_);
+    row->addStretch(1);
+    verdictBox_ = group;
+    layout->addWidget(group);
+
+    auto *due = new QHBoxLayout;
+    cbLastVerified_ = new QCheckBox(QStringLiteral("Последняя поверка ранее"), outer);
+    cbLastVerified_->setObjectName(QStringLiteral("CBLastVerified"));
+    lastVerified_ = datePicker(QStringLiteral("DTPLastVerified"), outer);
+    due->addWidget(cbLastVerified_);
+    due->addWidget(lastVerified_);
+    due->addStretch(1);
+    layout->addLayout(due);
+    connect(cbVerdict_, &QCheckBox::toggled, this, &TFSQLShape::updateEnabling);
+    connect(cbLastVerified_, &QCheckBox::toggled, this, &TFSQLShape::updateEnabling);
+    return outer;
+}
+
 void TFSQLShape::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -384,6 +419,10 @@ void TFSQLShape::applyLanguage()
     setPlainText(errorBox_->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly), text("To"));
     rbResultCondition_->setText(text("Condition"));
     refill(cbResultCondition_, {text("MinPogr"), text("MaxPogr")});
+    cbVerdict_->setText(sec.text(QStringLiteral("OnVerdict"), QStringLiteral("By verdict")));
+    rbOnlyFailed_->setText(sec.text(QStringLiteral("OnlyFailed"), QStringLiteral("only failed")));
+    rbOnlyPassed_->setText(sec.text(QStringLiteral("OnlyPassed"), QStringLiteral("only passed")));
+    cbLastVerified_->setText(sec.text(QStringLiteral("OnLastVerified"), QStringLiteral("Last verified before")));
     pages_->setTabText(0, text("ParamZapr"));
     setPlainText(pages_->widget(0)->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly), text("SelectFields"));
     const char *groups[3] = {"TypeCH", "SvedOCH", "RezIzm"};
@@ -424,6 +463,8 @@ void TFSQLShape::updateEnabling()
     errorFrom_->setEnabled(rbResultFromBefore_->isChecked());
     errorTo_->setEnabled(rbResultFromBefore_->isChecked());
     cbResultCondition_->setEnabled(rbResultCondition_->isChecked());
+    verdictBox_->setEnabled(cbVerdict_->isChecked());
+    lastVerified_->setEnabled(cbLastVerified_->isChecked());
 }
 
 // ---------------------------------------------------------------- choice
@@ -474,6 +515,10 @@ QueryConditions TFSQLShape::conditions() const
                                                    : errorBelow_->text();
     c.error2 = errorTo_->text();
     c.errorExtreme = cbResultCondition_->currentIndex() == 0 ? Extreme::Minimum : Extreme::Maximum;
+    c.byVerdict = cbVerdict_->isChecked();
+    c.verdict = rbOnlyPassed_->isChecked() ? VerdictFilter::Passed : VerdictFilter::Failed;
+    c.byLastVerified = cbLastVerified_->isChecked();
+    c.lastVerifiedBefore = lastVerified_->date();
     return c;
 }
 
@@ -498,6 +543,10 @@ void TFSQLShape::setConditions(const QueryConditions &c)
         ->setText(c.error1);
     errorTo_->setText(c.error2);
     cbResultCondition_->setCurrentIndex(c.errorExtreme == Extreme::Minimum ? 0 : 1);
+    cbVerdict_->setChecked(c.byVerdict);
+    (c.verdict == VerdictFilter::Passed ? rbOnlyPassed_ : rbOnlyFailed_)->setChecked(true);
+    cbLastVerified_->setChecked(c.byLastVerified);
+    lastVerified_->setDate(c.lastVerifiedBefore);
     updateEnabling();
 }
 

@@ -73,6 +73,7 @@ private:
     QWidget *layOutConditions(const ConditionGroup &group, QWidget *parent);
     QWidget *buildDateBox(QWidget *parent);
     QWidget *buildErrorBox(QWidget *parent);
+    QWidget *buildVerdictBox(QWidget *parent);
     QComboBox *keyProofCombo(const QStringList &items, QWidget *parent);
     void updateEnabling();
 
@@ -101,4 +102,10 @@ private:
                  *rbResultCondition_ = nullptr;
     QLineEdit *errorBelow_ = nullptr, *errorAbove_ = nullptr, *errorFrom_ = nullptr, *errorTo_ = nullptr;
     QComboBox *cbResultCondition_ = nullptr;
+
+    QCheckBox *cbVerdict_ = nullptr;
+    QWidget *verdictBox_ = nullptr;
+    QRadioButton *rbOnlyFailed_ = nullptr, *rbOnlyPassed_ = nullptr;
+    QCheckBox *cbLastVerified_ = nullptr;
+    QDateEdit *lastVerified_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "store/DataView.h"
 #include "store/DisplayFormat.h"
 #include "store/FieldValue.h"
+#include "store/Verdict.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -30,7 +31,20 @@ QIcon markerIcon(Qt::SortOrder order)
     return QIcon(pixmap);
 }
 
+const QString kErrorField = QStringLiteral("PMistakeMeasure");
+
+bool isVerdictField(const QString &field)
+{
+    return field.compare(QLatin1String(kVerdictField), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
+
+QColor failedVerdictColor()
+{
+    static const QColor red(190, 0, 0);
+    return red;
+}
 
 QString columnText(const ColumnDef &def, const QVariant &raw)
 {
@@ -96,6 +110,23 @@ void GridModel::setDefsByName(const QList<ColumnDef> &defs)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+void GridModel::setVerdictClass(std::function<QVariant()> accuracyClass)
+{
+    verdictClass_ = std::move(accuracyClass);
+    verdictColumn_ = -1;
+    for (int c = 0; c < defs_.size(); ++c)
+        if (isVerdictField(defs_.at(c).field))
+            verdictColumn_ = c;
+    errorColumn_ = view()->fieldIndex(kErrorField);
+    refreshVerdicts();
+}
+
+void GridModel::refreshVerdicts()
+{
+    if (verdictColumn_ >= 0 && rowCount() > 0)
+        emit dataChanged(index(0, verdictColumn_), index(rowCount() - 1, verdictColumn_));
+}
+
 void GridModel::setSortMarker(int column, Qt::SortOrder order)
 {
     markers_.insert(column, order);
@@ -122,6 +153,20 @@ GridModel::EditOutcome GridModel::commitEdit(const QModelIndex &index, const QVa
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
+    if (index.isValid() && index.column() == verdictColumn_ && verdictClass_) {
+        // Painting asks for several roles per cell: only those that need the verdict judge.
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        if ((role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ForegroundRole)
+            || index.row() >= rowCount())
+            return QVariant();
+        const QVariant error = errorColumn_ < 0 ? QVariant() : view()->value(index.row(), errorColumn_);
+        const Verdict verdict = verdictOf(error, verdictClass_());
+        if (role == Qt::ForegroundRole)
+            return verdict == Verdict::Fail ? QVariant(failedVerdictColor()) : QVariant();
+        return role == Qt::EditRole ? verdictValue(verdict)
+                                    : columnText(defs_.at(verdictColumn_), verdictValue(verdict));
+    }
     if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole)
         return DataViewModel::data(index, role);
     const QVariant raw = DataViewModel::data(index, Qt::EditRole);
@@ -216,7 +261,15 @@ QVariant CurrentRowModel::rawValue(int column) const
 {
     if (rowCount() == 0 || column < 0 || column >= defs_.size())
         return QVariant();
+    if (isVerdictField(defs_.at(column).field))
+        return verdictClass_ ? verdictValue(verdictOf(view_->field(kErrorField), verdictClass_(view_))) : QVariant();
     return view_->field(defs_.at(column).field);
+}
+
+void CurrentRowModel::setVerdictClass(std::function<QVariant(const DataView *)> accuracyClass)
+{
+    verdictClass_ = std::move(accuracyClass);
+    refresh();
 }
 
 int CurrentRowModel::rowCount(const QModelIndex &parent) const
@@ -236,6 +289,15 @@ QVariant CurrentRowModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() != 0 || rowCount() == 0)
         return QVariant();
     const QVariant raw = rawValue(index.column());
+    const ColumnDef &def = defs_.at(index.column());
+    if (isVerdictField(def.field)) {
+        if (role == Qt::ForegroundRole)
+            return raw.isNull() || raw.toInt() != 0 ? QVariant() : QVariant(failedVerdictColor());
+        if (role == Qt::DisplayRole && !raw.isNull()) {
+            const QString limit = DisplayFormat::cell(verdictClass_(view_), QString(), decimalPoint());
+            return verdictWithLimit(def.codes, raw, limit);
+        }
+    }
     if (role == Qt::DisplayRole)
         return columnText(defs_.at(index.column()), raw);
     if (role == Qt::EditRole)

@@ -6,11 +6,13 @@
 #include "store/DataViewModel.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class DataView;
 
@@ -35,6 +37,12 @@ public:
     // They go when the view closes, as its columns do.
     void setDefsByName(const QList<ColumnDef> &defs);
 
+    // The verdict column (kVerdictField): each row's error judged by `accuracyClass`,
+    // the class of the meter whose results the grid shows. Failing rows show in red.
+    void setVerdictClass(std::function<QVariant()> accuracyClass);
+    // The class changed: the verdict column shows anew, the rows are not read again.
+    void refreshVerdicts();
+
     // Sort markers on the titles: ascending shows the down marker, descending the up one.
     void setSortMarker(int column, Qt::SortOrder order);
     bool hasSortMarker(int column) const { return markers_.contains(column); }
@@ -51,6 +59,9 @@ private:
     QList<ColumnDef> defs_;
     QHash<QString, ColumnDef> defsByName_;  // lower-case field name -> def
     QHash<int, Qt::SortOrder> markers_;
+    std::function<QVariant()> verdictClass_;
+    int verdictColumn_ = -1;
+    int errorColumn_ = -1;  // of the view
 };
 
 class CurrentRowModel : public QAbstractTableModel {
@@ -68,6 +79,8 @@ public:
     void setColumnField(int column, const QString &field);
     void setColumnTitle(int column, const QString &title);
     QVariant rawValue(int column) const;
+    // The verdict column's class, by the results view shown (see GridModel).
+    void setVerdictClass(std::function<QVariant(const DataView *)> accuracyClass);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -78,4 +91,9 @@ private:
     QList<ColumnDef> defs_;
     DataView *view_ = nullptr;
     int rows_ = 0;  // the row count the grid was told
+    std::function<QVariant(const DataView *)> verdictClass_;
 };
+
+// The colour of a failed verdict's text: a dark red that reads on white and on the grid's
+// alternate rows.
+QColor failedVerdictColor();

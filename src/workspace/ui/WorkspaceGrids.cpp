@@ -4,6 +4,7 @@
 #include "lang/Messages.h"
 #include "store/DataView.h"
 #include "store/TDM.h"
+#include "store/Verdict.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
 
@@ -74,6 +75,17 @@ void WorkspaceGrids::buildGrids()
     // The detail panel: one row of the results view last entered.
     upperModel_ = new CurrentRowModel(columns(Grid::DetailUpper), this);
     lowerModel_ = new CurrentRowModel(columns(Grid::DetailLower), this);
+
+    // Verdicts are derived as shown, from the class in force now.
+    auto *classes = new VerdictClasses(dm_, this);
+    archiveResults->gridModel()->setVerdictClass([classes] { return classes->archiveClass(); });
+    bufferResults->gridModel()->setVerdictClass([classes] { return classes->bufferClass(); });
+    upperModel_->setVerdictClass([classes](const DataView *results) { return classes->classFor(results); });
+    connect(classes, &VerdictClasses::changed, this, [this, archiveResults, bufferResults] {
+        archiveResults->gridModel()->refreshVerdicts();
+        bufferResults->gridModel()->refreshVerdicts();
+        upperModel_->refresh();
+    });
     dbGridDop1_ = new TDBGrid(QStringLiteral("DBGridDop1"), owner_);
     dbGridDop_ = new TDBGrid(QStringLiteral("DBGridDop"), owner_);
     for (const auto &pair : {std::pair{dbGridDop1_, upperModel_}, std::pair{dbGridDop_, lowerModel_}}) {
