@@ -246,9 +246,25 @@ bool LegacyReader::write(const QString &target)
                     "PRAGMA cache_size = -131072; BEGIN",
                     &error))
         return fail(LegacyConversion::Failed, error);
+    // The indexes are built once over the whole tables at the end, not row by row: a
+    // third of the time on a large archive.
+    QStringList names, creates;
+    if (sqlite3_stmt *list = db.prepare(
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), &error)) {
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(list, 0))));
+            creates.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(list, 1))));
+        }
+    }
+    for (const QString &name : names)
+        if (!db.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name).toUtf8().constData(), &error))
+            return fail(LegacyConversion::Failed, error);
     for (const QString &table : tables_)
         if (!copyTable(db, table, plans_[table]))
             return false;
+    for (const QString &create : creates)
+        if (!db.exec(create.toUtf8().constData(), &error))
+            return fail(LegacyConversion::Failed, error);
     if (!checkLinks(db))
         return false;
     if (!db.exec("COMMIT", &error) || !db.close(&error))

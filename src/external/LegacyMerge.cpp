@@ -73,6 +73,7 @@ private:
     LegacyMerge &run_;
     const LegacyProgressFn &progress_;
     std::vector<OldMeter> meters_;
+    std::vector<OldMeter> bareTypes_;  // types of the file without meters: only the type row
 };
 
 bool Merger::write(const QString &sql, const QVariantList &values, int *changes, QString *error)
@@ -127,6 +128,26 @@ bool Merger::readMeters(QString *error)
         return false;
     }
     run_.metersInFile = int(meters_.size());
+    auto bare = dm_.connection().prepare(
+        QStringLiteral("SELECT t.PTipCH, t.PUnom, t.PInom, t.PReductRate, t.PClassT, t.PPhaseMode, t.PTipEnergy "
+                       "FROM legacy.TTip t WHERE NOT EXISTS (SELECT 1 FROM legacy.TIdent i WHERE i.PSecIndex = "
+                       "t.PIndex) ORDER BY t.PIndex"),
+        error);
+    if (!bare)
+        return false;
+    try {
+        while (bare->executeStep()) {
+            OldMeter t;
+            t.type = trimmedEnd(columnValue(bare->getColumn(0)));
+            for (int c = 1; c <= 6; ++c)
+                t.typeValues.append(columnValue(bare->getColumn(c)));
+            if (!t.type.isEmpty())
+                bareTypes_.push_back(t);
+        }
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
     return true;
 }
 
@@ -153,6 +174,18 @@ bool Merger::fileAll()
         run_.counts = before;
         run_.error = error;
         return false;
+    }
+    // Types without meters come too: their ratings are worth having.
+    for (const OldMeter &type : bareTypes_) {
+        QString error;
+        qint64 key = 0;
+        if (!db.exec(QStringLiteral("SAVEPOINT rt519_merge_type"), &error) || !fileType(type, &key, &error)
+            || !db.exec(QStringLiteral("RELEASE rt519_merge_type"), &error)) {
+            db.exec(QStringLiteral("ROLLBACK TO rt519_merge_type"), nullptr);
+            db.exec(QStringLiteral("RELEASE rt519_merge_type"), nullptr);
+            run_.error = error;
+            return false;
+        }
     }
     if (progress_)
         progress_({QStringLiteral("TIdent"), run_.counts.meters, run_.metersInFile, true});

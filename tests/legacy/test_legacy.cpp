@@ -255,7 +255,7 @@ TEST_F(Legacy, MergingTheSameFileTwiceAddsNothingTheSecondTime)
     const LegacyMerge first = mergeLegacyArchive(dm, other);
     ASSERT_EQ(first.outcome, LegacyMerge::Done) << first.error.toStdString();
     EXPECT_EQ(first.metersInFile, 3);
-    EXPECT_EQ(first.counts.newTypes, 1);  // ЦЭ6803В; Меркурий has no meters
+    EXPECT_EQ(first.counts.newTypes, 2);  // ЦЭ6803В, and Меркурий without meters
     EXPECT_EQ(first.counts.newMeters, 2);
     EXPECT_EQ(first.counts.knownMeters, 1);
     EXPECT_EQ(first.counts.newResults, 3);
@@ -266,7 +266,7 @@ TEST_F(Legacy, MergingTheSameFileTwiceAddsNothingTheSecondTime)
     QMap<QString, qint64> after;
     for (const QString &t : tables)
         after[t] = countOf(database(), t);
-    EXPECT_EQ(after[QStringLiteral("TTip")], 2);
+    EXPECT_EQ(after[QStringLiteral("TTip")], 3);
     EXPECT_EQ(after[QStringLiteral("TIdent")], 3);
     EXPECT_EQ(after[QStringLiteral("TResult")], 3);
     // The buffer of the file stays out.

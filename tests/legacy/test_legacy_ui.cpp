@@ -5,6 +5,8 @@
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "external/LegacyArchive.h"
+#include "external/ui/ULegacy.h"
+#include "store/Schema.h"
 #include "store/TDM.h"
 #include "workspace/ui/Program.h"
 #include "workspace/ui/UMain.h"
@@ -87,6 +89,38 @@ TEST_F(LegacyStart, FilesThatAreNoArchiveGetTheirOwnMessage)
         EXPECT_FALSE(prompts.shown().first().text.contains(QStringLiteral("не найден")));
         EXPECT_EQ(readTestFile(database()), before);
     }
+}
+
+TEST_F(LegacyStart, TheMergeCommandAsksForAFileAndSaysWhatItAdded)
+{
+    QString error;
+    ASSERT_TRUE(Schema::createDatabase(database(), &error)) << error.toStdString();
+    TDM dm;
+    dm.setKeepsBackups(false);
+    ASSERT_TRUE(dm.open());
+    const QString other = work.file(QStringLiteral("laptop.mdb"));
+    ASSERT_TRUE(LegacyFixture::sample().save(other, JetVersion::Jet4));
+    prompts.answerFile(other);
+    EXPECT_TRUE(mergeLegacyArchiveFile(dm, nullptr));
+    ASSERT_EQ(prompts.fileRequests().size(), 1);
+    EXPECT_TRUE(prompts.fileRequests().first().filters.value(0).contains(QStringLiteral("*.mdb")));
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_TRUE(prompts.shown().first().text.contains(
+        QStringLiteral("типов счетчиков: 3, счетчиков: 3, результатов: 3, дней профиля: 2, срезов профиля: 3")))
+        << prompts.shown().first().text.toStdString();
+    EXPECT_EQ(dm.ADOTip.recordCount(), 3);
+
+    // The same file again adds nothing; the user is told so.
+    prompts.clear();
+    prompts.answerFile(other);
+    EXPECT_FALSE(mergeLegacyArchiveFile(dm, nullptr));
+    EXPECT_TRUE(prompts.shown().value(0).text.contains(QStringLiteral("Уже были в архиве: счетчиков: 3")));
+    // A cancelled file dialog does nothing.
+    prompts.clear();
+    prompts.cancelFile();
+    EXPECT_FALSE(mergeLegacyArchiveFile(dm, nullptr));
+    EXPECT_TRUE(prompts.shown().isEmpty());
+    dm.close();
 }
 
 }  // namespace
