@@ -62,17 +62,13 @@ template <size_t N> QString sameAs(const char *const (&columns)[N])
 // The buffer meter's results (?2) that its archive meter (?1; -1 for none) does not hold.
 QString resultsNotFiled()
 {
-    return QStringLiteral("FROM TSResult s WHERE s.PSecIndex = ?2 AND NOT EXISTS "
-                          "(SELECT 1 FROM TResult a WHERE a.PSecIndex = ?1 AND %1)")
-        .arg(sameAs(kResultIdentity));
+    return CopyIdentity::resultsNotFiled(QStringLiteral("TSResult"));
 }
 
 // The buffer day's slices (?2) that its archive day (?1) does not hold.
 QString slicesNotFiled()
 {
-    return QStringLiteral("FROM TSProfile s WHERE s.PSecIndex = ?2 AND NOT EXISTS "
-                          "(SELECT 1 FROM TProfile a WHERE a.PSecIndex = ?1 AND %1)")
-        .arg(sameAs(kSliceIdentity));
+    return CopyIdentity::slicesNotFiled(QStringLiteral("TSProfile"));
 }
 
 // A profile day is already in the archive when its meter holds a day of the same date
@@ -174,6 +170,39 @@ bool sameValue(const QVariant &a, const QVariant &b)
 }
 
 }  // namespace
+
+namespace CopyIdentity {
+
+QString resultColumns()
+{
+    return kResultColumns;
+}
+
+QString sliceColumns()
+{
+    return kSliceColumns;
+}
+
+QString resultsNotFiled(const QString &source)
+{
+    return QStringLiteral("FROM %1 s WHERE s.PSecIndex = ?2 AND NOT EXISTS "
+                          "(SELECT 1 FROM main.TResult a WHERE a.PSecIndex = ?1 AND %2)")
+        .arg(source, sameAs(kResultIdentity));
+}
+
+QString slicesNotFiled(const QString &source)
+{
+    return QStringLiteral("FROM %1 s WHERE s.PSecIndex = ?2 AND NOT EXISTS "
+                          "(SELECT 1 FROM main.TProfile a WHERE a.PSecIndex = ?1 AND %2)")
+        .arg(source, sameAs(kSliceIdentity));
+}
+
+QString findDay()
+{
+    return kFindDay;
+}
+
+}  // namespace CopyIdentity
 
 QStringList archiveLookupStatements()
 {

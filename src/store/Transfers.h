@@ -64,6 +64,19 @@ bool countNotInArchive(TDM &dm, NotInArchive *counts, QString *error);
 // as `?`), for checking that they seek in their indexes.
 QStringList archiveLookupStatements();
 
+// The copy's reading identity, for a source of the same shape as the buffer (an old
+// archive attached to the connection), so every way into the archive matches alike.
+namespace CopyIdentity {
+QString resultColumns();  // the result columns a copy files ("PUMeasureA, ...")
+QString sliceColumns();
+// "FROM <source> s WHERE ...": the source's results of meter ?2 that archive meter ?1
+// does not hold; the slices of source day ?2 that archive day ?1 does not hold.
+QString resultsNotFiled(const QString &source);
+QString slicesNotFiled(const QString &source);
+// The archive's day of meter ?1 with date ?2 and interval ?3 (PIndex), if any.
+QString findDay();
+}  // namespace CopyIdentity
+
 // Why meters cannot be added: the archive holds no meter type to file them under.
 QString noArchiveTypeText();
 

@@ -26,6 +26,7 @@ enum class ActionId {
     RealLengthVector,
     Language,
     RestoreBackup,
+    MergeLegacyArchive,
     ReadData,
     WriteBase,
     EraseDevice,

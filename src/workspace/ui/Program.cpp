@@ -1,6 +1,7 @@
 #include "workspace/ui/Program.h"
 
 #include "device/ui/UCom.h"
+#include "external/ui/ULegacy.h"
 #include "store/InstanceLock.h"
 #include "store/TDM.h"
 #include "store/ui/URestore.h"
@@ -66,6 +67,9 @@ std::unique_ptr<Program> Program::start()
         return nullptr;
     }
     // No lock file can be made (a read-only folder): the opening below says what fails.
+    // An Access archive of the previous version is offered for conversion first.
+    if (!offerLegacyConversion(database))
+        return nullptr;
     program->dm_ = std::make_unique<TDM>();
     if (!program->dm_->open())
         return nullptr;

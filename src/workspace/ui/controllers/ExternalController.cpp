@@ -1,5 +1,6 @@
 #include "workspace/ui/controllers/ExternalController.h"
 
+#include "external/ui/ULegacy.h"
 #include "external/ui/xtabExport.h"
 #include "workspace/ui/ActionRegistry.h"
 #include "workspace/ui/controllers/Workspace.h"
@@ -11,6 +12,10 @@ ExternalController::ExternalController(TDM &dm, ActionRegistry &actions, Workspa
     actions.setHandler(ActionId::ExportTable, [this, &workspace] {
         if (const auto state = xtabExport_->exportTable())
             workspace.setExtDataState(ExtDataState(*state));
+    });
+    actions.setHandler(ActionId::MergeLegacyArchive, [&dm, &workspace] {
+        if (mergeLegacyArchiveFile(dm, workspace.shellWindow()))
+            workspace.updateNavigator();
     });
     actions.setHandler(ActionId::ImportTable, [this, &workspace] {
         if (const auto state = xtabExport_->importTable())

@@ -1,5 +1,6 @@
 #pragma once
-// Export and import of external tables (AExportTable, AImportTable).
+// Export and import of external tables (AExportTable, AImportTable) and the merge of an
+// archive of the previous version (AMergeLegacy).
 #include <QObject>
 
 class ActionRegistry;
