@@ -37,13 +37,17 @@ std::vector<QString> version1()
         QStringLiteral("CREATE SEQUENCE rt519.change_seq"),
         QStringLiteral("CREATE FUNCTION rt519.stamp_change() RETURNS trigger LANGUAGE plpgsql AS "
                        "$$BEGIN NEW.change_seq := nextval('rt519.change_seq'); RETURN NEW; END$$"),
+        // A link to a parent (tip_key, ident_key, day_key) is the parent's key, found by
+        // its identity in the statement that files the row; rows are never removed (a
+        // deletion is a mark), so the links go without foreign keys, whose checks took a
+        // quarter of a first synchronisation's time.
         // A type is its name without trailing blanks and letter case (id_ptipch).
         table("ttip", QStringLiteral("id_ptipch text NOT NULL, ptipch varchar(10), punom double precision, "
                                      "pinom double precision, preductrate double precision, "
                                      "pclasst double precision, pphasemode smallint, ptipenergy smallint")),
         QStringLiteral("CREATE UNIQUE INDEX ttip_identity ON rt519.ttip (id_ptipch)"),
         // A meter is its type, number and address, the texts compared as the type's name.
-        table("tident", QStringLiteral("tip_key bigint NOT NULL REFERENCES rt519.ttip (key), "
+        table("tident", QStringLiteral("tip_key bigint NOT NULL, "
                                        "id_pnumber text NOT NULL, id_paddress text NOT NULL, "
                                        "pnumber varchar(10), pmaker varchar(16), pyearoutput integer, "
                                        "paddress varchar(19)")),
@@ -51,7 +55,7 @@ std::vector<QString> version1()
         // A result is its meter, moment and measured values; nulls count as equal values.
         table(
             "tresult",
-            QStringLiteral("ident_key bigint NOT NULL REFERENCES rt519.tident (key), "
+            QStringLiteral("ident_key bigint NOT NULL, "
                            "pumeasurea double precision, pumeasureb double precision, pumeasurec double precision, "
                            "pumeasureab double precision, pumeasurebc double precision, pumeasureca double precision, "
                            "pimeasurea double precision, pimeasureb double precision, pimeasurec double precision, "
@@ -70,12 +74,12 @@ std::vector<QString> version1()
                        "prectic, pfreq, pindication, pindicationinverse, ppowertype, pcontype, pphaseindex) "
                        "NULLS NOT DISTINCT"),
         // A profile day is its meter, date and interval.
-        table("tdataprofile", QStringLiteral("ident_key bigint NOT NULL REFERENCES rt519.tident (key), "
+        table("tdataprofile", QStringLiteral("ident_key bigint NOT NULL, "
                                              "pdata timestamp without time zone, pinterval integer")),
         QStringLiteral("CREATE UNIQUE INDEX tdataprofile_identity ON rt519.tdataprofile (ident_key, pdata, pinterval) "
                        "NULLS NOT DISTINCT"),
         // A slice is its day and start.
-        table("tprofile", QStringLiteral("day_key bigint NOT NULL REFERENCES rt519.tdataprofile (key), "
+        table("tprofile", QStringLiteral("day_key bigint NOT NULL, "
                                          "pbegintime timestamp without time zone, "
                                          "pendtime timestamp without time zone, pactenergy double precision, "
                                          "pactenergynot double precision, preactenergy double precision, "

@@ -248,7 +248,9 @@ bool TeamConnection::open(const QString &connection, const PasswordAsker &ask)
     conn_ = conn;
     PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
     // Dates travel as ISO text, numbers with every digit they need.
-    return exec(QStringLiteral("SET DateStyle = ISO, YMD; SET extra_float_digits = 1; SET TimeZone = UTC"));
+    // A batch's rows wait in a temporary table: let it stay in memory (taken only as used).
+    return exec(QStringLiteral("SET DateStyle = ISO, YMD; SET extra_float_digits = 1; SET TimeZone = UTC; "
+                               "SET temp_buffers = '256MB'"));
 }
 
 bool TeamConnection::exec(const QString &sql)

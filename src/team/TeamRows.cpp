@@ -5,6 +5,7 @@
 #include "team/TeamConnection.h"
 
 #include <charconv>
+#include <cstdio>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -221,10 +222,16 @@ void appendValue(QByteArray &out, const QVariant &v, Kind kind)
             return;
         case Kind::Date:
             if (v.typeId() == QMetaType::QDateTime) {
+                // By hand: QDateTime's own formatting costs more than the rest of a row.
                 const QDateTime t = v.toDateTime();
-                out += t.toString(t.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                  : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                           .toLatin1();
+                const QDate d = t.date();
+                const QTime c = t.time();
+                char buf[40];
+                int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
+                                      c.hour(), c.minute(), c.second());
+                if (c.msec())
+                    n += std::snprintf(buf + n, sizeof buf - std::size_t(n), ".%03d", c.msec());
+                out.append(buf, n);
             } else {
                 appendEscaped(out, v.toString().toUtf8());
             }
@@ -347,6 +354,7 @@ bool sendRows(TeamConnection &team, TeamTable table, const QString &laptop, cons
     else
         return rollback();
 
+    const QStringList fieldKeys = fieldColumns(table);
     qint64 sent = 0;
     QByteArray buffer;
     buffer.reserve(1 << 20);
@@ -384,8 +392,8 @@ bool sendRows(TeamConnection &team, TeamTable table, const QString &laptop, cons
                 appendValue(buffer, row.identity.at(qsizetype(n)), Kind::Text);
                 buffer += '\t';
             }
-        for (const Column &c : d.fields) {
-            appendValue(buffer, row.fields.value(QLatin1String(c.name)), c.kind);
+        for (std::size_t n = 0; n < d.fields.size(); ++n) {
+            appendValue(buffer, row.fields.value(fieldKeys.at(qsizetype(n))), d.fields[n].kind);
             buffer += '\t';
         }
         appendValue(buffer, row.changedAt.isValid() ? QVariant(row.changedAt) : QVariant(), Kind::Date);

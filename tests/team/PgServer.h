@@ -30,6 +30,7 @@ public:
     bool running() const { return running_; }
     QString problem() const { return problem_; }
     QString socketDir() const { return socketDir_; }
+    QString dataDir() const { return dataDir_; }
     int port() const { return 5432; }
 
     // A libpq connection string for a role and database on this server.
