@@ -10,9 +10,9 @@ namespace ServerSchema {
 namespace {
 
 // The bookkeeping every table carries (see the header).
-const QString kBookkeeping =
-    QStringLiteral("change_seq bigint NOT NULL, deleted boolean NOT NULL DEFAULT false, "
-                   "changed_at timestamp without time zone NOT NULL, changed_by text NOT NULL");
+const QString kBookkeeping = QStringLiteral(
+    "change_seq bigint NOT NULL DEFAULT nextval('rt519.change_seq'), deleted boolean NOT NULL DEFAULT false, "
+    "changed_at timestamp without time zone NOT NULL, changed_by text NOT NULL");
 
 QString table(const char *name, const QString &columns)
 {
@@ -20,12 +20,14 @@ QString table(const char *name, const QString &columns)
         .arg(QLatin1String(name), columns, kBookkeeping);
 }
 
-// The change number on every insert and update, and the index the pulls read in.
+// The change number: a new row takes the next by its default, an update by the trigger
+// (a trigger on inserts too cost a fifth of a first synchronisation); and the index the
+// pulls read in.
 std::vector<QString> bookkeepingOf(const char *name)
 {
     const QString t = QLatin1String(name);
     return {QStringLiteral("CREATE INDEX %1_change_seq ON rt519.%1 (change_seq)").arg(t),
-            QStringLiteral("CREATE TRIGGER %1_stamp BEFORE INSERT OR UPDATE ON rt519.%1 "
+            QStringLiteral("CREATE TRIGGER %1_stamp BEFORE UPDATE ON rt519.%1 "
                            "FOR EACH ROW EXECUTE FUNCTION rt519.stamp_change()")
                 .arg(t)};
 }

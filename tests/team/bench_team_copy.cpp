@@ -30,12 +30,16 @@ QString dataDir;
 
 // CPU seconds of this program and of the server's processes: the machine may be busy
 // with other work, and these say what the rows cost whatever else runs.
-double cpuSeconds()
+double clientSeconds()
 {
     rusage self{};
     ::getrusage(RUSAGE_SELF, &self);
-    double total =
-        self.ru_utime.tv_sec + self.ru_utime.tv_usec / 1e6 + self.ru_stime.tv_sec + self.ru_stime.tv_usec / 1e6;
+    return self.ru_utime.tv_sec + self.ru_utime.tv_usec / 1e6 + self.ru_stime.tv_sec + self.ru_stime.tv_usec / 1e6;
+}
+
+double cpuSeconds()
+{
+    double total = clientSeconds();
     QFile pidFile(dataDir + QStringLiteral("/postmaster.pid"));
     if (!pidFile.open(QIODevice::ReadOnly))
         return total;
@@ -55,12 +59,14 @@ double cpuSeconds()
 }
 
 double cpuAtStart = 0;
+double clientAtStart = 0;
 
 void report(const char *what, qint64 rows, qint64 ms)
 {
     const double cpu = cpuSeconds() - cpuAtStart;
-    std::printf("%-28s %10lld rows %8.1f s %10.0f rows/s   %6.1f CPU s %10.0f rows per CPU s\n", what,
-                static_cast<long long>(rows), ms / 1000.0, rows * 1000.0 / std::max<qint64>(ms, 1), cpu,
+    const double client = clientSeconds() - clientAtStart;
+    std::printf("%-28s %10lld rows %8.1f s %10.0f rows/s   %6.1f CPU s (%.1f client) %10.0f rows per CPU s\n", what,
+                static_cast<long long>(rows), ms / 1000.0, rows * 1000.0 / std::max<qint64>(ms, 1), cpu, client,
                 rows / std::max(cpu, 0.001));
     std::fflush(stdout);
 }
@@ -72,6 +78,7 @@ bool send(TeamConnection &team, TeamTable table, qint64 count, const std::functi
     QElapsedTimer timer;
     timer.start();
     cpuAtStart = cpuSeconds();
+    clientAtStart = clientSeconds();
     SendCounts counts;
     const bool ok = sendRows(
         team, table, QStringLiteral("bench"),
@@ -94,6 +101,7 @@ void pull(TeamConnection &team, TeamTable table, const char *what)
     QElapsedTimer timer;
     timer.start();
     cpuAtStart = cpuSeconds();
+    clientAtStart = clientSeconds();
     qint64 rows = 0, after = 0;
     for (;;) {
         const TeamPage page = fetchChanged(team, table, after, 50000);

@@ -241,6 +241,11 @@ TEST_F(Rows, APullAfterAChangeNumberReturnsExactlyTheRowsChangedSince)
     EXPECT_TRUE(none.rows.isEmpty());
     EXPECT_FALSE(none.more);
     EXPECT_EQ(none.lastSeq, since.last().changeSeq);
+    // The server numbers a change made by any other statement too.
+    ASSERT_TRUE(team.exec(QStringLiteral("UPDATE rt519.tprofile SET pactenergy = 99 WHERE pactenergy = 1")));
+    const QList<TeamRow> edited = pull(TeamTable::Slices, since.last().changeSeq);
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_EQ(edited.first().fields.value(QStringLiteral("PActEnergy")).toDouble(), 99.0);
 }
 
 TEST_F(Rows, ValuesComeBackAsTheyWereSent)
