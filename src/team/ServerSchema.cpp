@@ -54,7 +54,8 @@ std::vector<QString> version1()
                                        "pnumber varchar(10), pmaker varchar(16), pyearoutput integer, "
                                        "paddress varchar(19)")),
         QStringLiteral("CREATE UNIQUE INDEX tident_identity ON rt519.tident (tip_key, id_pnumber, id_paddress)"),
-        // A result is its meter, moment and measured values; nulls count as equal values.
+        // A result is its meter, moment and measured values; nulls count as equal values. The
+        // measured values are matched through their digest (id_measured, made by the sender).
         table(
             "tresult",
             QStringLiteral("ident_key bigint NOT NULL, "
@@ -68,12 +69,8 @@ std::vector<QString> version1()
                            "prectia double precision, prectib double precision, prectic double precision, "
                            "pfreq double precision, pindication double precision, pindicationinverse double precision, "
                            "ppowertype smallint, pcontype smallint, pphaseindex smallint, "
-                           "pu double precision, pi double precision")),
-        QStringLiteral("CREATE UNIQUE INDEX tresult_identity ON rt519.tresult (ident_key, pdatemeasure, "
-                       "pumeasurea, pumeasureb, pumeasurec, pumeasureab, pumeasurebc, pumeasureca, "
-                       "pimeasurea, pimeasureb, pimeasurec, ppowerpmeasure, ppowerqmeasure, ppowersmeasure, "
-                       "pfpmeasure, pmistakemeasure, ptimemeasure, prectua, prectub, prectuc, prectia, prectib, "
-                       "prectic, pfreq, pindication, pindicationinverse, ppowertype, pcontype, pphaseindex) "
+                           "pu double precision, pi double precision, id_measured uuid NOT NULL")),
+        QStringLiteral("CREATE UNIQUE INDEX tresult_identity ON rt519.tresult (ident_key, pdatemeasure, id_measured) "
                        "NULLS NOT DISTINCT"),
         // A profile day is its meter, date and interval.
         table("tdataprofile", QStringLiteral("ident_key bigint NOT NULL, "

@@ -4,6 +4,8 @@
 #include "store/UTools.h"
 #include "team/TeamConnection.h"
 
+#include <QCryptographicHash>
+
 #include <charconv>
 #include <cstdio>
 #include <libpq-fe.h>
@@ -25,6 +27,10 @@ struct TableDef {
     const char *parentKey;  // the server's link to the parent
     std::vector<Column> own;
     std::vector<Column> fields;
+    // Own identity columns from this one on are matched through one digest of their
+    // values (id_measured) instead of each: a result's 27 measured values made a unique
+    // index ten times the width of the row's key, and slowed every filing.
+    int digestFrom = -1;
 };
 
 const std::vector<TableDef> &tables()
@@ -78,7 +84,8 @@ const std::vector<TableDef> &tables()
           {"PPowerType", Int},
           {"PConType", Int},
           {"PPhaseIndex", Int}},
-         {{"PU", Real}, {"PI", Real}}},
+         {{"PU", Real}, {"PI", Real}},
+         1},
         {"tdataprofile", 1, "ident_key", {{"PData", Date}, {"PInterval", Int}}, {}},
         {"tprofile",
          3,
@@ -240,6 +247,47 @@ void appendValue(QByteArray &out, const QVariant &v, Kind kind)
     }
 }
 
+// The identity digest: the values by their column's kind, so that 1 and 1.0 or 0.0 and
+// -0.0 are one value, as they are one in the archive's comparisons.
+QByteArray digestOf(const QVariantList &values, qsizetype from, const std::vector<ChainColumn> &ids)
+{
+    QByteArray bytes;
+    for (qsizetype n = from; n < values.size(); ++n) {
+        const QVariant &v = values.at(n);
+        if (!v.isValid() || v.isNull()) {
+            bytes += '\0';
+            continue;
+        }
+        switch (ids[std::size_t(n)].column.kind) {
+            case Kind::Real: {
+                double d = v.toDouble();
+                if (d == 0)
+                    d = 0;  // -0.0
+                bytes += '\1';
+                bytes.append(reinterpret_cast<const char *>(&d), sizeof d);
+                break;
+            }
+            case Kind::Int: {
+                const qint64 i = v.toLongLong();
+                bytes += '\2';
+                bytes.append(reinterpret_cast<const char *>(&i), sizeof i);
+                break;
+            }
+            case Kind::Date:
+            case Kind::Text: {
+                const QByteArray text = v.toString().toUtf8();
+                const qint32 size = qint32(text.size());
+                bytes += '\3';
+                bytes.append(reinterpret_cast<const char *>(&size), sizeof size);
+                bytes += text;
+                break;
+            }
+        }
+    }
+    const QByteArray hex = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+    return hex;
+}
+
 QVariant readValue(const PGresult *r, int row, int col, Kind kind)
 {
     if (PQgetisnull(r, row, col))
@@ -333,6 +381,9 @@ bool sendRows(TeamConnection &team, TeamTable table, const QString &laptop, cons
     for (std::size_t n = 0; n < d.fields.size(); ++n)
         temp << QStringLiteral("f%1 %2").arg(n).arg(QLatin1String(sqlType(d.fields[n].kind)));
     temp << QStringLiteral("changed_at timestamp without time zone") << QStringLiteral("deleted boolean");
+    const qsizetype digestAt = d.digestFrom < 0 ? -1 : qsizetype(ownFrom) + d.digestFrom;
+    if (digestAt >= 0)
+        temp << QStringLiteral("h uuid");
 
     auto rollback = [&team] {
         const TeamError e = team.error();
@@ -397,7 +448,10 @@ bool sendRows(TeamConnection &team, TeamTable table, const QString &laptop, cons
             buffer += '\t';
         }
         appendValue(buffer, row.changedAt.isValid() ? QVariant(row.changedAt) : QVariant(), Kind::Date);
-        buffer += row.deleted ? "\tt\n" : "\tf\n";
+        buffer += row.deleted ? "\tt" : "\tf";
+        if (digestAt >= 0)
+            buffer += '\t' + digestOf(row.identity, digestAt, ids);
+        buffer += '\n';
         ++sent;
         if (buffer.size() > (1 << 20) - 4096)
             copied = flush();
@@ -459,9 +513,17 @@ bool sendRows(TeamConnection &team, TeamTable table, const QString &laptop, cons
         } else {
             target << name;
             source << QStringLiteral("i.c%1").arg(n);
+            if (digestAt >= 0 && qsizetype(n) >= digestAt)
+                continue;  // matched through the digest
             conflict << name;
         }
         distinct << QStringLiteral("i.c%1").arg(n);
+    }
+    if (digestAt >= 0) {
+        target << QStringLiteral("id_measured");
+        source << QStringLiteral("i.h");
+        conflict << target.last();
+        distinct << source.last();
     }
     for (std::size_t n = 0; n < d.fields.size(); ++n) {
         target << lower(d.fields[n].name);
