@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-charts-dev qt6-serialport-dev libqt6sql6-sqlite libqt6opengl6-dev
   libsqlite3-dev libsqlitecpp-dev
   pxlib-dev libshp-dev libfreexl-dev mdbtools-dev libgsf-1-dev libkainjow-mustache-dev
+  libpq-dev postgresql
   googletest libbenchmark-dev
   xvfb xauth x11-apps poppler-utils fonts-dejavu-core
   qt6-translations-l10n

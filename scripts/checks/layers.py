@@ -17,11 +17,11 @@ LAYERS = [
     ("common",),
     ("lang",),
     ("store",),
-    ("device", "query", "external", "views"),
+    ("device", "query", "external", "views", "team"),
     ("workspace",),
     ("common/ui",),
     ("widgets",),
-    ("lang/ui", "store/ui", "device/ui", "query/ui", "external/ui", "views/ui"),
+    ("lang/ui", "store/ui", "device/ui", "query/ui", "external/ui", "views/ui", "team/ui"),
     ("workspace/ui",),
     ("app",),
 ]

@@ -150,13 +150,26 @@ const ActionRow kActions[] = {
     // The field-layout toggle of the external-data toolbar.
     {FieldLayout, "BViewHelp", u"", u"Показать расположение полей данных для записи в архив", nullptr, "B_ViewHelp",
      nullptr, I::FieldLayout, M::None, T::ExternalData, 2, true, false},
+    {TeamConnect,
+     "ATeamConnect",
+     u"Подключение к общему архиву…",
+     u"",
+     "A_TeamConnect",
+     nullptr,
+     nullptr,
+     {},
+     M::Team,
+     T::None,
+     0,
+     false,
+     false},
 };
 static_assert(std::size(kActions) == std::size_t(ActionId::Count));
 
 const MenuRow kMenus[] = {
-    {M::Table, "MTable", u"Таблица", "Table"},  {M::Setup, "MSetup", u"Настройка", "Setings"},
-    {M::Report, "MReport", u"Отчет", "Report"}, {M::Device, "MDevice", u"Работа с прибором", "WorkPr"},
-    {M::Help, "MHelp", u"&Справка", "Help"},
+    {M::Table, "MTable", u"Таблица", "Table"},         {M::Setup, "MSetup", u"Настройка", "Setings"},
+    {M::Report, "MReport", u"Отчет", "Report"},        {M::Device, "MDevice", u"Работа с прибором", "WorkPr"},
+    {M::Team, "MTeam", u"Общий архив", "TeamArchive"}, {M::Help, "MHelp", u"&Справка", "Help"},
 };
 
 const ToolBarRow kToolBars[] = {

@@ -49,10 +49,11 @@ enum class ActionId {
     TransTypes,
     TransMeters,
     FieldLayout,
+    TeamConnect,
     Count
 };
 
-enum class MenuId { None, Table, Setup, Report, Device, Help, Count };
+enum class MenuId { None, Table, Setup, Report, Device, Team, Help, Count };
 enum class ToolBarId { None, Table, Data, ExternalData, Navigator };
 
 struct ActionRow {

@@ -109,6 +109,7 @@ void TFMain::buildControllers()
     external_ = std::make_unique<ExternalController>(dm_, actions_, *this);
     reports_ = std::make_unique<ReportsController>(dm_, actions_, *this);
     language_ = std::make_unique<LanguageController>(dm_, actions_, *this);
+    team_ = std::make_unique<TeamController>(actions_, *this);
 }
 
 // ---------------------------------------------------------------- actions

@@ -39,6 +39,7 @@ class QSplitter;
 class QTabWidget;
 class QToolBar;
 class ReportsController;
+class TeamController;
 class TDBGrid;
 class TDM;
 class TransfersController;
@@ -197,4 +198,5 @@ private:
     std::unique_ptr<ExternalController> external_;
     std::unique_ptr<ReportsController> reports_;
     std::unique_ptr<LanguageController> language_;
+    std::unique_ptr<TeamController> team_;
 };

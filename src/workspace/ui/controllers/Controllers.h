@@ -7,5 +7,6 @@
 #include "workspace/ui/controllers/PrintingController.h"
 #include "workspace/ui/controllers/QueryController.h"
 #include "workspace/ui/controllers/ReportsController.h"
+#include "workspace/ui/controllers/TeamController.h"
 #include "workspace/ui/controllers/TransfersController.h"
 #include "workspace/ui/controllers/ViewsController.h"
