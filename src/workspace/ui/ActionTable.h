@@ -48,6 +48,7 @@ enum class ActionId {
     TransTypes,
     TransMeters,
     FieldLayout,
+    MeterHistory,
     Count
 };
 
