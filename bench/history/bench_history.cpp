@@ -16,7 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <algorithm>
 #include <cstdio>
@@ -76,7 +76,7 @@ qint64 benchMeter(TDM &dm)
         QStringLiteral("INSERT INTO TResult (PSecIndex, PDateMeasure, PMistakeMeasure, PUMeasureA, PIMeasureA, "
                        "PFPMeasure, PINDICATION) "
                        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                       "SELECT ?, datetime('2016-01-01 10:00:00', '+' || ((i * 7919) % ?) * 3 || ' days'), "
+                       "SELECT ?, datetime('2016-01-01 10:00:00', '+' || (((i * 7919) % ?) * 3) || ' days'), "
                        "CASE WHEN i % 50 = 0 THEN NULL ELSE ((i * 37) % 300) / 100.0 - 1.5 END, "
                        "230 + (i % 7) / 10.0, 5, '1', 1000 + i * 2.5 FROM n"),
         {kBenchResults - 1, meter, kBenchResults});
@@ -119,7 +119,9 @@ int main(int argc, char *argv[])
     PrintingPrompts printing;
     installPrompts(&printing);
     const QString shared = QFileInfo(SyntheticArchive::ensure()).absolutePath();
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : shared + QStringLiteral("-history");
+    const QString folder = argc > 1 && !QString::fromLocal8Bit(argv[1]).startsWith(QLatin1Char('-'))
+                               ? QString::fromLocal8Bit(argv[1])
+                               : shared + QStringLiteral("-history");
     if (ownCopy(folder).isEmpty())
         return 1;
     QDir::setCurrent(folder);
@@ -149,8 +151,12 @@ int main(int argc, char *argv[])
         window.show();
         QApplication::processEvents();
         (void)window.grab();  // the first paint of table and chart
-        rows = window.table()->rowCount();
+        rows = window.table()->model()->rowCount();
     });
+    // "--shot file.png": a picture of the window as opened, for looking at it.
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--shot"));
+        at > 0 && at + 1 < app.arguments().size())
+        window.grab().save(app.arguments().at(at + 1));
     std::printf("history of %d results: load median %.1f ms (worst %.1f); open median %.1f ms (worst %.1f)\n", rows,
                 load.median, load.worst, open.median, open.worst);
     report("history_load_ms", load.median, "ms");
@@ -169,12 +175,14 @@ int main(int argc, char *argv[])
     report("type_summary_other_ms", spread.median, "ms");
 
     std::printf("query plans:\n  history:\n");
-    printPlan(c, QStringLiteral("SELECT PIndex FROM TResult WHERE PSecIndex = ? ORDER BY PDateMeasure IS NULL, "
-                                "PDateMeasure, PIndex"),
+    printPlan(c,
+              QStringLiteral("SELECT PIndex FROM TResult WHERE PSecIndex = ? ORDER BY PDateMeasure IS NULL, "
+                             "PDateMeasure, PIndex"),
               meter);
     std::printf("  type summary (its meters' results):\n");
-    printPlan(c, QStringLiteral("SELECT COUNT(r.PIndex) FROM TTip t JOIN TIdent i ON i.PSecIndex = t.PIndex "
-                                "JOIN TResult r ON r.PSecIndex = i.PIndex WHERE t.PIndex = ?1"),
+    printPlan(c,
+              QStringLiteral("SELECT COUNT(r.PIndex) FROM TTip t JOIN TIdent i ON i.PSecIndex = t.PIndex "
+                             "JOIN TResult r ON r.PSecIndex = i.PIndex WHERE t.PIndex = ?1"),
               type);
     std::printf("rss %ld KiB\n", rssKiB());
     return 0;

@@ -16,7 +16,7 @@ namespace {
 
 const HistoryColumn kColumns[] = {
     {"PDateMeasure", u"Дата/Время", "Col_Date", u"Date/Time", "dd.mm.yyyy, hh:mm:ss"},
-    {"PMistakeMeasure", u"Погр, %", "Col_Error", u"Error, %", ""},
+    {"PMistakeMeasure", u"Погр, %", "Col_Error", u"Error, %", "0.##"},
     {kVerdictField, u"Заключение", "Col_Verdict", u"Verdict", ""},
     {"PUMeasureA", u"U1, В", "Col_U1", u"U1, V", "0.##"},
     {"PUMeasureB", u"U2, В", "Col_U2", u"U2, V", "0.##"},
@@ -225,10 +225,9 @@ QString typeSummaryText(const TypeSummary &s)
     const QString none = QStringLiteral("—");
     const QString share = s.passShare() ? locale.toString(*s.passShare() * 100.0, 'f', 1) + QStringLiteral(" %") : none;
     const QString largest = s.largestError ? locale.toString(*s.largestError, 'g', 6) + QStringLiteral(" %") : none;
-    const QString last = s.lastVerification.isValid()
-                             ? DisplayFormat::dateTime(s.lastVerification, QStringLiteral("dd.mm.yyyy"))
-                             : none;
-    return QStringList{texts[0].arg(s.meters), texts[1].arg(s.results), texts[2].arg(share),
-                       texts[3].arg(largest), texts[4].arg(last)}
+    const QString last =
+        s.lastVerification.isValid() ? DisplayFormat::dateTime(s.lastVerification, QStringLiteral("dd.mm.yyyy")) : none;
+    return QStringList{texts[0].arg(s.meters), texts[1].arg(s.results), texts[2].arg(share), texts[3].arg(largest),
+                       texts[4].arg(last)}
         .join(QStringLiteral("    "));
 }

@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QProcess>
-#include <QTableWidget>
+#include <QTableView>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 #include <memory>
@@ -65,8 +65,9 @@ protected:
     QStringList column(int c) const
     {
         QStringList cells;
-        for (int r = 0; r < window().table()->rowCount(); ++r)
-            cells << window().table()->item(r, c)->text();
+        const QAbstractItemModel *m = window().table()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            cells << m->index(r, c).data().toString();
         return cells;
     }
     void setClass(const QVariant &value)
@@ -93,7 +94,8 @@ TEST_F(HistoryTest, MeterGridAndResultGridOpenTheirMetersHistoryInDateOrder)
                                          "01.01.2022, 08:00:00", "01.05.2023, 10:00:00"}));
     EXPECT_EQ(column(Error), (QStringList{"0.2", "0.4", "-1.4", "", "0.7"}));
     EXPECT_EQ(column(VerdictCol), (QStringList{"Годен", "Годен", "Не годен", "", "Годен"}));
-    EXPECT_EQ(window().table()->horizontalHeaderItem(VerdictCol)->text(), QStringLiteral("Заключение"));
+    EXPECT_EQ(window().table()->model()->headerData(VerdictCol, Qt::Horizontal).toString(),
+              QStringLiteral("Заключение"));
     // A single-phase history: no column for phases never measured.
     EXPECT_TRUE(window().shownColumns().contains(U1));
     EXPECT_FALSE(window().shownColumns().contains(U2));
@@ -112,7 +114,7 @@ TEST_F(HistoryTest, MeterGridAndResultGridOpenTheirMetersHistoryInDateOrder)
     selectMeter(3, 30);
     historyFrom(GridId::ArchiveResults);
     EXPECT_EQ(window().windowTitle(), QStringLiteral("История поверок: БЕЗКЛАССА, № 3001"));
-    EXPECT_EQ(window().table()->rowCount(), 2);
+    EXPECT_EQ(window().table()->model()->rowCount(), 2);
     EXPECT_FALSE(window().findChild<QLabel *>(QStringLiteral("LInfo"))->text().contains(QStringLiteral("Тренд")));
 
     // Any other grid opens nothing.
@@ -130,7 +132,7 @@ TEST_F(HistoryTest, MeterWithoutResultsOpensAnEmptyTableWithANote)
         historyFrom(grid);
         ASSERT_TRUE(window().isVisible());
         EXPECT_EQ(window().windowTitle(), QStringLiteral("История поверок: СЕ301, № 1002"));
-        EXPECT_EQ(window().table()->rowCount(), 0);
+        EXPECT_EQ(window().table()->model()->rowCount(), 0);
         EXPECT_TRUE(window().noteLabel()->isVisible());
         EXPECT_EQ(window().noteLabel()->text(), QStringLiteral("У этого счетчика нет результатов поверки."));
         EXPECT_EQ(window().errorSeries()->count(), 0);
@@ -166,8 +168,10 @@ TEST_F(HistoryTest, BandAndVerdictsFollowTheClassAsEdited)
     setClass(0.0);  // no class to judge by
     EXPECT_FALSE(window().bandSeries()->isVisible());
     EXPECT_EQ(column(VerdictCol), (QStringList{"", "", "", "", ""}));
-    EXPECT_TRUE(window().findChild<QLabel *>(QStringLiteral("LInfo"))->text().contains(
-        QStringLiteral("Класс точности не задан")));
+    EXPECT_TRUE(window()
+                    .findChild<QLabel *>(QStringLiteral("LInfo"))
+                    ->text()
+                    .contains(QStringLiteral("Класс точности не задан")));
 }
 
 TEST_F(HistoryTest, PdfHoldsTheTitleAndEveryRowInDateOrder)
@@ -179,8 +183,9 @@ TEST_F(HistoryTest, PdfHoldsTheTitleAndEveryRowInDateOrder)
                       .arg(1000 + i)
                       .arg(QDate(2010, 1, 1).addDays(3 * (149 - i)).toString(Qt::ISODate))
                       .arg(i % 3 == 0 ? QStringLiteral("1.5") : QStringLiteral("0.25"));
-    dm->ADOExport.setSql(QStringLiteral("INSERT INTO TResult (PIndex, PSecIndex, PDateMeasure, PMistakeMeasure) VALUES ")
-                         + values.join(QLatin1Char(',')));
+    dm->ADOExport.setSql(
+        QStringLiteral("INSERT INTO TResult (PIndex, PSecIndex, PDateMeasure, PMistakeMeasure) VALUES ")
+        + values.join(QLatin1Char(',')));
     ASSERT_TRUE(dm->ADOExport.execute()) << dm->ADOExport.lastError().toStdString();
     selectMeter(1, 11);
     historyFrom(GridId::Meters);
@@ -214,7 +219,7 @@ TEST_F(HistoryTest, EnglishTextsApplyAtEachShowing)
 {
     selectMeter(1, 10);
     historyFrom(GridId::Meters);
-    EXPECT_EQ(window().table()->item(0, VerdictCol)->text(), QStringLiteral("Годен"));
+    EXPECT_EQ(column(VerdictCol).value(0), QStringLiteral("Годен"));
     window().hide();
 
     ASSERT_TRUE(QFile::copy(sourceDataDir() + QStringLiteral("/Eng.lng"), work.file(QStringLiteral("Eng.lng"))));
@@ -222,9 +227,11 @@ TEST_F(HistoryTest, EnglishTextsApplyAtEachShowing)
     historyFrom(GridId::Meters);
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Verification history: СЕ301, No. 1001"));
     EXPECT_EQ(column(VerdictCol), (QStringList{"Pass", "Pass", "Fail", "", "Pass"}));
-    EXPECT_EQ(window().table()->horizontalHeaderItem(VerdictCol)->text(), QStringLiteral("Verdict"));
-    EXPECT_TRUE(window().findChild<QLabel *>(QStringLiteral("LInfo"))->text().contains(
-        QStringLiteral("Last verification: 01.05.2023")));
+    EXPECT_EQ(window().table()->model()->headerData(VerdictCol, Qt::Horizontal).toString(), QStringLiteral("Verdict"));
+    EXPECT_TRUE(window()
+                    .findChild<QLabel *>(QStringLiteral("LInfo"))
+                    ->text()
+                    .contains(QStringLiteral("Last verification: 01.05.2023")));
     // The shipped file holds every key the window reads: nothing was added to it.
     EXPECT_EQ(readTestFile(work.file(QStringLiteral("Eng.lng"))),
               readTestFile(sourceDataDir() + QStringLiteral("/Eng.lng")));

@@ -39,8 +39,9 @@ TEST(ErrorTrend, LeastSquaresSlopePerYear)
         {"four scattered", {{years(0), 0.0}, {years(1), 0.5}, {years(2), 0.4}, {years(3), 0.9}}, 0.26},
         {"falling, unequal steps", {{years(0), 1.0}, {years(0.5), 0.5}, {years(2), -1.0}}, -1.0},
         {"order does not matter", {{years(3), 0.9}, {years(0), 0.0}, {years(2), 0.4}, {years(1), 0.5}}, 0.26},
-        {"all on one day", {{at("2021-03-01T08:00:00"), 0.1}, {at("2021-03-01T12:00:00"), 0.9},
-                            {at("2021-03-01T18:00:00"), -0.4}}, std::nullopt},
+        {"all on one day",
+         {{at("2021-03-01T08:00:00"), 0.1}, {at("2021-03-01T12:00:00"), 0.9}, {at("2021-03-01T18:00:00"), -0.4}},
+         std::nullopt},
         {"all at one moment", {{years(1), 0.1}, {years(1), 0.2}, {years(1), 0.3}}, std::nullopt},
     };
     for (const TrendCase &c : cases) {
@@ -98,8 +99,8 @@ TEST_F(HistoryStore, ResultsComeByMeasurementDateNotByKey)
     std::vector<Verdict> verdicts;
     for (const HistoryRow &r : h->rows)
         verdicts.push_back(r.verdict);
-    EXPECT_EQ(verdicts, (std::vector<Verdict>{Verdict::Pass, Verdict::Pass, Verdict::Fail, Verdict::None,
-                                              Verdict::Pass}));
+    EXPECT_EQ(verdicts,
+              (std::vector<Verdict>{Verdict::Pass, Verdict::Pass, Verdict::Fail, Verdict::None, Verdict::Pass}));
     EXPECT_EQ(h->lastVerification(), at("2023-05-01T10:00:00"));
     ASSERT_TRUE(h->band());
     EXPECT_EQ(h->band()->low, -1.0);
@@ -172,8 +173,9 @@ TEST_F(HistoryStore, TypeSummaryOfEachKindOfType)
     }
     const TypeSummary first = *TypeSummary::load(dm->connection(), 1, nullptr);
     EXPECT_EQ(*first.passShare(), 0.75);
-    EXPECT_EQ(typeSummaryText(first), QStringLiteral("Счетчиков: 2    Результатов: 5    Годных: 75.0 %    "
-                                                     "Наибольшая погрешность: -1.4 %    Последняя поверка: 01.05.2023"));
+    EXPECT_EQ(typeSummaryText(first),
+              QStringLiteral("Счетчиков: 2    Результатов: 5    Годных: 75.0 %    "
+                             "Наибольшая погрешность: -1.4 %    Последняя поверка: 01.05.2023"));
     EXPECT_EQ(typeSummaryText(*TypeSummary::load(dm->connection(), 2, nullptr)),
               QStringLiteral("Счетчиков: 0    Результатов: 0    Годных: —    Наибольшая погрешность: —    "
                              "Последняя поверка: —"));

@@ -8,6 +8,7 @@
 #include "widgets/PlainText.h"
 #include "workspace/SavePath.h"
 
+#include <QAbstractTableModel>
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
@@ -23,7 +24,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -59,6 +60,50 @@ const QString kDateOnly = QStringLiteral("dd.mm.yyyy");
 const QSize kPrintedChart(1100, 420);
 
 }  // namespace
+
+// The table over the window's history: cells are made when shown, so a meter of a
+// thousand results opens at once.
+class HistoryTableModel : public QAbstractTableModel {
+public:
+    explicit HistoryTableModel(TFHistory *owner) : QAbstractTableModel(owner), owner_(owner) {}
+
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || !owner_->history() ? 0 : int(owner_->history()->rows.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(historyColumns().size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            return owner_->cellText(index.row(), index.column());
+        if (role == Qt::ForegroundRole
+            && QLatin1String(historyColumns()[index.column()].field) == QLatin1String(kVerdictField)) {
+            switch (owner_->verdictAt(index.row())) {
+                case Verdict::Pass: return QColor(0, 128, 0);
+                case Verdict::Fail: return QColor(200, 0, 0);
+                case Verdict::None: break;
+            }
+        }
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return owner_->columnTitle(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    TFHistory *owner_;
+};
 
 TFHistory::TFHistory(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -105,8 +150,11 @@ TFHistory::TFHistory(QWidget *parent) : QWidget(parent, Qt::Window)
     note_->setFont(noteFont);
     note_->hide();
 
-    table_ = new QTableWidget(this);
+    table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("GHistory"));
+    model_ = new HistoryTableModel(this);
+    table_->setModel(model_);
+    table_->horizontalHeader()->setResizeContentsPrecision(200);  // widths from a sample of rows
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->setVisible(false);
@@ -139,6 +187,7 @@ TFHistory::TFHistory(QWidget *parent) : QWidget(parent, Qt::Window)
     }
     view_ = new QChartView(chart_, this);
     view_->setRenderHint(QPainter::Antialiasing, true);
+    view_->setMinimumHeight(220);
 
     auto *split = new QSplitter(Qt::Vertical, this);
     split->setChildrenCollapsible(false);
@@ -146,6 +195,7 @@ TFHistory::TFHistory(QWidget *parent) : QWidget(parent, Qt::Window)
     split->addWidget(view_);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
+    split->setSizes({380, 320});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 6);
@@ -223,8 +273,11 @@ QString TFHistory::failureText(const QString &error)
 void TFHistory::showEvent(QShowEvent *event)
 {
     // The language in force at each showing.
-    texts_ = englishChosen() ? englishTexts() : russianTexts();
-    render();
+    Texts texts = englishChosen() ? englishTexts() : russianTexts();
+    if (!(texts == texts_)) {
+        texts_ = std::move(texts);
+        render();
+    }
     QWidget::showEvent(event);
 }
 
@@ -263,6 +316,13 @@ QString TFHistory::cellText(int row, int column) const
     return DisplayFormat::cell(r.values.value(QLatin1String(c.field)), QLatin1String(c.format), decimalPoint());
 }
 
+Verdict TFHistory::verdictAt(int row) const
+{
+    if (!history_ || row < 0 || row >= int(history_->rows.size()))
+        return Verdict::None;
+    return history_->rows[std::size_t(row)].verdict;
+}
+
 QStringList TFHistory::infoLines() const
 {
     QStringList lines;
@@ -275,8 +335,14 @@ QStringList TFHistory::infoLines() const
     if (const QDateTime last = history_->lastVerification(); last.isValid())
         lines << texts_.lastDate.arg(DisplayFormat::dateTime(last, kDateOnly));
     if (const std::optional<double> trend = history_->trendPerYear()) {
-        const QString figure = number(*trend, 3);
-        lines << texts_.trend.arg(*trend > 0 ? QLatin1Char('+') + figure : figure);
+        // A slope that rounds to nothing is written without a sign.
+        const QString zero = number(0.0, 3);
+        QString figure = number(*trend, 3);
+        if (figure.endsWith(zero) && figure.size() == zero.size() + 1)
+            figure = zero;
+        else if (*trend > 0)
+            figure.prepend(QLatin1Char('+'));
+        lines << texts_.trend.arg(figure);
     }
     return lines;
 }
@@ -292,23 +358,19 @@ void TFHistory::render()
 
     const int columns = int(historyColumns().size());
     const int rows = history_ ? int(history_->rows.size()) : 0;
-    table_->clear();
-    table_->setColumnCount(columns);
-    table_->setRowCount(rows);
-    table_->setHorizontalHeaderLabels(texts_.columns);
+    model_->reset();
+    // Phases and readings a meter never had would only widen the table.
     std::vector<bool> used(std::size_t(columns), rows == 0);
     for (int r = 0; r < rows; ++r) {
-        const Verdict verdict = history_->rows[std::size_t(r)].verdict;
+        const HistoryRow &row = history_->rows[std::size_t(r)];
         for (int c = 0; c < columns; ++c) {
-            const QString text = cellText(r, c);
-            auto *item = new QTableWidgetItem(text);
-            if (QLatin1String(historyColumns()[c].field) == QLatin1String(kVerdictField) && verdict != Verdict::None)
-                item->setForeground(verdict == Verdict::Pass ? QColor(0, 128, 0) : QColor(200, 0, 0));
-            table_->setItem(r, c, item);
-            used[std::size_t(c)] = used[std::size_t(c)] || !text.isEmpty();
+            const HistoryColumn &col = historyColumns()[c];
+            if (!used[std::size_t(c)])
+                used[std::size_t(c)] = QLatin1String(col.field) == QLatin1String(kVerdictField)
+                                           ? row.verdict != Verdict::None
+                                           : !row.values.value(QLatin1String(col.field)).isNull();
         }
     }
-    // Phases and readings a meter never had would only widen the table.
     shown_.clear();
     for (int c = 0; c < columns; ++c) {
         table_->setColumnHidden(c, !used[std::size_t(c)]);
@@ -371,8 +433,7 @@ void TFHistory::renderChart()
         high += 1;
     }
     const double pad = (high - low) * 0.1;
-    axisX_->setRange(QDateTime::fromMSecsSinceEpoch(first, Qt::UTC),
-                     QDateTime::fromMSecsSinceEpoch(last, Qt::UTC));
+    axisX_->setRange(QDateTime::fromMSecsSinceEpoch(first, Qt::UTC), QDateTime::fromMSecsSinceEpoch(last, Qt::UTC));
     axisY_->setRange(low - pad, high + pad);
     axisY_->applyNiceNumbers();
 }

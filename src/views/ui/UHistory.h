@@ -24,7 +24,8 @@ class QLabel;
 class QLineSeries;
 class QPainter;
 class QPrinter;
-class QTableWidget;
+class QTableView;
+class HistoryTableModel;
 class QToolButton;
 class QValueAxis;
 
@@ -39,7 +40,7 @@ public:
 
     // ---- what the window shows (for its commands and for tests) ----
     QString title() const;  // the window's title: type and number
-    QTableWidget *table() const { return table_; }
+    QTableView *table() const { return table_; }
     QLabel *noteLabel() const { return note_; }
     QChart *chart() const { return chart_; }
     QLineSeries *errorSeries() const { return errors_; }
@@ -49,6 +50,8 @@ public:
     QList<int> shownColumns() const { return shown_; }
     // A cell as shown and printed.
     QString cellText(int row, int column) const;
+    Verdict verdictAt(int row) const;
+    QString columnTitle(int column) const { return texts_.columns.value(column); }
 
     // The printed pages (A4 landscape), for the preview, the printer and the PDF.
     PageSource pageSource();
@@ -69,6 +72,7 @@ private:
         QString caption, title, print, preview, pdf, lastDate, trend, noResults, accuracyClass, noClass, pass, fail,
             axisDate, axisError, seriesError, seriesBand;
         QStringList columns;
+        bool operator==(const Texts &) const = default;
     };
     struct PageLayout {
         int resolution = 0;
@@ -97,7 +101,8 @@ private:
     QLabel *heading_ = nullptr;
     QLabel *info_ = nullptr;
     QLabel *note_ = nullptr;
-    QTableWidget *table_ = nullptr;
+    QTableView *table_ = nullptr;
+    HistoryTableModel *model_ = nullptr;
     QChartView *view_ = nullptr;
     QChart *chart_ = nullptr;
     QDateTimeAxis *axisX_ = nullptr;

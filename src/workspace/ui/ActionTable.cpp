@@ -138,8 +138,19 @@ const ActionRow kActions[] = {
     {FieldLayout, "BViewHelp", u"", u"Показать расположение полей данных для записи в архив", nullptr, "B_ViewHelp",
      nullptr, I::FieldLayout, M::None, T::ExternalData, 2, true, false},
     // Every result of the meter in the archive grid, or of the archive result's meter.
-    {MeterHistory, "AHistory", u"История поверок", u"История поверок", "T_History", nullptr, "Ctrl+H", {}, M::Table,
-     T::None, 0, false, false},
+    {MeterHistory,
+     "AHistory",
+     u"История поверок",
+     u"История поверок",
+     "T_History",
+     nullptr,
+     "Ctrl+H",
+     {},
+     M::Table,
+     T::None,
+     0,
+     false,
+     false},
 };
 static_assert(std::size(kActions) == std::size_t(ActionId::Count));
 
