@@ -157,6 +157,14 @@ int main(int argc, char *argv[])
     if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--shot"));
         at > 0 && at + 1 < app.arguments().size())
         window.grab().save(app.arguments().at(at + 1));
+    // "--pdf file.pdf": the printout, timed.
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--pdf"));
+        at > 0 && at + 1 < app.arguments().size()) {
+        QElapsedTimer t;
+        t.start();
+        window.savePdf(app.arguments().at(at + 1));
+        std::printf("PDF of the history: %.0f ms\n", msSince(t));
+    }
     std::printf("history of %d results: load median %.1f ms (worst %.1f); open median %.1f ms (worst %.1f)\n", rows,
                 load.median, load.worst, open.median, open.worst);
     report("history_load_ms", load.median, "ms");

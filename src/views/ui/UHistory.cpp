@@ -78,7 +78,8 @@ public:
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(historyColumns().size());
+        // No columns before the first history: the hidden window has no titles to show.
+        return parent.isValid() || !owner_->history() ? 0 : int(historyColumns().size());
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
