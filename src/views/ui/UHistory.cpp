@@ -56,8 +56,8 @@ QString plainNumber(double value)
 
 const QString kDateOnly = QStringLiteral("dd.mm.yyyy");
 
-// The chart as printed: laid out at this many pixels and scaled onto its frame.
-const QSize kPrintedChart(1100, 420);
+// The chart as printed: laid out this many pixels wide and scaled onto its frame.
+constexpr int kPrintedChartWidth = 1100;
 
 }  // namespace
 
@@ -339,7 +339,7 @@ QStringList TFHistory::infoLines() const
         // A slope that rounds to nothing is written without a sign.
         const QString zero = number(0.0, 3);
         QString figure = number(*trend, 3);
-        if (figure.endsWith(zero) && figure.size() == zero.size() + 1)
+        if (figure.endsWith(zero) && figure.size() <= zero.size() + 1)
             figure = zero;
         else if (*trend > 0)
             figure.prepend(QLatin1Char('+'));
@@ -538,9 +538,11 @@ void TFHistory::paintPage(QPainter &painter, int page)
         const QRectF frame(0, y, width, l.chartHeight * 0.95);
         painter.save();
         painter.translate(frame.topLeft());
-        const double scale = std::min(frame.width() / kPrintedChart.width(), frame.height() / kPrintedChart.height());
+        // As wide as the frame, at the frame's proportions.
+        const QSize size(kPrintedChartWidth, int(kPrintedChartWidth * frame.height() / frame.width()));
+        const double scale = frame.width() / size.width();
         painter.scale(scale, scale);
-        paintChart(painter, kPrintedChart);
+        paintChart(painter, size);
         painter.restore();
         y += l.chartHeight;
         if (rows == 0) {
