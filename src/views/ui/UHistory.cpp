@@ -208,7 +208,12 @@ TFHistory::TFHistory(QWidget *parent) : QWidget(parent, Qt::Window)
     render();
 }
 
-TFHistory::~TFHistory() = default;
+TFHistory::~TFHistory()
+{
+    // The table asks its model, and the model this window, for titles while the
+    // widgets go: it goes first, while the window is whole.
+    delete table_;
+}
 
 TFHistory::Texts TFHistory::russianTexts()
 {
