@@ -356,7 +356,7 @@ TEST_F(MainWindowTest, DetailPanelFollowsTheResultsGridEntered)
     ASSERT_TRUE(dm->ADOExport.execute());
     dm->ADOSinhro.requery();
     showWindow();
-    connectAll({QStringLiteral("AShowProfile")});
+    connectAll({QStringLiteral("AShowProfile"), QStringLiteral("AHistory")});
 
     window->enterGrid(grid("DBGridTSinhroResult"));
     EXPECT_FALSE(window->detailPanel()->isVisible()) << "no buffer results";
@@ -372,11 +372,28 @@ TEST_F(MainWindowTest, DetailPanelFollowsTheResultsGridEntered)
     dm->ADOResult.next();
     EXPECT_EQ(window->upperDetailModel()->rawValue(p), dm->ADOResult.field(u"PPowerPMeasure"));
 
+    EXPECT_TRUE(enabled("AHistory"));
+
+    // The type grid shows its type at a glance in the panel, in place of the result rows.
     window->enterGrid(grid("DBGridTtip"));
-    EXPECT_FALSE(window->detailPanel()->isVisible());
+    EXPECT_TRUE(window->detailPanel()->isVisible());
+    EXPECT_FALSE(window->upperDetailGrid()->isVisible());
+    EXPECT_FALSE(window->lowerDetailGrid()->isVisible());
+    const QLabel *summary = window->findChild<QLabel *>(QStringLiteral("LTypeSummary"));
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->isVisible());
+    EXPECT_TRUE(summary->text().startsWith(QStringLiteral("Счетчиков: "))) << summary->text().toStdString();
     EXPECT_FALSE(enabled("AShowProfile"));
+    EXPECT_FALSE(enabled("AHistory"));
+    window->enterGrid(grid("DBGridTIdent"));
+    EXPECT_FALSE(window->detailPanel()->isVisible());
+    EXPECT_TRUE(enabled("AHistory"));
     window->enterGrid(grid("DBGridDataProfileSinch"));
     EXPECT_TRUE(enabled("AShowProfile"));
+    EXPECT_FALSE(enabled("AHistory"));
+    window->enterGrid(grid("DBGridTResult"));
+    EXPECT_TRUE(window->upperDetailGrid()->isVisible()) << "the result rows are back";
+    EXPECT_FALSE(summary->isVisible());
 }
 
 TEST_F(MainWindowTest, DetailColumnsFollowTheConnectionScheme)

@@ -163,6 +163,20 @@ const ActionRow kActions[] = {
      0,
      false,
      false},
+    // Every result of the meter in the archive grid, or of the archive result's meter.
+    {MeterHistory,
+     "AHistory",
+     u"История поверок",
+     u"История поверок",
+     "T_History",
+     nullptr,
+     "Ctrl+H",
+     {},
+     M::Table,
+     T::None,
+     0,
+     false,
+     false},
 };
 static_assert(std::size(kActions) == std::size_t(ActionId::Count));
 

@@ -50,6 +50,7 @@ enum class ActionId {
     TransMeters,
     FieldLayout,
     TeamConnect,
+    MeterHistory,
     Count
 };
 

@@ -382,6 +382,7 @@ QWidget *TFMain::buildDetailPanel()
     layout->setSpacing(2);
     layout->addWidget(upperDetailGrid());
     layout->addWidget(lowerDetailGrid());
+    layout->addWidget(grids_->typeSummary());
     return panel;
 }
 
@@ -538,17 +539,23 @@ void TFMain::enterGrid(TDBGrid *g)
         bind = &dm_.ADOResult;
     else if (g == bufferResults && !dm_.ADOSinhroResult.isEmpty())
         bind = &dm_.ADOSinhroResult;
+    // The meter-type grid shows its type at a glance in the panel's place.
+    const bool typePart = g == grid(GridId::Types);
+    grids_->showTypeSummary(typePart);
     if (bind) {
         detailView_ = bind;
         upperDetailModel()->setView(bind);
         lowerDetailModel()->setView(bind);
         detailPanel_->show();
         refreshDetailPanel();
+    } else if (typePart) {
+        detailPanel_->show();
     } else {
         detailPanel_->hide();
     }
     setWanted(ActionId::ShowProfile, g == archiveResults || g == bufferResults || g == grid(GridId::ArchiveDays)
                                          || g == grid(GridId::BufferDays));
+    setWanted(ActionId::MeterHistory, g == grid(GridId::Meters) || g == archiveResults);
     updateNavigator();
 }
 

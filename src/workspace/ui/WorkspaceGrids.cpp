@@ -5,10 +5,12 @@
 #include "store/DataView.h"
 #include "store/TDM.h"
 #include "store/Verdict.h"
+#include "views/MeterHistory.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/GridModels.h"
 
 #include <QHeaderView>
+#include <QLabel>
 
 namespace {
 
@@ -23,6 +25,41 @@ bool holds999(const QVariant &v)
 WorkspaceGrids::WorkspaceGrids(TDM &dm, QWidget *owner) : QObject(owner), dm_(dm), owner_(owner)
 {
     buildGrids();
+    typeSummary_ = new QLabel(owner_);
+    typeSummary_->setObjectName(QStringLiteral("LTypeSummary"));
+    typeSummary_->setTextFormat(Qt::PlainText);
+    typeSummary_->setContentsMargins(6, 4, 6, 4);
+    typeSummary_->hide();
+    for (DataView *view : {&dm_.ADOTip, &dm_.ADOIdent})
+        connect(view, &DataView::posted, this, [this] {
+            if (typeSummaryOn_)
+                refreshTypeSummary();
+        });
+    connect(&dm_.ADOTip, &DataView::scrolled, this, [this] {
+        if (typeSummaryOn_)
+            refreshTypeSummary();
+    });
+}
+
+void WorkspaceGrids::showTypeSummary(bool on)
+{
+    typeSummaryOn_ = on;
+    typeSummary_->setVisible(on);
+    dbGridDop1_->setVisible(!on);
+    dbGridDop_->setVisible(!on);
+    if (on)
+        refreshTypeSummary();
+}
+
+void WorkspaceGrids::refreshTypeSummary()
+{
+    const QVariant type = dm_.ADOTip.isEmpty() ? QVariant() : dm_.ADOTip.field(u"PIndex");
+    bool ok = false;
+    const qint64 key = type.toLongLong(&ok);
+    std::optional<TypeSummary> summary;
+    if (!type.isNull() && ok)
+        summary = TypeSummary::load(dm_.connection(), key, nullptr);
+    typeSummary_->setText(summary ? typeSummaryText(*summary) : QString());
 }
 
 QList<TDBGrid *> WorkspaceGrids::dataGrids() const

@@ -10,6 +10,7 @@
 
 class CurrentRowModel;
 class DataView;
+class QLabel;
 class QWidget;
 class TDBGrid;
 class TDM;
@@ -29,6 +30,12 @@ public:
     // The detail panel's columns for the connection scheme of the row shown: phases the
     // scheme lacks and angles the device did not measure (999) are hidden.
     void applyDetailColumns(const DataView &view, int conType);
+    // The type part of the detail panel: the current type's meters, results, share of
+    // passes, largest error and last verification, read anew when the type changes
+    // while it is shown. Shown, it stands in for the two result rows.
+    QLabel *typeSummary() const { return typeSummary_; }
+    void showTypeSummary(bool on);
+    void refreshTypeSummary();
 
 signals:
     // Input in a results grid or the detail panel: the panel shows the row anew.
@@ -46,4 +53,6 @@ private:
     CurrentRowModel *lowerModel_ = nullptr;
     TDBGrid *&dbGridDop1_ = grids_[std::size_t(GridId::DetailUpper)];
     TDBGrid *&dbGridDop_ = grids_[std::size_t(GridId::DetailLower)];
+    QLabel *typeSummary_ = nullptr;
+    bool typeSummaryOn_ = false;
 };

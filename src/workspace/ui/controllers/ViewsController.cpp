@@ -1,9 +1,12 @@
 #include "workspace/ui/controllers/ViewsController.h"
 
+#include "common/Prompts.h"
+#include "lang/Messages.h"
 #include "store/DataView.h"
 #include "store/TDM.h"
 #include "views/ui/UDiagram.h"
 #include "views/ui/UGraph.h"
+#include "views/ui/UHistory.h"
 #include "workspace/ui/ActionRegistry.h"
 #include "workspace/ui/DBGrid.h"
 #include "workspace/ui/controllers/Workspace.h"
@@ -46,6 +49,17 @@ ViewsController::ViewsController(TDM &dm, ActionRegistry &actions, Workspace &wo
     // Off at start: only entering a profile-day or results grid turns it on.
     actions.setWanted(ActionId::ShowProfile, false);
     actions.setHandler(ActionId::RealLengthVector, [this] { fDiagram_->redraw(); });
+
+    fHistory_ = new TFHistory(workspace_.shellWindow());
+    actions.setHandler(ActionId::MeterHistory, [this] { showMeterHistory(); });
+    // Off at start: only entering the archive meter or result grid turns it on.
+    actions.setWanted(ActionId::MeterHistory, false);
+    // A class or a number edited while the history is up shows at once.
+    for (DataView *view : {&dm_.ADOTip, &dm_.ADOIdent})
+        connect(view, &DataView::posted, this, [this] {
+            if (fHistory_->isVisible() && historyMeter_ > 0)
+                loadHistory(historyMeter_);
+        });
 }
 
 void ViewsController::showGraphicView()
@@ -98,4 +112,34 @@ void ViewsController::stepDiagram(bool forward)
         diagramView_->prior();
     // A row without a diagram clears the window rather than leaving the last one up.
     fDiagram_->showRow(currentRowMap(*diagramView_));
+}
+
+void ViewsController::showMeterHistory()
+{
+    TDBGrid *g = workspace_.currentGrid();
+    QVariant meter;
+    if (g && g == workspace_.grid(GridId::ArchiveResults) && !dm_.ADOResult.isEmpty())
+        meter = dm_.ADOResult.field(u"PSecIndex");
+    else if (g && (g == workspace_.grid(GridId::Meters) || g == workspace_.grid(GridId::ArchiveResults))
+             && !dm_.ADOIdent.isEmpty())
+        meter = dm_.ADOIdent.field(u"PIndex");  // an empty results grid shows its meter's
+    bool ok = false;
+    const qint64 key = meter.toLongLong(&ok);
+    if (meter.isNull() || !ok || key <= 0)
+        return;  // no meter (an empty grid, or a new row not yet posted)
+    if (loadHistory(key))
+        bringUp(fHistory_);
+}
+
+bool ViewsController::loadHistory(qint64 meter)
+{
+    QString error;
+    const std::optional<MeterHistory> history = MeterHistory::load(dm_.connection(), meter, &error);
+    if (!history) {
+        showMessage(TFHistory::failureText(error), msg(Msg::ErrorCaption), PromptIcon::Error);
+        return false;
+    }
+    historyMeter_ = meter;
+    fHistory_->showHistory(*history);
+    return true;
 }
