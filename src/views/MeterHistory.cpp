@@ -17,7 +17,7 @@ namespace {
 const HistoryColumn kColumns[] = {
     {"PDateMeasure", u"Дата/Время", "Col_Date", u"Date/Time", "dd.mm.yyyy, hh:mm:ss"},
     {"PMistakeMeasure", u"Погр, %", "Col_Error", u"Error, %", "0.##"},
-    {kVerdictField, u"Заключение", "Col_Verdict", u"Verdict", ""},
+    {kHistoryVerdictField, u"Заключение", "Col_Verdict", u"Verdict", ""},
     {"PUMeasureA", u"U1, В", "Col_U1", u"U1, V", "0.##"},
     {"PUMeasureB", u"U2, В", "Col_U2", u"U2, V", "0.##"},
     {"PUMeasureC", u"U3, В", "Col_U3", u"U3, V", "0.##"},
@@ -88,7 +88,7 @@ std::optional<MeterHistory> MeterHistory::load(Connection &connection, qint64 me
     history.meterKey = meterKey;
     QStringList fields;
     for (const HistoryColumn &c : kColumns)
-        if (QLatin1String(c.field) != QLatin1String(kVerdictField))
+        if (QLatin1String(c.field) != QLatin1String(kHistoryVerdictField))
             fields << QLatin1String(c.field);
     try {
         auto meter = connection.prepare(QStringLiteral("SELECT t.PTipCH, i.PNumber, t.PClassT FROM TIdent i "

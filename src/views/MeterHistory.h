@@ -32,7 +32,7 @@ struct HistoryColumn {
     const char *format;  // DisplayFormat pattern
 };
 std::span<const HistoryColumn> historyColumns();
-inline constexpr const char *kVerdictField = "Verdict";
+inline constexpr const char *kHistoryVerdictField = "Verdict";
 
 struct HistoryRow {
     qint64 key = 0;

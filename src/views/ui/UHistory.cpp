@@ -86,7 +86,7 @@ public:
         if (role == Qt::DisplayRole)
             return owner_->cellText(index.row(), index.column());
         if (role == Qt::ForegroundRole
-            && QLatin1String(historyColumns()[index.column()].field) == QLatin1String(kVerdictField)) {
+            && QLatin1String(historyColumns()[index.column()].field) == QLatin1String(kHistoryVerdictField)) {
             switch (owner_->verdictAt(index.row())) {
                 case Verdict::Pass: return QColor(0, 128, 0);
                 case Verdict::Fail: return QColor(200, 0, 0);
@@ -317,7 +317,7 @@ QString TFHistory::cellText(int row, int column) const
         return {};
     const HistoryColumn &c = historyColumns()[column];
     const HistoryRow &r = history_->rows[std::size_t(row)];
-    if (QLatin1String(c.field) == QLatin1String(kVerdictField))
+    if (QLatin1String(c.field) == QLatin1String(kHistoryVerdictField))
         return verdictText(r.verdict);
     return DisplayFormat::cell(r.values.value(QLatin1String(c.field)), QLatin1String(c.format), decimalPoint());
 }
@@ -372,7 +372,7 @@ void TFHistory::render()
         for (int c = 0; c < columns; ++c) {
             const HistoryColumn &col = historyColumns()[c];
             if (!used[std::size_t(c)])
-                used[std::size_t(c)] = QLatin1String(col.field) == QLatin1String(kVerdictField)
+                used[std::size_t(c)] = QLatin1String(col.field) == QLatin1String(kHistoryVerdictField)
                                            ? row.verdict != Verdict::None
                                            : !row.values.value(QLatin1String(col.field)).isNull();
         }
