@@ -101,6 +101,28 @@ int helper(const QStringList &args, qint64 total)
     return 0;
 }
 
+int convertRealFile(const QString &original)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("EnergyDB.mdb"));
+    if (!QFile::copy(original, path)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(original));
+        return 1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const LegacyConversion run = convertLegacyArchive(path);
+    const double seconds = timer.elapsed() / 1000.0;
+    if (run.outcome != LegacyConversion::Done) {
+        std::fprintf(stderr, "not converted: %s\n", qPrintable(run.error));
+        return 1;
+    }
+    std::printf("%s: %lld rows in %.2f s: %.0f rows/s (%lld left out)\n", qPrintable(original),
+                static_cast<long long>(run.rowsStored()), seconds, run.rowsStored() / seconds,
+                static_cast<long long>(run.rejects.size()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -112,6 +134,11 @@ int main(int argc, char *argv[])
                                                                        : 600000;
     if (args.size() >= 3)
         return helper(args, total);
+    // With RT519_LEGACY_FILE (made by bench_legacy) a real Jet file is converted through
+    // the real reader, on a copy: the conversion renames what it takes over.
+    const QString realFile = qEnvironmentVariable("RT519_LEGACY_FILE");
+    if (!realFile.isEmpty())
+        return convertRealFile(realFile);
     qputenv("RT519_BENCH_ROWS", QByteArray::number(total));
     qputenv("RT519_MDBREAD", QFile::encodeName(QCoreApplication::applicationFilePath()));
     QTemporaryDir dir;
