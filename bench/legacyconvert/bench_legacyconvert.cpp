@@ -101,14 +101,9 @@ int helper(const QStringList &args, qint64 total)
     return 0;
 }
 
-int convertRealFile(const QString &original)
+// Converts `path` (in a folder of its own) and prints the rate.
+int convertAndReport(const QString &path, const QString &what)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("EnergyDB.mdb"));
-    if (!QFile::copy(original, path)) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(original));
-        return 1;
-    }
     QElapsedTimer timer;
     timer.start();
     const LegacyConversion run = convertLegacyArchive(path);
@@ -117,10 +112,21 @@ int convertRealFile(const QString &original)
         std::fprintf(stderr, "not converted: %s\n", qPrintable(run.error));
         return 1;
     }
-    std::printf("%s: %lld rows in %.2f s: %.0f rows/s (%lld left out)\n", qPrintable(original),
+    std::printf("%s: %lld rows in %.2f s: %.0f rows/s (%lld left out)\n", qPrintable(what),
                 static_cast<long long>(run.rowsStored()), seconds, run.rowsStored() / seconds,
                 static_cast<long long>(run.rejects.size()));
     return 0;
+}
+
+int convertRealFile(const QString &original)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("EnergyDB.mdb"));
+    if (!QFile::copy(original, path)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(original));
+        return 1;
+    }
+    return convertAndReport(path, original);
 }
 
 }  // namespace
@@ -150,15 +156,5 @@ int main(int argc, char *argv[])
     if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size())
         return 1;
     file.close();
-    QElapsedTimer timer;
-    timer.start();
-    const LegacyConversion run = convertLegacyArchive(path);
-    const double seconds = timer.elapsed() / 1000.0;
-    if (run.outcome != LegacyConversion::Done) {
-        std::fprintf(stderr, "not converted: %s\n", qPrintable(run.error));
-        return 1;
-    }
-    std::printf("%lld rows in %.2f s: %.0f rows/s (%lld left out)\n", static_cast<long long>(run.rowsStored()), seconds,
-                run.rowsStored() / seconds, static_cast<long long>(run.rejects.size()));
-    return 0;
+    return convertAndReport(path, QStringLiteral("synthetic archive"));
 }

@@ -10,9 +10,7 @@
 #include <cmath>
 #include <optional>
 
-namespace {
-
-std::optional<double> numberOf(const QVariant &value)
+std::optional<double> finiteNumber(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return std::nullopt;
@@ -23,12 +21,10 @@ std::optional<double> numberOf(const QVariant &value)
     return number;
 }
 
-}  // namespace
-
 Verdict verdictOf(const QVariant &error, const QVariant &accuracyClass)
 {
-    const std::optional<double> limit = numberOf(accuracyClass);
-    const std::optional<double> measured = numberOf(error);
+    const std::optional<double> limit = finiteNumber(accuracyClass);
+    const std::optional<double> measured = finiteNumber(error);
     if (!limit || !(*limit > 0.0) || !measured)
         return Verdict::None;
     return std::fabs(*measured) <= *limit ? Verdict::Pass : Verdict::Fail;

@@ -10,7 +10,13 @@ class Connection;
 class DataView;
 class TDM;
 
+#include <optional>
+
 enum class Verdict { None, Pass, Fail };
+
+// A stored value as a finite number; none for NULL, a text that is not a number, NaN or
+// infinity.
+std::optional<double> finiteNumber(const QVariant &value);
 
 // None when the class is missing or not above 0, or when the error is missing or not a
 // number.

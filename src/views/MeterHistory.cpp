@@ -34,17 +34,6 @@ const HistoryColumn kColumns[] = {
 
 constexpr double kSecondsPerYear = 365.25 * 86400.0;
 
-std::optional<double> numberOf(const QVariant &value)
-{
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const double n = value.toDouble(&ok);
-    if (!ok || !std::isfinite(n))
-        return std::nullopt;
-    return n;
-}
-
 }  // namespace
 
 std::span<const HistoryColumn> historyColumns()
@@ -132,14 +121,14 @@ std::vector<TrendPoint> MeterHistory::trendPoints() const
 {
     std::vector<TrendPoint> points;
     for (const HistoryRow &row : rows)
-        if (const std::optional<double> e = numberOf(row.error); e && row.date.isValid())
+        if (const std::optional<double> e = finiteNumber(row.error); e && row.date.isValid())
             points.push_back({row.date, *e});
     return points;
 }
 
 std::optional<ClassBand> MeterHistory::band() const
 {
-    const std::optional<double> c = numberOf(accuracyClass);
+    const std::optional<double> c = finiteNumber(accuracyClass);
     if (!c || !(*c > 0))
         return std::nullopt;
     return ClassBand{-*c, *c};
@@ -187,7 +176,7 @@ std::optional<TypeSummary> TypeSummary::load(Connection &connection, qint64 type
             s.results = query->getColumn(1).getInt();
             s.passes = int(query->getColumn(2).getDouble());
             s.judged = query->getColumn(3).getInt();
-            s.largestError = numberOf(columnValue(query->getColumn(4)));
+            s.largestError = finiteNumber(columnValue(query->getColumn(4)));
             s.lastVerification = DisplayFormat::parseStored(columnValue(query->getColumn(5)));
         }
         return s;
