@@ -32,20 +32,6 @@ double msSince(const QElapsedTimer &t)
     return t.nsecsElapsed() / 1e6;
 }
 
-// A copy of the shared archive of our own, made once (the shared one stays read-only).
-QString ownCopy(const QString &folder)
-{
-    const QString shared = SyntheticArchive::ensure();
-    QDir().mkpath(folder);
-    const QString copy = QDir(folder).filePath(QStringLiteral("EnergyDB.mdb"));
-    if (!QFileInfo::exists(copy)) {
-        std::fprintf(stderr, "copying %s to %s\n", qPrintable(shared), qPrintable(copy));
-        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=auto"), shared, copy}) != 0)
-            return {};
-    }
-    return copy;
-}
-
 qint64 scalar(Connection &c, const QString &sql, const QVariantList &values = {})
 {
     QString error;
@@ -122,7 +108,7 @@ int main(int argc, char *argv[])
     const QString folder = argc > 1 && !QString::fromLocal8Bit(argv[1]).startsWith(QLatin1Char('-'))
                                ? QString::fromLocal8Bit(argv[1])
                                : shared + QStringLiteral("-history");
-    if (ownCopy(folder).isEmpty())
+    if (SyntheticArchive::ownCopy(folder).isEmpty())
         return 1;
     QDir::setCurrent(folder);
     TDM dm;

@@ -88,15 +88,13 @@ void addRecentResults(const QString &path)
 
 QString copyOfArchive()
 {
-    const QString source = SyntheticArchive::ensure();
-    const QDir folder(QStringLiteral(RT519_BENCH_QUERY_DIR));
-    QDir().mkpath(folder.path());
-    const QString copy = folder.filePath(TDM::databaseFileName());
-    if (!QFileInfo::exists(copy)) {
-        QElapsedTimer t;
-        t.start();
-        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=auto"), source, copy}) != 0)
-            qFatal("cannot copy %s", qPrintable(source));
+    QElapsedTimer t;
+    t.start();
+    bool made = false;
+    const QString copy = SyntheticArchive::ownCopy(QStringLiteral(RT519_BENCH_QUERY_DIR), &made);
+    if (copy.isEmpty())
+        qFatal("cannot copy the archive");
+    if (made) {
         report("copy the archive (once)", seconds(t), "s");
         addRecentResults(copy);
     }

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -126,6 +128,22 @@ QString ensure(bool fresh)
         ::sync();  // what follows should not wait for the generator's writes
     }
     return path;
+}
+
+QString ownCopy(const QString &folder, bool *made)
+{
+    const QString shared = ensure();
+    QDir().mkpath(folder);
+    const QString copy = QDir(folder).filePath(TDM::databaseFileName());
+    const bool absent = !QFileInfo::exists(copy);
+    if (made)
+        *made = absent;
+    if (absent) {
+        std::fprintf(stderr, "copying %s to %s\n", qPrintable(shared), qPrintable(copy));
+        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=auto"), shared, copy}) != 0)
+            return {};
+    }
+    return copy;
 }
 
 }  // namespace SyntheticArchive

@@ -25,6 +25,10 @@ constexpr int kSlicesPerDay = 25;
 // older version of the archive if need be.
 QString ensure(bool fresh = false);
 void generate(const QString &path, int version = ArchiveVersions::latest());
+// A bench's own copy of the cached archive in `folder` (the cached one stays as it is),
+// copied only when absent; `made` says whether it was copied now, so the bench can add
+// its own rows once. Empty when the copy fails.
+QString ownCopy(const QString &folder, bool *made = nullptr);
 
 }  // namespace SyntheticArchive
 

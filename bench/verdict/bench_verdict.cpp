@@ -91,15 +91,12 @@ void prepare(const QString &path)
 
 QString copyOfArchive()
 {
-    const QString source = SyntheticArchive::ensure();
-    const QDir folder(QStringLiteral(RT519_BENCH_VERDICT_DIR));
-    QDir().mkpath(folder.path());
-    const QString copy = folder.filePath(TDM::databaseFileName());
-    if (!QFileInfo::exists(copy)) {
-        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=auto"), source, copy}) != 0)
-            qFatal("cannot copy %s", qPrintable(source));
+    bool made = false;
+    const QString copy = SyntheticArchive::ownCopy(QStringLiteral(RT519_BENCH_VERDICT_DIR), &made);
+    if (copy.isEmpty())
+        qFatal("cannot copy the archive");
+    if (made)
         prepare(copy);
-    }
     return copy;
 }
 

@@ -37,20 +37,6 @@ double msSince(const QElapsedTimer &t)
     return t.nsecsElapsed() / 1e6;
 }
 
-// A copy of the shared archive of our own, made once (the shared one stays read-only).
-QString ownCopy(const QString &folder)
-{
-    const QString shared = SyntheticArchive::ensure();
-    QDir().mkpath(folder);
-    const QString copy = QDir(folder).filePath(QStringLiteral("EnergyDB.mdb"));
-    if (!QFileInfo::exists(copy)) {
-        std::fprintf(stderr, "copying %s to %s\n", qPrintable(shared), qPrintable(copy));
-        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=auto"), shared, copy}) != 0)
-            return {};
-    }
-    return copy;
-}
-
 // The first meter of the first type gets the bench days, once.
 bool addBenchDays(TDM &dm)
 {
@@ -110,7 +96,7 @@ int main(int argc, char *argv[])
     installPrompts(&printing);
     const QString shared = QFileInfo(SyntheticArchive::ensure()).absolutePath();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : shared + QStringLiteral("-views");
-    const QString copy = ownCopy(folder);
+    const QString copy = SyntheticArchive::ownCopy(folder);
     if (copy.isEmpty())
         return 1;
     QDir::setCurrent(folder);

@@ -2,6 +2,7 @@
 // selection each show a window with Cancel once they have run half a second (a clock the
 // test moves), and a Cancel leaves the tree, the grid and the buffer as they were, says
 // nothing, and leaves no progress handler behind. Real failures are still told.
+#include "BuilderFixture.h"
 #include "FeatureFixture.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
@@ -95,7 +96,7 @@ qint64 countTo(Connection &connection, int n)
 
 // The sample archive with 30,000 more meters of its first type and 30,000 more results
 // of its first meter: every command of the builder then runs long enough to be polled.
-class QueryCancelTest : public ControllerFixture<QueryController> {
+class QueryCancelTest : public BuilderFixture {
 protected:
     static constexpr int kMore = 30000;
 
@@ -147,28 +148,11 @@ protected:
         return rows;
     }
 
-    // ASelectDate with `page` in front; `inside` acts in the builder (ticks the fields
-    // and the choice and presses "Выполнить запрос", or leaves it to be cancelled).
-    void useBuilder(int page, const std::function<void(TFSQLShape &)> &inside)
-    {
-        workspace->page = page;
-        QTimer::singleShot(0, &shell(), [this, inside] {
-            TFSQLShape &shape = *controller->FSQLShape();
-            inside(shape);
-            if (shape.isVisible())
-                shape.reject();
-        });
-        trigger(ActionId::SelectDate);
-    }
-
     // The archive query of `fields`; the clock moves `stepMs` at each poll of it.
     void runQuery(const QStringList &fields, qint64 stepMs)
     {
         useBuilder(1, [this, fields, stepMs](TFSQLShape &shape) {
-            for (int l = 0; l < 3; ++l)
-                for (int r = 0; r < shape.fieldList(l)->count(); ++r)
-                    if (fields.contains(shape.fieldList(l)->item(r)->data(Qt::UserRole).toString()))
-                        shape.fieldList(l)->item(r)->setCheckState(Qt::Checked);
+            tick(shape, fields);
             step = stepMs;
             shape.execute();
         });

@@ -1,6 +1,7 @@
 // The builder's verdict and meters-due controls, driven as the user would: "only failed"
 // fills the external-data grid with exactly the failed results, titled and worded, and
 // the conditions survive to the next use.
+#include "BuilderFixture.h"
 #include "FeatureFixture.h"
 #include "query/ui/USQLshape.h"
 #include "store/Connection.h"
@@ -21,28 +22,8 @@
 
 namespace {
 
-class QueryVerdictWindowTest : public ControllerFixture<QueryController> {
+class QueryVerdictWindowTest : public BuilderFixture {
 protected:
-    void useBuilder(int page, const std::function<void(TFSQLShape &)> &inside)
-    {
-        workspace->page = page;
-        QTimer::singleShot(0, &shell(), [this, inside] {
-            TFSQLShape &shape = *controller->FSQLShape();
-            inside(shape);
-            if (shape.isVisible())
-                shape.reject();
-        });
-        actionsInUse().action(QStringLiteral("ASelectDate"))->trigger();
-    }
-
-    static void tick(TFSQLShape &shape, const QStringList &fields)
-    {
-        for (int l = 0; l < 3; ++l)
-            for (int r = 0; r < shape.fieldList(l)->count(); ++r)
-                if (fields.contains(shape.fieldList(l)->item(r)->data(Qt::UserRole).toString()))
-                    shape.fieldList(l)->item(r)->setCheckState(Qt::Checked);
-    }
-
     qint64 scalar(const QString &sql)
     {
         QString error;

@@ -1,6 +1,7 @@
 // The builder window behind ASelectDate, driven as the user would: the archive query
 // into the external-data grid with its titles and code lists, the choices it refuses
 // while staying open, Cancel, and the buffer selection with its question.
+#include "BuilderFixture.h"
 #include "FeatureFixture.h"
 #include "SampleData.h"
 #include "ScriptedPrompts.h"
@@ -35,38 +36,12 @@ namespace {
 
 // The builder on its controller; the checks of what the main window itself shows after
 // a query (the export action's wish, the buffer's count) open the window over the same store.
-class QueryWindowTest : public ControllerFixture<QueryController> {
+class QueryWindowTest : public BuilderFixture {
 protected:
-    QueryController &query() { return mainWindow ? mainWindow->query() : *controller; }
     ExtDataState extDataState() const { return mainWindow ? mainWindow->extDataState() : workspace->extDataState; }
     TDBGrid *gridSQL() const
     {
         return mainWindow ? mainWindow->grid(GridId::External) : workspace->grid(GridId::External);
-    }
-
-    // Runs ASelectDate with `page` of the main window in front; `inside` acts in the
-    // builder while it is shown. A builder still open afterwards is cancelled.
-    void useBuilder(int page, const std::function<void(TFSQLShape &)> &inside)
-    {
-        if (mainWindow)
-            mainWindow->leftPages()->setCurrentIndex(page);
-        else
-            workspace->page = page;
-        QTimer::singleShot(0, &shell(), [this, inside] {
-            TFSQLShape &shape = *query().FSQLShape();
-            inside(shape);
-            if (shape.isVisible())
-                shape.reject();
-        });
-        actionsInUse().action(QStringLiteral("ASelectDate"))->trigger();
-    }
-
-    static void tick(TFSQLShape &shape, const QStringList &fields)
-    {
-        for (int l = 0; l < 3; ++l)
-            for (int r = 0; r < shape.fieldList(l)->count(); ++r)
-                if (fields.contains(shape.fieldList(l)->item(r)->data(Qt::UserRole).toString()))
-                    shape.fieldList(l)->item(r)->setCheckState(Qt::Checked);
     }
 
     static int tickedFields(TFSQLShape &shape)
